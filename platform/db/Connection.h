@@ -1,0 +1,82 @@
+#pragma once
+// Firebird access through the client library's OO API. A database name
+// without a host opens the file with the embedded engine; "host:path" goes
+// to a Firebird server.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/db/Value.h"
+
+namespace platform::db {
+
+struct ConnectionParams {
+  QString database;        // file path, or "host:path"
+  QString clientLibrary;   // setting "DLL"; Windows names mean this system's client
+  QString driverLibrary;   // kept for the record; nothing to load on this platform
+  QString user = QStringLiteral("KDJPTCB7");
+  QString password = QStringLiteral("wumo");
+  QString role = QStringLiteral("RoleName");
+  QString charset;         // connection character set; empty = NONE
+  int dialect = 3;
+};
+
+// The shared credentials: user, password and role for every connection, from
+// ISC_USER / ISC_PASSWORD when set, else the built-in defaults above.
+void applyCredentials(ConnectionParams& params);
+
+// Resolves the setting "DLL" to a library this system can load:
+// any name ending ".dll" (any case) is the Firebird client "libfbclient.so.2".
+QString resolveClientLibrary(const QString& dllSetting);
+
+class Transaction;
+class Dataset;
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  ConnectionParams& params() { return params_; }
+  const ConnectionParams& params() const { return params_; }
+
+  // Runs on every connect, before the attachment is made; may change the
+  // parameters, or throw (platform::Abort to stop the connect silently).
+  std::function<void(Connection&)> beforeConnect;
+
+  void open();    // connect (runs beforeConnect); no-op when connected
+  void close();   // disconnect; an open explicit transaction is rolled back
+  bool connected() const;
+  void reconnect() { close(); open(); }
+
+  // Explicit transaction (read committed, waits on locks). Outside one, every
+  // statement and every dataset open runs in its own transaction that
+  // commits when it is done.
+  void startTransaction();
+  void commit();
+  void rollback();
+  bool inTransaction() const;
+
+  // Runs a statement that returns no rows; answers the rows affected.
+  long execute(const QString& sql, const std::vector<Value>& params = {});
+
+  // Creates a new, empty database file (dialect 3, page size 8192) with the
+  // given default character set, and leaves it closed.
+  static void createDatabase(const ConnectionParams& params, const QString& defaultCharset = QStringLiteral("WIN1252"));
+
+  // Runs a script of statements, each ended by ';' at the end of a line;
+  // lines starting with "--" are comments. One transaction, committed at the end.
+  void executeScript(const QString& script);
+
+  struct Impl;
+  Impl& impl();
+
+ private:
+  ConnectionParams params_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::db

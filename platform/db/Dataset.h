@@ -1,0 +1,104 @@
+#pragma once
+// A client dataset: set the command text and parameters, open, and read the
+// rows with first/next/eof. Opening fetches every row into memory (compactly,
+// undecoded) and releases the cursor, as a client dataset with its provider
+// does; fields decode on access. CHAR values are kept untrimmed.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/db/Value.h"
+#include "platform/text/Decimal.h"
+
+namespace platform::db {
+
+class Connection;
+class Dataset;
+
+enum class FieldType { Text, Integer, Decimal, Float, Date, Time, Timestamp, Blob, Boolean };
+
+class Field {
+ public:
+  const QString& name() const { return name_; }
+  FieldType type() const { return type_; }
+  int size() const { return size_; }  // characters of a text column
+  int scale() const { return scale_; }
+
+  bool isNull() const;
+  // Text as a dataset field shows it: numbers with the decimal comma, dates
+  // "DD/MM/YYYY"; NULL reads as "".
+  QString asString() const;
+  // NULL reads as 0; text that is not a whole number raises ConversionError.
+  std::int64_t asInteger() const;
+  // NULL reads as 0 (at the column's scale).
+  platform::text::Decimal asDecimal() const;
+  double asFloat() const;
+  // NULL reads as an invalid date.
+  QDate asDate() const;
+  QDateTime asDateTime() const;
+
+ private:
+  friend class Dataset;
+  friend struct DatasetImpl;
+  Field(const Dataset* owner, int index) : owner_(owner), index_(index) {}
+  const Dataset* owner_;
+  int index_;
+  QString name_;
+  FieldType type_ = FieldType::Text;
+  int size_ = 0;
+  int scale_ = 0;
+  int sqlType_ = 0;
+  int subType_ = 0;
+  int length_ = 0;
+};
+
+class Dataset {
+ public:
+  explicit Dataset(Connection& connection, QString name = QString());
+  ~Dataset();
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
+
+  const QString& name() const { return name_; }
+  Connection& connection() { return connection_; }
+
+  void setCommandText(const QString& sql);
+  const QString& commandText() const { return commandText_; }
+  // Values for the '?' markers, in order.
+  void setParams(std::vector<Value> params) { params_ = std::move(params); }
+  std::vector<Value>& params() { return params_; }
+
+  void open();  // connects the connection when needed
+  void close();
+  bool active() const { return active_; }
+
+  void first();
+  void next();
+  bool eof() const;
+  bool bof() const;
+  int recordCount() const;
+  int recNo() const;  // 1-based; 0 when empty
+
+  int fieldCount() const;
+  Field& field(int index);
+  // Case-insensitive; raises DatasetError "<name>: Field 'X' not found".
+  Field& fieldByName(const QString& name);
+  Field* findField(const QString& name);
+
+  struct Impl;
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  void requireActive() const;
+  Connection& connection_;
+  QString name_;
+  QString commandText_;
+  std::vector<Value> params_;
+  bool active_ = false;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::db

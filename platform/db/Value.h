@@ -1,0 +1,17 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <variant>
+
+#include "platform/text/Decimal.h"
+
+namespace platform::db {
+
+// A bound parameter value. Text is sent as Windows-1252 bytes.
+using Value = std::variant<std::monostate, QString, std::int64_t, platform::text::Decimal, QDate, QDateTime, double>;
+
+inline Value null() { return std::monostate{}; }
+
+}  // namespace platform::db

@@ -1,1 +1,189 @@
-// implementation follows
+#include "platform/db/Connection.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "platform/db/ConnectionImpl.h"
+#include "platform/text/Cp1252.h"
+
+namespace platform::db {
+using namespace Firebird;
+
+void applyCredentials(ConnectionParams& params) {
+  const QByteArray user = qgetenv("ISC_USER");
+  const QByteArray password = qgetenv("ISC_PASSWORD");
+  if (!user.isEmpty()) params.user = QString::fromLocal8Bit(user);
+  if (!password.isEmpty()) params.password = QString::fromLocal8Bit(password);
+}
+
+namespace {
+
+// Read committed, record versions, waits on locks, read-write.
+const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                              isc_tpb_wait};
+
+QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p, bool creating,
+                            const QString& defaultCharset) {
+  fb::Status st(client);
+  IXpbBuilder* dpb = client.util->getXpbBuilder(st.get(), IXpbBuilder::DPB, nullptr, 0);
+  st.check();
+  dpb->insertString(st.get(), isc_dpb_user_name, p.user.toUtf8().constData());
+  dpb->insertString(st.get(), isc_dpb_password, p.password.toUtf8().constData());
+  if (!p.role.isEmpty()) dpb->insertString(st.get(), isc_dpb_sql_role_name, p.role.toUtf8().constData());
+  dpb->insertString(st.get(), isc_dpb_lc_ctype, p.charset.isEmpty() ? "NONE" : p.charset.toUtf8().constData());
+  dpb->insertInt(st.get(), isc_dpb_sql_dialect, p.dialect);
+  if (creating) {
+    dpb->insertInt(st.get(), isc_dpb_page_size, 8192);
+    dpb->insertString(st.get(), isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
+  }
+  st.check();
+  QByteArray out(reinterpret_cast<const char*>(dpb->getBuffer(st.get())), int(dpb->getBufferLength(st.get())));
+  dpb->dispose();
+  st.check();
+  return out;
+}
+
+}  // namespace
+
+ITransaction* Connection::Impl::startTra() {
+  fb::Status st(*client);
+  ITransaction* t = att->startTransaction(st.get(), sizeof kTpb, kTpb);
+  st.check();
+  return t;
+}
+
+void Connection::Impl::commitTra(ITransaction*& t) {
+  fb::Status st(*client);
+  t->commit(st.get());
+  if (st.failed()) {
+    DriverError e = st.error();
+    rollbackTra(t);
+    throw e;
+  }
+  t = nullptr;
+}
+
+void Connection::Impl::rollbackTra(ITransaction*& t) noexcept {
+  if (!t) return;
+  fb::Status st(*client);
+  t->rollback(st.get());
+  if (st.failed()) t->release();  // a lost connection: drop the handle
+  t = nullptr;
+}
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+
+Connection::~Connection() { close(); }
+
+Connection::Impl& Connection::impl() { return *impl_; }
+
+bool Connection::connected() const { return impl_->att != nullptr; }
+
+void Connection::open() {
+  if (connected()) return;
+  if (beforeConnect) beforeConnect(*this);
+  if (connected()) return;  // the event may have connected through a nested use
+  const fb::Client& c = fb::client(params_.clientLibrary);
+  const QByteArray dpb = attachParameters(c, params_, false, {});
+  fb::Status st(c);
+  IAttachment* att = c.provider->attachDatabase(st.get(), params_.database.toLocal8Bit().constData(),
+                                                unsigned(dpb.size()),
+                                                reinterpret_cast<const unsigned char*>(dpb.constData()));
+  st.check();
+  impl_->client = &c;
+  impl_->att = att;
+  impl_->dialect = params_.dialect;
+}
+
+void Connection::close() {
+  if (!impl_->att) return;
+  impl_->rollbackTra(impl_->tra);
+  fb::Status st(*impl_->client);
+  impl_->att->detach(st.get());
+  if (st.failed()) impl_->att->release();  // already gone (lost connection)
+  impl_->att = nullptr;
+}
+
+void Connection::startTransaction() {
+  open();
+  if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
+  impl_->tra = impl_->startTra();
+}
+
+void Connection::commit() {
+  if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
+  impl_->commitTra(impl_->tra);
+}
+
+void Connection::rollback() {
+  if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
+  impl_->rollbackTra(impl_->tra);
+}
+
+bool Connection::inTransaction() const { return impl_->tra != nullptr; }
+
+long Connection::execute(const QString& sql, const std::vector<Value>& params) {
+  open();
+  long affected = 0;
+  impl_->inTransaction([&](ITransaction* t) {
+    fb::Statement stmt(*impl_->client, impl_->att, t, sql, impl_->dialect);
+    stmt.bind(params);
+    affected = stmt.execute();
+  });
+  return affected;
+}
+
+void Connection::createDatabase(const ConnectionParams& params, const QString& defaultCharset) {
+  const fb::Client& c = fb::client(params.clientLibrary);
+  const QByteArray dpb = attachParameters(c, params, true, defaultCharset);
+  fb::Status st(c);
+  IAttachment* att = c.provider->createDatabase(st.get(), params.database.toLocal8Bit().constData(),
+                                                unsigned(dpb.size()),
+                                                reinterpret_cast<const unsigned char*>(dpb.constData()));
+  st.check();
+  att->detach(st.get());
+  st.check();
+}
+
+void Connection::executeScript(const QString& script) {
+  QStringList statements;
+  QString current;
+  for (const QString& rawLine : script.split(QLatin1Char('\n'))) {
+    QString line = rawLine;
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.trimmed().startsWith(QStringLiteral("--"))) continue;
+    current += line + QLatin1Char('\n');
+    if (line.trimmed().endsWith(QLatin1Char(';'))) {
+      QString s = current.trimmed();
+      s.chop(1);
+      if (!s.trimmed().isEmpty()) statements << s;
+      current.clear();
+    }
+  }
+  if (!current.trimmed().isEmpty()) statements << current.trimmed();
+
+  open();
+  const bool own = !inTransaction();
+  if (own) startTransaction();
+  try {
+    for (const QString& s : statements) {
+      // Metadata must be committed before later statements can use it.
+      const bool ddl = s.startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive) ||
+                       s.startsWith(QStringLiteral("ALTER"), Qt::CaseInsensitive) ||
+                       s.startsWith(QStringLiteral("DROP"), Qt::CaseInsensitive) ||
+                       s.startsWith(QStringLiteral("RECREATE"), Qt::CaseInsensitive);
+      fb::Statement stmt(*impl_->client, impl_->att, impl_->tra, s, impl_->dialect);
+      stmt.execute();
+      if (ddl) {
+        commit();
+        startTransaction();
+      }
+    }
+  } catch (...) {
+    if (own && inTransaction()) rollback();
+    throw;
+  }
+  if (own) commit();
+}
+
+}  // namespace platform::db

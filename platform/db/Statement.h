@@ -1,0 +1,53 @@
+#pragma once
+// Internal: prepares and runs one SQL text with bound parameters.
+#include <functional>
+#include <vector>
+
+#include "platform/db/FirebirdApi.h"
+#include "platform/db/Value.h"
+
+namespace platform::db::fb {
+
+struct OutColumn {
+  QString name;
+  unsigned type = 0;  // SQL_xxx without the nullable bit
+  int subType = 0;
+  int scale = 0;
+  unsigned length = 0;
+  unsigned charSet = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+};
+
+class Statement {
+ public:
+  Statement(const Client& client, Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& sql, int dialect);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool isSelect() const { return isSelect_; }
+  const std::vector<OutColumn>& columns() const { return columns_; }
+
+  void bind(const std::vector<Value>& params);
+  // Non-select statement; answers rows affected.
+  long execute();
+  // Select: calls onRow with the raw output buffer for every row.
+  void fetchAll(const std::function<void(const unsigned char* buffer)>& onRow);
+  // Reads a whole blob given its id.
+  QByteArray readBlob(const ISC_QUAD& id);
+
+ private:
+  const Client& client_;
+  Firebird::IAttachment* att_;
+  Firebird::ITransaction* tra_;
+  Firebird::IStatement* stmt_ = nullptr;
+  Firebird::IMessageMetadata* inMeta_ = nullptr;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  std::vector<unsigned char> inBuffer_;
+  std::vector<unsigned char> outBuffer_;
+  std::vector<OutColumn> columns_;
+  bool isSelect_ = false;
+};
+
+}  // namespace platform::db::fb

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+using namespace platform::db;
+using platform::text::Decimal;
+
+namespace {
+
+class DbLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    params.database = dir.filePath("TEST.FDB");
+    Connection::createDatabase(params);
+    conn.params() = params;
+    conn.executeScript(QStringLiteral(
+        "-- a small table of every kind of column\n"
+        "CREATE TABLE T (ID INTEGER NOT NULL, NOME VARCHAR(40), COD CHAR(5), VALOR NUMERIC(15,2),\n"
+        "  DT DATE, TS TIMESTAMP, F DOUBLE PRECISION, OBS BLOB SUB_TYPE TEXT);\n"
+        "INSERT INTO T (ID, NOME, COD, VALOR) VALUES (1, 'um', 'A', 10.50);\n"));
+  }
+  QTemporaryDir dir;
+  ConnectionParams params;
+  Connection conn;
+};
+
+TEST_F(DbLayer, BoundTextWithApostrophesAndAccentsRoundTrips) {
+  const QString nome = QStringLiteral("D'Ávila São José € ç");
+  conn.execute(QStringLiteral("INSERT INTO T (ID, NOME, COD) VALUES (?, ?, ?)"),
+               {std::int64_t(2), nome, QStringLiteral("x'y")});
+  Dataset ds(conn, QStringLiteral("cdsT"));
+  ds.setCommandText(QStringLiteral("SELECT NOME, COD FROM T WHERE NOME = ?"));
+  ds.setParams({nome});
+  ds.open();
+  ASSERT_EQ(ds.recordCount(), 1);
+  EXPECT_EQ(ds.fieldByName("nome").asString(), nome);
+  // CHAR keeps its padding.
+  EXPECT_EQ(ds.fieldByName("COD").asString(), QStringLiteral("x'y  "));
+}
+
+TEST_F(DbLayer, ReadsEveryKindOfValueExactly) {
+  conn.execute(QStringLiteral("INSERT INTO T (ID, VALOR, DT, TS, F, OBS) VALUES (?, ?, ?, ?, ?, ?)"),
+               {std::int64_t(3), Decimal(-123456789012, 2), QDate(2024, 2, 29),
+                QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10)), 2.5, QStringLiteral("histórico longo")});
+  Dataset ds(conn);
+  ds.setCommandText(QStringLiteral("SELECT * FROM T WHERE ID = 3"));
+  ds.open();
+  EXPECT_EQ(ds.fieldByName("VALOR").asDecimal(), Decimal(-123456789012, 2));
+  EXPECT_EQ(ds.fieldByName("VALOR").asString(), QStringLiteral("-1234567890,12"));
+  EXPECT_EQ(ds.fieldByName("DT").asDate(), QDate(2024, 2, 29));
+  EXPECT_EQ(ds.fieldByName("DT").asString(), QStringLiteral("29/02/2024"));
+  EXPECT_EQ(ds.fieldByName("TS").asString(), QStringLiteral("01/05/2024 13:45:10"));
+  EXPECT_EQ(ds.fieldByName("F").asString(), QStringLiteral("2,5"));
+  EXPECT_EQ(ds.fieldByName("OBS").asString(), QStringLiteral("histórico longo"));
+  EXPECT_TRUE(ds.fieldByName("NOME").isNull());
+  EXPECT_EQ(ds.fieldByName("NOME").asString(), QString());
+  EXPECT_EQ(ds.fieldByName("ID").asInteger(), 3);
+}
+
+TEST_F(DbLayer, CursorMovesLikeAClientDataset) {
+  conn.execute(QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
+  Dataset ds(conn);
+  ds.setCommandText(QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+  ds.open();
+  EXPECT_EQ(ds.recordCount(), 2);
+  std::vector<std::int64_t> ids;
+  for (ds.first(); !ds.eof(); ds.next()) ids.push_back(ds.field(0).asInteger());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2}));
+  ds.close();
+  ds.setCommandText(QStringLiteral("SELECT ID FROM T WHERE ID < 0"));
+  ds.open();
+  EXPECT_TRUE(ds.eof());
+  EXPECT_EQ(ds.recordCount(), 0);
+  EXPECT_EQ(ds.fieldByName("ID").asInteger(), 0);
+}
+
+TEST_F(DbLayer, DatasetMisuseIsWordedAsTheComponentsWordIt) {
+  Dataset ds(conn, QStringLiteral("cdsX"));
+  try {
+    ds.recordCount();
+    FAIL();
+  } catch (const DatasetError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("cdsX: Cannot perform this operation on a closed dataset"));
+  }
+  ds.setCommandText(QStringLiteral("SELECT ID FROM T"));
+  ds.open();
+  try {
+    ds.fieldByName("NOPE");
+    FAIL();
+  } catch (const DatasetError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("cdsX: Field 'NOPE' not found"));
+  }
+}
+
+TEST_F(DbLayer, DatabaseFailuresCarryCodesAndTheNameOnTheNextLine) {
+  struct Case {
+    const char* sql;
+    const char* words;
+    const char* name;
+    long code;
+  };
+  for (const Case& c : {Case{"SELECT * FROM MISSING_TABLE", "Table unknown", "MISSING_TABLE", 335544569},
+                        Case{"SELECT NO_SUCH_COL FROM T", "Column unknown", "NO_SUCH_COL", 335544569}}) {
+    Dataset ds(conn);
+    ds.setCommandText(QString::fromLatin1(c.sql));
+    try {
+      ds.open();
+      ADD_FAILURE() << c.sql;
+    } catch (const DriverError& e) {
+      EXPECT_TRUE(e.hasCode(c.code)) << c.sql;
+      const QString upper = e.message().toUpper();
+      const QString words = QString::fromLatin1(c.words).toUpper();
+      ASSERT_TRUE(upper.contains(words)) << e.what();
+      const qsizetype at = upper.indexOf(words) + words.size();
+      EXPECT_EQ(e.message().mid(at, 1), QStringLiteral("\n"));
+      EXPECT_TRUE(e.message().mid(at + 1).startsWith(QString::fromLatin1(c.name))) << e.what();
+    }
+  }
+}
+
+TEST_F(DbLayer, MissingDatabaseFileIsADriverError) {
+  Connection other;
+  other.params().database = dir.filePath("NOPE.FDB");
+  try {
+    other.open();
+    FAIL();
+  } catch (const DriverError& e) {
+    EXPECT_TRUE(e.hasCode(335544344)) << e.what();  // I/O error on open
+    EXPECT_FALSE(other.connected());
+  }
+}
+
+TEST_F(DbLayer, TransactionsCommitOrRollBackAsAWhole) {
+  conn.startTransaction();
+  conn.execute(QStringLiteral("UPDATE T SET NOME = ? WHERE ID = 1"), {QStringLiteral("novo")});
+  conn.rollback();
+  Dataset ds(conn);
+  ds.setCommandText(QStringLiteral("SELECT NOME FROM T WHERE ID = 1"));
+  ds.open();
+  EXPECT_EQ(ds.field(0).asString(), QStringLiteral("um"));
+  ds.close();
+
+  conn.startTransaction();
+  EXPECT_EQ(conn.execute(QStringLiteral("UPDATE T SET NOME = ? WHERE ID = 1"), {QStringLiteral("dois")}), 1);
+  conn.commit();
+  ds.open();
+  EXPECT_EQ(ds.field(0).asString(), QStringLiteral("dois"));
+}
+
+TEST_F(DbLayer, BeforeConnectRunsOnEveryConnectAndMayAbort) {
+  Connection c;
+  int calls = 0;
+  c.beforeConnect = [&](Connection& self) {
+    ++calls;
+    self.params().database = params.database;
+  };
+  c.open();
+  c.reconnect();
+  EXPECT_EQ(calls, 2);
+  c.close();
+  c.beforeConnect = [](Connection&) { throw platform::Abort(); };
+  EXPECT_THROW(c.open(), platform::Abort);
+  EXPECT_FALSE(c.connected());
+}
+
+TEST(ClientLibrary, WindowsNamesMeanThisSystemsClient) {
+  for (const char* name : {"gds32.DLL", "fbclient.dll", "FBCLIENT.DLL", "x.Dll", ""})
+    EXPECT_EQ(resolveClientLibrary(QString::fromLatin1(name)), QStringLiteral("libfbclient.so.2")) << name;
+  EXPECT_EQ(resolveClientLibrary(QStringLiteral("/opt/fb/libfbclient.so")), QStringLiteral("/opt/fb/libfbclient.so"));
+  Connection c;
+  c.params().clientLibrary = QStringLiteral("libnope-not-here.so");
+  c.params().database = QStringLiteral("/tmp/x.fdb");
+  EXPECT_THROW(c.open(), DriverError);
+}
+
+}  // namespace

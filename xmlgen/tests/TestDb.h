@@ -15,7 +15,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace xmlgen::testing {
 
 inline QString dataPath(const QString& name) {
-  return qEnvironmentVariable("TCERA_SOURCE_DIR") + QStringLiteral("/xmlgen/tests/data/") + name;
+  return QStringLiteral(XMLGEN_TEST_DATA "/") + name;
 }
 
 inline QString readText(const QString& path) {

@@ -66,7 +66,13 @@ void IniFile::parse(const QString& content) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0 || current == nullptr) continue;
     const QString key = fold(trim(line.left(eq)).toString());
-    if (!current->contains(key)) current->insert(key, trim(line.mid(eq + 1)).toString());
+    QStringView value = trim(line.mid(eq + 1));
+    // As the Windows profile reader does, one pair of matching quotes (single
+    // or double) around the whole value is dropped.
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+      value = value.mid(1, value.size() - 2);
+    if (!current->contains(key)) current->insert(key, value.toString());
   }
 }
 

@@ -36,6 +36,8 @@ TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCaseAndValuesAreRawText) {
                           "Caminho_Base_Dados=C:\\VELQ_8\\dados ; not a comment\r\n"
                           "DLL=\"fbclient.dll\"\r\n"
                           "Url=a=b:c\r\n"
+                          "Quoted='C:\\x\\'\r\n"
+                          "Half=\"C:\\x\r\n"
                           "\r\n"
                           "[Outra]\r\n"
                           "Ano=1999\r\n"));
@@ -44,7 +46,10 @@ TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCaseAndValuesAreRawText) {
   EXPECT_EQ(ini.readString("Velq", "ano", "x"), QStringLiteral("2024"));
   EXPECT_EQ(ini.readString("VELQ", "servidor", "x"), QStringLiteral("srv01"));
   EXPECT_EQ(ini.readString("VELQ", "Caminho_Base_Dados", "x"), QStringLiteral("C:\\VELQ_8\\dados ; not a comment"));
-  EXPECT_EQ(ini.readString("VELQ", "DLL", "x"), QStringLiteral("\"fbclient.dll\""));
+  // One pair of matching quotes around the value is dropped; a lone one stays.
+  EXPECT_EQ(ini.readString("VELQ", "DLL", "x"), QStringLiteral("fbclient.dll"));
+  EXPECT_EQ(ini.readString("VELQ", "Quoted", "x"), QStringLiteral("C:\\x\\"));
+  EXPECT_EQ(ini.readString("VELQ", "Half", "x"), QStringLiteral("\"C:\\x"));
   EXPECT_EQ(ini.readString("VELQ", "Url", "x"), QStringLiteral("a=b:c"));
   EXPECT_EQ(ini.readString("OUTRA", "Ano", "x"), QStringLiteral("1999"));
   EXPECT_FALSE(ini.hasSection("comment line"));

@@ -27,6 +27,8 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   bool isSelect() const { return isSelect_; }
+  // The transaction later runs use (a statement prepared once, run in several).
+  void setTransaction(Firebird::ITransaction* tra) { tra_ = tra; }
   const std::vector<OutColumn>& columns() const { return columns_; }
 
   void bind(const std::vector<Value>& params);

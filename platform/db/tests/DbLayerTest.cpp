@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/PreparedStatement.h"
 
 using namespace platform::db;
 using platform::text::Decimal;
@@ -176,6 +177,52 @@ TEST(ClientLibrary, WindowsNamesMeanThisSystemsClient) {
   c.params().clientLibrary = QStringLiteral("libnope-not-here.so");
   c.params().database = QStringLiteral("/tmp/x.fdb");
   EXPECT_THROW(c.open(), DriverError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbLayer, PreparedStatementRunsManyTimesInTheOpenTransaction) {
+  PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME, VALOR, DT) VALUES (?, ?, ?, ?)"));
+  conn.startTransaction();
+  for (int i = 10; i < 13; ++i)
+    EXPECT_EQ(insert.execute({std::int64_t(i), QStringLiteral("nº %1").arg(i), Decimal(i * 100 + 5, 2), QDate(2024, 1, i)}), 1);
+  // Values of different lengths and nulls in later runs.
+  insert.execute({std::int64_t(13), QStringLiteral("um nome bem mais comprido que os outros"), platform::db::null(),
+                  platform::db::null()});
+  conn.rollback();
+  Dataset ds(conn);
+  ds.setCommandText(QStringLiteral("SELECT COUNT(*) FROM T"));
+  ds.open();
+  EXPECT_EQ(ds.field(0).asInteger(), 1);  // rolled back with the transaction
+
+  conn.startTransaction();
+  for (int i = 10; i < 14; ++i)
+    insert.execute({std::int64_t(i), QStringLiteral("nº %1").arg(i), Decimal(i * 100 + 5, 2), QDate(2024, 1, i)});
+  conn.commit();
+  // Outside a transaction each run commits on its own.
+  insert.execute({std::int64_t(20), QStringLiteral("só"), Decimal(1, 2), QDate(2024, 2, 1)});
+  ds.close();
+  ds.setCommandText(QStringLiteral("SELECT ID, NOME, VALOR, DT FROM T WHERE ID >= 10 ORDER BY ID"));
+  ds.open();
+  ASSERT_EQ(ds.recordCount(), 5);
+  EXPECT_EQ(ds.fieldByName("NOME").asString(), QStringLiteral("nº 10"));
+  EXPECT_EQ(ds.fieldByName("VALOR").asDecimal(), Decimal(1005, 2));
+  EXPECT_EQ(ds.fieldByName("DT").asDate(), QDate(2024, 1, 10));
+  ds.next(); ds.next(); ds.next(); ds.next();
+  EXPECT_EQ(ds.fieldByName("NOME").asString(), QStringLiteral("só"));
+}
+
+TEST_F(DbLayer, PreparedStatementFailuresLeaveItUsable) {
+  conn.executeScript(QStringLiteral("ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID);\n"));
+  PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
+  EXPECT_THROW(insert.execute({std::int64_t(5)}), DriverError);                           // too few values
+  EXPECT_THROW(insert.execute({std::int64_t(1), QStringLiteral("dup")}), DriverError);  // key taken
+  EXPECT_EQ(insert.execute({std::int64_t(6), QStringLiteral("seis")}), 1);
+  EXPECT_THROW(PreparedStatement(conn, QStringLiteral("INSERT INTO NOPE VALUES (?)")), DriverError);
+  conn.close();
+  EXPECT_THROW(insert.execute({std::int64_t(7), QStringLiteral("sete")}), DriverError);
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST(PostingQueries, TemplateShapeOfABranch) {
   // 42 columns and the line identity; month and entity bound.
   EXPECT_TRUE(q.sql.startsWith(QStringLiteral("select '2' as TIPO, a.SEQ_TIRVEL as NUMERO, coalesce(a.ISF, ")));
   EXPECT_TRUE(q.sql.contains(QStringLiteral(
-      "case when a.DEBIT <> 0.00 then a.DEBIT else a.CREDI end as VALOR, a.RDB$DB_KEY as ID_LINHA from CONDIA_TCE a "
+      "case when a.DEBIT <> 0.00 then a.DEBIT else a.CREDI end as VALOR, cast(a.RDB$DB_KEY as char(8) character set octets) "
+      "as ID_LINHA from CONDIA_TCE a "
       "inner join CONPLA_TCE c on c.BALCO = a.BALCO inner join RECDIS b")));
   EXPECT_TRUE(q.sql.contains(QStringLiteral(
       " where a.SEQ_TIRVEL is not null and EXTRACT(MONTH FROM a.DATAE) = ? and a.UG = ? and a.IE = 2 and ")));
@@ -138,6 +139,29 @@ TEST_F(QueriesOnSchema, EveryJournalAndPostingQueryRuns) {
     SCOPED_TRACE(s.caption.toStdString());
     EXPECT_NO_THROW(EXPECT_EQ(rows(buildPostingQuery(s, 12, EntityFilter::entity(QStringLiteral("1")))), 0));
   }
+}
+
+TEST_F(QueriesOnSchema, SummedBranchBeforeLineBranchesKeepsEveryLineOfALargeMonth) {
+  // A section whose first branch is summed (no line identity) and whose
+  // second takes each line with its database key: the keys of thousands of
+  // lines hold every byte value, and the query must still read them all.
+  db.conn.execute(QStringLiteral("INSERT INTO CONPLA_TCE (BALCO) VALUES ('211110100')"));
+  db.conn.execute(QStringLiteral(
+      "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 4000) DO BEGIN "
+      "INSERT INTO CONDIA_TCE (SEQ_TIRVEL, DATAE, UG, BALCO, DEBIT, CREDI, IE) "
+      "VALUES (:i, '2024-05-10', 1, '211110100', 0, 10.00, 3); i = i + 1; END END"));
+  PostingSection s;
+  s.caption = QStringLiteral("TESTE");
+  s.third = ThirdColumn::None;
+  PostingBranch summed;
+  summed.tipo = QStringLiteral("0");
+  summed.conditions = {QStringLiteral("(a.BALCO like '3%' and a.DEBIT > 0.00)")};
+  summed.grouped = true;
+  PostingBranch lines;
+  lines.tipo = QStringLiteral("1");
+  lines.conditions = {QStringLiteral("(a.BALCO like '21%' and a.CREDI > 0.00)")};
+  s.branches = {summed, lines};
+  EXPECT_EQ(rows(buildPostingQuery(s, 5, EntityFilter::all())), 4000);
 }
 
 TEST_F(QueriesOnSchema, TypedCodesNeverBecomeSql) {

@@ -6,9 +6,30 @@ namespace xmlgen {
 
 namespace {
 
+// The file is handed blocks of about this size.
+constexpr qsizetype kBlock = 1 << 16;
+
 bool allowed(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void appendUtf8(QByteArray& out, char32_t c) {
+  if (c < 0x80) {
+    out.append(char(c));
+  } else if (c < 0x800) {
+    out.append(char(0xC0 | (c >> 6)));
+    out.append(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.append(char(0xE0 | (c >> 12)));
+    out.append(char(0x80 | ((c >> 6) & 0x3F)));
+    out.append(char(0x80 | (c & 0x3F)));
+  } else {
+    out.append(char(0xF0 | (c >> 18)));
+    out.append(char(0x80 | ((c >> 12) & 0x3F)));
+    out.append(char(0x80 | ((c >> 6) & 0x3F)));
+    out.append(char(0x80 | (c & 0x3F)));
+  }
 }
 
 }  // namespace
@@ -37,44 +58,106 @@ QString xmlSafe(const QString& text) {
 XmlListWriter::XmlListWriter(const QString& path) : path_(path), file_(path) {
   if (!file_.open(QIODevice::WriteOnly))
     throw platform::InOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, file_.errorString()));
-  xml_.setDevice(&file_);
-  xml_.setAutoFormatting(true);
-  xml_.setAutoFormattingIndent(2);
-  xml_.writeStartDocument(QStringLiteral("1.0"));
-  xml_.writeStartElement(QStringLiteral("lista"));
+  out_.reserve(kBlock + 4096);
+  out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  begin(QStringLiteral("lista"));
 }
 
 XmlListWriter::~XmlListWriter() {
   if (!committed_) file_.cancelWriting();
 }
 
-void XmlListWriter::begin(const QString& name) { xml_.writeStartElement(name); }
-
-void XmlListWriter::end() { xml_.writeEndElement(); }
-
-void XmlListWriter::text(const QString& name, const QString& value) {
-  xml_.writeStartElement(name);
-  const QString safe = xmlSafe(value);
-  qsizetype from = 0;
-  for (;;) {
-    const qsizetype cr = safe.indexOf(QChar(0x0D), from);
-    const QString part = safe.mid(from, cr < 0 ? -1 : cr - from);
-    if (!part.isEmpty()) xml_.writeCharacters(part);
-    if (cr < 0) break;
-    xml_.writeEntityReference(QStringLiteral("#13"));
-    from = cr + 1;
+// Closes a pending start tag with ">"; `content` says whether text follows.
+void XmlListWriter::finishStartTag(bool content) {
+  if (inStartTag_) {
+    out_.append('>');
+    inStartTag_ = false;
   }
-  xml_.writeEndElement();
+  wroteContent_ = content;
 }
 
-void XmlListWriter::check() const {
-  if (xml_.hasError() || file_.error() != QFileDevice::NoError)
+void XmlListWriter::indent(std::size_t level) {
+  out_.append('\n');
+  out_.append(qsizetype(level * 2), ' ');
+}
+
+void XmlListWriter::begin(const QString& name) {
+  const bool afterText = wroteContent_;
+  finishStartTag(false);
+  if (!afterText) indent(open_.size());
+  open_.push_back(name.toUtf8());
+  out_.append('<');
+  out_.append(open_.back());
+  inStartTag_ = lastWasStart_ = true;
+}
+
+void XmlListWriter::end() {
+  if (open_.empty()) return;
+  if (inStartTag_) {
+    // Nothing inside: an empty element.
+    out_.append("/>");
+    inStartTag_ = lastWasStart_ = false;
+    open_.pop_back();
+    return;
+  }
+  const bool afterText = wroteContent_;
+  finishStartTag(false);
+  if (!afterText && !lastWasStart_) indent(open_.size() - 1);
+  lastWasStart_ = false;
+  out_.append("</");
+  out_.append(open_.back());
+  out_.append('>');
+  open_.pop_back();
+}
+
+// The value's allowed characters, escaped; carriage returns as character
+// references so that readers keep them.
+void XmlListWriter::escaped(const QString& value) {
+  const qsizetype n = value.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = value.at(i);
+    char32_t cp = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < n && value.at(i + 1).isLowSurrogate()) {
+      cp = QChar::surrogateToUcs4(c, value.at(i + 1));
+      ++i;
+    } else if (c.isSurrogate()) {
+      continue;  // a lone half of a pair
+    }
+    if (!allowed(cp)) continue;
+    finishStartTag(true);
+    switch (cp) {
+      case '&': out_.append("&amp;"); break;
+      case '<': out_.append("&lt;"); break;
+      case '>': out_.append("&gt;"); break;
+      case '"': out_.append("&quot;"); break;
+      case '\r': out_.append("&#13;"); break;
+      default: appendUtf8(out_, cp); break;
+    }
+  }
+}
+
+void XmlListWriter::text(const QString& name, const QString& value) {
+  begin(name);
+  escaped(value);
+  end();
+}
+
+void XmlListWriter::flush() {
+  if (out_.isEmpty() || failed_) return;
+  if (file_.write(out_) != out_.size()) failed_ = true;
+  out_.resize(0);
+}
+
+void XmlListWriter::check() {
+  if (out_.size() >= kBlock) flush();
+  if (failed_ || file_.error() != QFileDevice::NoError)
     throw platform::InOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(path_, file_.errorString()));
 }
 
 void XmlListWriter::commit() {
-  xml_.writeEndElement();
-  xml_.writeEndDocument();
+  while (!open_.empty()) end();
+  out_.append('\n');
+  flush();
   check();
   if (!file_.commit())
     throw platform::InOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(path_, file_.errorString()));

@@ -1,12 +1,18 @@
 #pragma once
 // Streams an output file: UTF-8 with the XML declaration, root element
-// "lista", one element per line indented by two blanks. The text goes to a
-// temporary file in the target's folder, which replaces the target only when
-// the whole file has been written (commit); otherwise the target is left as
-// it was.
+// "lista", one element per line indented by two blanks (an element without
+// content as "<name/>"), the layout Qt's stream writer gives with automatic
+// formatting. The text goes to a temporary file in the target's folder, which
+// replaces the target only when the whole file has been written (commit);
+// otherwise the target is left as it was.
+//
+// The writer encodes and escapes into a buffer of its own and hands the file
+// large blocks: a month of hundreds of thousands of postings is written in a
+// fraction of the time its queries take.
+#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
-#include <QXmlStreamWriter>
+#include <vector>
 
 namespace xmlgen {
 
@@ -27,8 +33,9 @@ class XmlListWriter {
   // does not allow are left out.
   void text(const QString& name, const QString& value);
 
-  // Raises platform::InOutError when a write has failed so far.
-  void check() const;
+  // Hands the file what is buffered when it makes a block; raises
+  // platform::InOutError when a write has failed so far.
+  void check();
   // Closes </lista>, flushes and puts the file in place. Raises
   // platform::InOutError on any write failure (the target is then untouched).
   void commit();
@@ -36,9 +43,19 @@ class XmlListWriter {
   const QString& path() const { return path_; }
 
  private:
+  void finishStartTag(bool content);
+  void indent(std::size_t level);
+  void escaped(const QString& value);
+  void flush();
+
   QString path_;
   QSaveFile file_;
-  QXmlStreamWriter xml_;
+  QByteArray out_;                  // encoded text not yet handed to the file
+  std::vector<QByteArray> open_;    // names of the open elements, encoded
+  bool inStartTag_ = false;         // "<name" written, its ">" not yet
+  bool lastWasStart_ = false;       // the last thing written was a start tag
+  bool wroteContent_ = false;       // the last thing written was text
+  bool failed_ = false;             // a write to the file has failed
   bool committed_ = false;
 };
 

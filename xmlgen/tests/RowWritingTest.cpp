@@ -2,8 +2,11 @@
 // single rows selected from literals.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QXmlStreamWriter>
 #include <map>
+#include <random>
 
 #include "TestDb.h"
 #include "platform/Errors.h"
@@ -171,6 +174,62 @@ TEST(XmlText, ForbiddenCharactersAreLeftOutAndTheRestKept) {
   const QString text = QStringLiteral("a") + QChar(0x01) + QChar(0x0B) + QStringLiteral("\tb\nc") + QChar(0xFFFE) +
                        QChar(0xD800) + QStringLiteral("ç€") + QChar(0xD83D) + QChar(0xDE00);
   EXPECT_EQ(xmlSafe(text), QStringLiteral("a\tb\ncç€") + QChar(0xD83D) + QChar(0xDE00));
+}
+
+TEST(XmlFile, LayoutIsTheQtStreamWritersWithAutomaticFormatting) {
+  // Random documents written both ways: elements nested and empty, texts
+  // with reserved, forbidden, accented and astral characters and carriage
+  // returns (as character references), and more than one block of output.
+  const QString pool = QStringLiteral("ab <>&\"'\r\n\té€") + QChar(0x01) + QChar(0xFFFE) + QChar(0xD800) +
+                       QChar(0xD83D) + QChar(0xDE00);
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+  QTemporaryDir dir;
+  for (int doc = 0; doc < 60; ++doc) {
+    SCOPED_TRACE(doc);
+    const QString path = dir.filePath(QStringLiteral("d.xml"));
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter qt(&buffer);
+    qt.setAutoFormatting(true);
+    qt.setAutoFormattingIndent(2);
+    qt.writeStartDocument(QStringLiteral("1.0"));
+    qt.writeStartElement(QStringLiteral("lista"));
+    {
+      XmlListWriter ours(path);
+      int depth = 0;
+      const int steps = doc == 0 ? 40000 : pick(60);
+      for (int i = 0; i < steps; ++i) {
+        const int what = pick(4);
+        const QString name = QStringLiteral("e%1").arg(pick(3));
+        if (what == 0 && depth < 4) {
+          ours.begin(name);
+          qt.writeStartElement(name);
+          ++depth;
+        } else if (what == 1 && depth > 0) {
+          ours.end();
+          qt.writeEndElement();
+          --depth;
+        } else {
+          QString value;
+          for (int k = pick(8); k > 0; --k) value += pool.at(pick(int(pool.size())));
+          ours.text(name, value);
+          qt.writeStartElement(name);
+          const QStringList parts = xmlSafe(value).split(QChar(0x0D));
+          for (qsizetype p = 0; p < parts.size(); ++p) {
+            if (p > 0) qt.writeEntityReference(QStringLiteral("#13"));
+            if (!parts[p].isEmpty()) qt.writeCharacters(parts[p]);
+          }
+          qt.writeEndElement();
+        }
+        ours.check();
+      }
+      ours.commit();
+    }
+    qt.writeEndDocument();
+    ASSERT_EQ(readBytes(path), expected);
+  }
 }
 
 TEST(XmlFile, WritesWholeOrNothing) {

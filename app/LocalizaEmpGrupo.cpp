@@ -113,6 +113,14 @@ TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection
 
 TFLocalizaEmpGrupo::~TFLocalizaEmpGrupo() { cdsLocGrupo.close(); }
 
+std::optional<std::pair<QString, QString>> TFLocalizaEmpGrupo::Pesquisa(QWidget* owner,
+                                                                     platform::db::Connection* conexao) {
+  TFLocalizaEmpGrupo janela(owner, conexao);
+  if (janela.exec() != QDialog::Accepted) return std::nullopt;
+  return std::pair<QString, QString>(janela.cdsLocGrupo.fieldByName(QStringLiteral("GRUPO")).asString().trimmed(),
+                                     janela.cdsLocGrupo.fieldByName(QStringLiteral("DESCRICAO")).asString().trimmed());
+}
+
 int TFLocalizaEmpGrupo::exec() {
   FormShow();
   return QDialog::exec();

@@ -81,6 +81,14 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connecti
 
 TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa() { cdsLocEmpresa.close(); }
 
+std::optional<std::pair<QString, QString>> TFrmPesquisaEmpresa::Pesquisa(QWidget* owner,
+                                                                     platform::db::Connection* conexao) {
+  TFrmPesquisaEmpresa janela(owner, conexao);
+  if (janela.exec() != QDialog::Accepted) return std::nullopt;
+  return std::pair<QString, QString>(janela.cdsLocEmpresa.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed(),
+                                     janela.cdsLocEmpresa.fieldByName(QStringLiteral("NOME")).asString().trimmed());
+}
+
 int TFrmPesquisaEmpresa::exec() {
   FormShow();
   return QDialog::exec();

@@ -1,6 +1,7 @@
 #include "app/PrincipalRA.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -323,6 +324,16 @@ void TFrmPrincipalRA2018::FormPaint() {
   mdiArea_->setVisible(!semFilha);
 }
 
+void TFrmPrincipalRA2018::closeEvent(QCloseEvent* e) {
+  // The program ends only when its child window agrees to close.
+  for (QMdiSubWindow* s : mdiArea_->subWindowList())
+    if (!s->isHidden() && !s->close()) {
+      e->ignore();
+      return;
+    }
+  QMainWindow::closeEvent(e);
+}
+
 void TFrmPrincipalRA2018::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     e->accept();
@@ -336,12 +347,15 @@ void TFrmPrincipalRA2018::FormKeyPress(QChar key) {
   if (key == QChar(27)) close();
 }
 
-void TFrmPrincipalRA2018::fechaFilha() {
+bool TFrmPrincipalRA2018::fechaFilha() {
   QPointer<QMdiSubWindow> filha = filhaAtiva();
-  if (!filha) return;
-  filha->close();
+  if (!filha) return true;
+  // A child that refuses to close (a generation run in progress) stays, and
+  // nothing else opens.
+  if (!filha->close()) return false;
   delete filha.data();
   FormPaint();
+  return true;
 }
 
 void TFrmPrincipalRA2018::abreFilha(QWidget* janela) {
@@ -374,14 +388,14 @@ void TFrmPrincipalRA2018::btnGerarClick() {
                               platform::ui::MsgIcon::Warning, this);
     return;
   }
-  fechaFilha();
+  if (!fechaFilha()) return;
   QWidget* janela = fabrica(this);
   if (!janela) return;
   abreFilha(janela);
 }
 
 void TFrmPrincipalRA2018::btnConfigClick() {
-  fechaFilha();
+  if (!fechaFilha()) return;
   auto* janela = new TFrmConfig(nullptr, dm_Config);
   try {
     // The lists are read before the window appears: a failure leaves no

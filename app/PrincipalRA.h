@@ -83,10 +83,11 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void monta();
-  void fechaFilha();
+  bool fechaFilha();  // false when the child refused to close
   void abreFilha(QWidget* janela);
 
   platform::db::Connection& conexao_;

@@ -1,0 +1,79 @@
+#pragma once
+// The two file steps of a generation run, usable without a window:
+// Gera_Lancamento writes Lancamento.xml (the month's journal entries) and
+// Gera_Partida writes Partida.xml (their postings, section by section). Both
+// report through GenerationProgress and raise on any failure; a file is put
+// in place only when it has been written whole.
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "xmlgen/EntityFilter.h"
+#include "xmlgen/PostingSections.h"
+
+namespace platform::db { class Connection; class Dataset; }
+
+namespace xmlgen {
+
+// What a generation window shows while the steps run. Every call is made on
+// the caller's thread; a window processes pending messages in them.
+class GenerationProgress {
+ public:
+  virtual ~GenerationProgress() = default;
+  // The progress caption (the posting step's section captions).
+  virtual void caption(const QString& text) { (void)text; }
+  // A query returned `rows` rows (> 0): the per-query bar gets that many
+  // parts, none complete.
+  virtual void partStarted(int rows) { (void)rows; }
+  // One more row written: `done` of the `rows` parts complete.
+  virtual void rowWritten(int done, int rows) { (void)done; (void)rows; }
+  // File status: `name` is "Lancamento"/"Partida" with code "2" when the step
+  // starts, then "Lancamento.xml"/"Partida.xml" with "1" (written) or "3"
+  // (nothing found); `path` is the file's full path.
+  virtual void fileStatus(const QString& name, const QString& code, const QString& path) {
+    (void)name; (void)code; (void)path;
+  }
+};
+
+struct GenerationInput {
+  platform::db::Connection& connection;  // the fiscal year's accounting database
+  QString folder;                        // existing output folder
+  int month = 1;                         // 1..12; 12 adds the year's closing
+  EntityFilter filter;                   // entity, group or every entity
+  GenerationProgress* progress = nullptr;
+};
+
+inline constexpr const char* kStatusWritten = "1";
+inline constexpr const char* kStatusFilling = "2";
+inline constexpr const char* kStatusNothingFound = "3";
+
+// Writes <folder>/Lancamento.xml. Answers the status code reported at the
+// end: "3" when neither query found an entry, else "1".
+QString Gera_Lancamento(const GenerationInput& in);
+
+// Writes <folder>/Partida.xml from the given sections (normally all 64), in
+// order; a December-only section runs only when the month is 12.
+void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& sections = postingSections());
+
+class XmlListWriter;
+
+// Writes posting elements from the rows of one section's open query. The
+// result columns are looked up once, when it is made.
+class PartidaWriter {
+ public:
+  PartidaWriter(platform::db::Dataset& rows, const PostingSection& section);
+  // One `partida` for the dataset's current row.
+  void write(XmlListWriter& xml) const;
+  // The detail-account content of a layout (1..7, or 8 for layout 2 with an
+  // 8-digit revenue code) from the current row.
+  QString contaCorrente(int layout) const;
+  // The layout the section's content rule picks for a TIPO (0: empty content).
+  static int layoutFor(ContentRule rule, const QString& tipo);
+
+ private:
+  struct Fields;
+  const PostingSection& section_;
+  std::shared_ptr<Fields> f_;
+};
+
+}  // namespace xmlgen

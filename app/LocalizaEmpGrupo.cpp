@@ -10,6 +10,7 @@
 
 #include "app/BaseDados.h"
 #include "app/DbControls.h"
+#include "app/uAppException.h"
 #include "platform/Errors.h"
 
 namespace app {
@@ -128,7 +129,15 @@ int TFLocalizaEmpGrupo::exec() {
 
 void TFLocalizaEmpGrupo::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous() && !lido_) FormShow();
+  if (!e->spontaneous() && !lido_) {
+    // Shown without exec(): a failed read ends the lookup.
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
   lido_ = false;
 }
 

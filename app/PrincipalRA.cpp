@@ -19,6 +19,7 @@
 #include "app/BaseDados.h"
 #include "app/DbControls.h"
 #include "app/UConfig.h"
+#include "app/uAppException.h"
 #include "app/udm_Config.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -266,8 +267,7 @@ int TFrmPrincipalRA2018::larguraLateral(int larguraJanela) {
 }
 
 void TFrmPrincipalRA2018::FormCreate() {
-  const QString pasta =
-      ambiente_.pastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : ambiente_.pastaPrograma;
+  const QString pasta = ambiente_.pastaPrograma.isEmpty() ? PastaExecutavel() : ambiente_.pastaPrograma;
   const QString programa = achaArquivo(pasta, QStringLiteral("tcera2018.exe"));
   if (!programa.isEmpty())
     setWindowTitle(QStringLiteral("VELQ 8.0 - MODULO TCE-RA - Atualizado dia ") +
@@ -285,7 +285,12 @@ void TFrmPrincipalRA2018::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!mostrada_) {
     mostrada_ = true;
-    FormShow();
+    try {
+      FormShow();
+    } catch (...) {
+      // The panels keep what they had.
+      TrataExcecaoAplicacao(this, std::current_exception());
+    }
   }
   FormPaint();
 }

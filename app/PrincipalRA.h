@@ -34,7 +34,7 @@ class TFrmPrincipalRA2018 : public QMainWindow {
  public:
   // Where the window looks for its surroundings; defaults are the program's.
   struct Ambiente {
-    QString pastaPrograma;                  // empty: the executable's folder
+    QString pastaPrograma;                  // empty: the executable's folder (PastaExecutavel)
     std::optional<QStringList> argumentos;  // none: the program's command line
   };
 

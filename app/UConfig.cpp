@@ -17,6 +17,7 @@
 #include "app/BaseDados.h"
 #include "app/Funcoes.h"
 #include "app/FuncoesForm.h"
+#include "app/uAppException.h"
 #include "app/udm_Config.h"
 #include "platform/Errors.h"
 #include "platform/text/Formats.h"
@@ -328,7 +329,13 @@ void TFrmConfig::montaResponsaveis() {
 
 void TFrmConfig::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous() && !carregado_) FormShow();
+  if (!e->spontaneous() && !carregado_) {
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+    }
+  }
 }
 
 void TFrmConfig::hideEvent(QHideEvent* e) {

@@ -79,14 +79,14 @@ class StartupTest : public QObject {
       QMainWindow* w = JanelaPrincipal();
       QVERIFY(w);
       titulo = w->windowTitle();
-      for (int i = 0; i < 4; ++i) paineis << w->findChild<QLabel*>(QStringLiteral("painel%1").arg(i))->text();
+      for (int i = 0; i < 4; ++i) paineis << w->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text();
       modulosFD = int(qApp->findChildren<app::TDmFD*>().size());
       w->close();
     });
     const int status = app::ExecutaPrograma();
     QCOMPARE(status, 0);
     QCOMPARE(rec.count(), 0);
-    QCOMPARE(titulo, QStringLiteral("TCE-RA [ZORBI]"));
+    QCOMPARE(titulo, QStringLiteral("Tribunal de Contas do Estado do Vumi"));
     QCOMPARE(paineis, QStringList({QStringLiteral("2020"), QStringLiteral("Prefeitura Municipal de Teste"),
                                    QStringLiteral("Versão : ") + QStringLiteral(TCERA_VERSION),
                                    QStringLiteral("Usuário: demo")}));

@@ -227,8 +227,9 @@ void styleDataGrid(QTableView* grid, const QString& titleFont) {
   grid->verticalHeader()->setVisible(false);
   grid->setStyleSheet(QStringLiteral(
                           "QTableView { background-color: white; }"
-                          "QHeaderView::section { color: white; font-family: \"%1\";"
-                          " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                          "QHeaderView::section { color: white; font-family: \"%1\"; padding: 2px 4px;"
+                          " border: 1px solid rgb(51, 98, 115);"
+                          " background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                           " stop:0 rgb(83, 166, 167), stop:1 rgb(64, 128, 128)); }"
                           "QTableCornerButton::section { background-color: rgb(51, 98, 115); }")
                           .arg(titleFont));

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -179,7 +180,12 @@ void TFrmConfig::montaResponsaveis() {
 
   RzPageControl2 = new QTabWidget(tsResponsavel);
   RzPageControl2->setObjectName(QStringLiteral("RzPageControl2"));
-  tsCadastro = new QWidget;
+  // The record's fields scroll, so the page asks for little room.
+  auto* rolagem = new QScrollArea;
+  rolagem->setWidgetResizable(true);
+  rolagem->setFrameShape(QFrame::NoFrame);
+  auto* conteudo = new QWidget;
+  tsCadastro = rolagem;
   tsListagem = new QWidget;
   RzPageControl2->addTab(tsCadastro, QStringLiteral("Cadastro"));
   RzPageControl2->addTab(tsListagem, QStringLiteral("Listagem de Responsáveis"));
@@ -187,7 +193,7 @@ void TFrmConfig::montaResponsaveis() {
 
   // Record page.
   auto edit = [&](DbEdit*& alvo, const char* campo, int tamanho, bool maiusculas, const char* mascara = nullptr) {
-    alvo = new DbEdit(QString::fromLatin1(campo), tsCadastro);
+    alvo = new DbEdit(QString::fromLatin1(campo), conteudo);
     if (mascara)
       alvo->setInputMask(QString::fromLatin1(mascara));
     else
@@ -196,7 +202,7 @@ void TFrmConfig::montaResponsaveis() {
   };
   edit(EdtCodigo, "CODIGO", 10, false);
   EdtCodigo->setObjectName(QStringLiteral("EdtCodigo"));
-  EdtTipoResp = new DbComboBox(QStringLiteral("TIPO_RESP"), tsCadastro);
+  EdtTipoResp = new DbComboBox(QStringLiteral("TIPO_RESP"), conteudo);
   EdtTipoResp->setObjectName(QStringLiteral("EdtTipoResp"));
   EdtTipoResp->addItems({QStringLiteral("1 - Gestor/Ordenador Despesa"), QStringLiteral("2 - Gestor"),
                          QStringLiteral("3 - Ordenador de Despesa"), QStringLiteral("4 - Contador"),
@@ -221,7 +227,7 @@ void TFrmConfig::montaResponsaveis() {
   EdtCEP->setObjectName(QStringLiteral("EdtCEP"));
   edit(EdtCidade, "MUNICIPIO", 60, true);
   EdtCidade->setObjectName(QStringLiteral("EdtCidade"));
-  EdtUFLogr = new DbComboBox(QStringLiteral("ESTADO"), tsCadastro);
+  EdtUFLogr = new DbComboBox(QStringLiteral("ESTADO"), conteudo);
   EdtUFLogr->setObjectName(QStringLiteral("EdtUFLogr"));
   for (const char* uf : {"RA", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
                          "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"})
@@ -240,7 +246,7 @@ void TFrmConfig::montaResponsaveis() {
   edit(DBEdit4, "NDOE_EXONERACAO", 20, true);
   DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
   auto data = [&](DbDateEdit*& alvo, const char* campo, const char* nome) {
-    alvo = new DbDateEdit(QString::fromLatin1(campo), tsCadastro);
+    alvo = new DbDateEdit(QString::fromLatin1(campo), conteudo);
     alvo->setObjectName(QString::fromLatin1(nome));
   };
   data(EdtInicioCargo, "DATA_INICIO", "EdtInicioCargo");
@@ -251,7 +257,7 @@ void TFrmConfig::montaResponsaveis() {
   fimFont.setPixelSize(11);
   EdtFimCargo->setFont(fimFont);
 
-  auto* cadastro = new QVBoxLayout(tsCadastro);
+  auto* cadastro = new QVBoxLayout(conteudo);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Código"), EdtCodigo);
   form->addRow(QStringLiteral("Tipo Responsável"), EdtTipoResp);
@@ -271,7 +277,7 @@ void TFrmConfig::montaResponsaveis() {
   form->addRow(QStringLiteral("Telefone"), EdtTelef);
   cadastro->addLayout(form);
   auto ato = [&](const QString& titulo, DbEdit* numero, DbEdit* doe, DbDateEdit* quando) {
-    auto* g = new QGroupBox(titulo, tsCadastro);
+    auto* g = new QGroupBox(titulo, conteudo);
     auto* gl = new QFormLayout(g);
     numero->setParent(g);
     doe->setParent(g);
@@ -284,9 +290,9 @@ void TFrmConfig::montaResponsaveis() {
   ato(QStringLiteral("Ato de Nomeação"), DBEdit1, DBEdit2, EvDBDateEdit1);
   ato(QStringLiteral("Ato de Exoneração"), DBEdit3, DBEdit4, EvDBDateEdit2);
   auto* confirma = new QHBoxLayout;
-  BtnOk = new RzBitBtn(QStringLiteral("&Confirmar"), tsCadastro);
+  BtnOk = new RzBitBtn(QStringLiteral("&Confirmar"), conteudo);
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnCancel = new RzBitBtn(QStringLiteral("Cancela&r"), tsCadastro);
+  BtnCancel = new RzBitBtn(QStringLiteral("Cancela&r"), conteudo);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   for (RzBitBtn* b : {BtnOk, BtnCancel}) {
     b->setAutoDefault(false);
@@ -295,6 +301,7 @@ void TFrmConfig::montaResponsaveis() {
   confirma->addStretch();
   cadastro->addLayout(confirma);
   cadastro->addStretch();
+  rolagem->setWidget(conteudo);
 
   // List page.
   auto* lista = new QVBoxLayout(tsListagem);

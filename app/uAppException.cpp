@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <memory>
 
 #include "app/BaseDados.h"
 #include "platform/Errors.h"

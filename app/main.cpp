@@ -1,12 +1,8 @@
-// Placeholder program block until the start-up is in place.
-#include <QApplication>
-#include <QMainWindow>
+// The module's entry: the application object, then the program block.
+#include "app/Programa.h"
+#include "app/uAppException.h"
 
 int main(int argc, char** argv) {
-  QApplication a(argc, argv);
-  a.setApplicationName(QStringLiteral("TCE-RA [ZORBI]"));
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("TCE-RA [ZORBI]"));
-  w.show();
-  return a.exec();
+  app::TApplication aplicacao(argc, argv);
+  return app::ExecutaPrograma();
 }

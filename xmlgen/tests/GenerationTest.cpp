@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include "TestDb.h"
+#include "database/Fixtures.h"
 #include "TestSections.h"
 #include "platform/Errors.h"
 #include "xmlgen/Generation.h"
@@ -123,6 +126,41 @@ TEST_F(Generation, UnwritableFolderFailsTheStep) {
   in.folder = QDir(db.out).filePath(QStringLiteral("missing"));
   EXPECT_THROW(Gera_Lancamento(in), platform::InOutError);
   EXPECT_THROW(Gera_Partida(in, testSections()), platform::InOutError);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo data set: every month of the year, every entity, both files are
+// written and read back as well-formed XML.
+TEST(GenerationOnDemoData, EveryMonthGivesWellFormedFiles) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("VELQ2024.FDB"));
+  fixtures::createAccountingDatabase(file);
+  fixtures::loadDemoData(file);
+  platform::db::Connection conn;
+  conn.params().database = file;
+  platform::db::applyCredentials(conn.params());
+  int entries = 0;
+  for (int month = 1; month <= 12; ++month) {
+    SCOPED_TRACE(month);
+    const GenerationInput in{conn, dir.path(), month, EntityFilter::all(), nullptr};
+    Gera_Lancamento(in);
+    Gera_Partida(in, testSections());
+    for (const auto* name : {"Lancamento.xml", "Partida.xml"}) {
+      QFile f(dir.filePath(QLatin1String(name)));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      QXmlStreamReader xml(&f);
+      while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("lancamento") &&
+            QLatin1String(name) == QLatin1String("Lancamento.xml"))
+          ++entries;
+      }
+      EXPECT_FALSE(xml.hasError()) << name << ": " << xml.errorString().toStdString();
+    }
+  }
+  EXPECT_GT(entries, 0);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #pragma once
 // An embedded accounting database for the tests, in its own temporary folder,
-// built from the schema script and the small fixture month.
+// built with the project's schema and the small fixture month.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QString>
 #include <ostream>
 
+#include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 
 // Readable QString values in test failures.
@@ -34,11 +35,10 @@ class TestDb {
  public:
   // schema only when withFixture is false
   explicit TestDb(bool withFixture = true) {
-    platform::db::ConnectionParams p;
-    p.database = dir.filePath(QStringLiteral("VELQ2024.FDB"));
-    platform::db::Connection::createDatabase(p);
-    conn.params() = p;
-    conn.executeScript(readText(dataPath(QStringLiteral("schema.sql"))));
+    const QString file = dir.filePath(QStringLiteral("VELQ2024.FDB"));
+    fixtures::createAccountingDatabase(file);
+    conn.params().database = file;
+    platform::db::applyCredentials(conn.params());
     if (withFixture) conn.executeScript(readText(dataPath(QStringLiteral("fixture.sql"))));
     out = dir.filePath(QStringLiteral("XML"));
     QDir().mkpath(out);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "TestDb.h"
+#include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Generation.h"
@@ -39,10 +40,14 @@ std::vector<PostingSection> sections33to64() {
   return v;
 }
 
-// The schema with this file's demo rows only (no other demo data).
+// The schema with the demo rows of entity 33, alone or loaded after the
+// demo data set (as the demo installation loads them).
 class Demo : public ::testing::Test {
  protected:
-  Demo() : db(false) { db.conn.executeScript(readText(demoScript())); }
+  explicit Demo(bool onDemoData = false) : db(false) {
+    if (onDemoData) fixtures::loadDemoData(db.conn.params().database);
+    db.conn.executeScript(readText(demoScript()));
+  }
 
   // Rows of a section's query as "entry account nature" keys.
   QStringList keys(const PostingSection& s, int month) {
@@ -67,9 +72,15 @@ struct Recorder : GenerationProgress {
   void caption(const QString& text) override { captions << text; }
 };
 
-TEST_F(Demo, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
+class DemoOnDemoData : public Demo {
+ protected:
+  DemoOnDemoData() : Demo(true) {}
+};
+
+// Over every entity's lines, the demo data set's included.
+TEST_F(DemoOnDemoData, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
   for (const auto& s : sections33to64()) {
-    for (const auto& filter : {EntityFilter::entity(kEntity), EntityFilter::group(QStringLiteral("9")), EntityFilter::all()}) {
+    for (const auto& filter : {EntityFilter::entity(kEntity), EntityFilter::group(QStringLiteral("1")), EntityFilter::all()}) {
       SCOPED_TRACE(QStringLiteral("section %1").arg(s.number).toStdString());
       const BoundQuery q = buildPostingQuery(s, s.decemberOnly ? 12 : 5, filter);
       Dataset ds(db.conn);
@@ -118,8 +129,11 @@ TEST_F(Demo, EachBranchYieldsExactlyItsOwnLines) {
   EXPECT_EQ(branches, int(wanted.size()));
 }
 
-class DemoFiles : public Demo {
+// The same files whether the rows are alone or follow the demo data set,
+// whose reference rows they share.
+class DemoFiles : public Demo, public ::testing::WithParamInterface<bool> {
  protected:
+  DemoFiles() : Demo(GetParam()) {}
   QStringList generate(int month) {
     Recorder rec;
     Gera_Partida(GenerationInput{db.conn, db.out, month, EntityFilter::entity(kEntity), &rec}, sections33to64());
@@ -133,7 +147,7 @@ class DemoFiles : public Demo {
   }
 };
 
-TEST_F(DemoFiles, MayMatchesTheHandWrittenFileWithoutTheClosing) {
+TEST_P(DemoFiles, MayMatchesTheHandWrittenFileWithoutTheClosing) {
   const QStringList shown = generate(5);
   EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_05.xml"))));
   QStringList wanted = captions();
@@ -141,18 +155,21 @@ TEST_F(DemoFiles, MayMatchesTheHandWrittenFileWithoutTheClosing) {
   EXPECT_EQ(shown, wanted);
 }
 
-TEST_F(DemoFiles, DecemberEndsWithTheYearsClosing) {
+TEST_P(DemoFiles, DecemberEndsWithTheYearsClosing) {
   const QStringList shown = generate(12);
   EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_12.xml"))));
   EXPECT_EQ(shown, captions());
 }
 
-TEST_F(DemoFiles, AnotherMonthNeverRunsTheClosingEvenWithClosingLines) {
+TEST_P(DemoFiles, AnotherMonthNeverRunsTheClosingEvenWithClosingLines) {
   // March holds a closing line (IE 30) of entity 33 and nothing else.
   const QStringList shown = generate(3);
   EXPECT_FALSE(shown.contains(QStringLiteral("ENCERRAMENTO")));
   EXPECT_EQ(written(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista/>\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DemoFiles, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnDemoData" : "Alone"; });
 
 const PostingSection& section(int number) {
   static const std::vector<PostingSection> all = sections33to64();

@@ -77,8 +77,9 @@ PostingSection closing() {
   // Credit less debit per group, as an absolute value; a side that is null
   // counts as zero, so a line with one side null still adds its other side.
   const QString net = "sum(coalesce(a.CREDI, 0.00) - coalesce(a.DEBIT, 0.00))";
+  // TIPO is the third character of the account's ESPECIFIC ("(01) Credor"
+  // gives 1), '0' for an account without one.
   PostingBranch b{
-      .tipo = "0",
       .filled = groups::All,
       .joins = {"left join RECDIS b on b.FICHA = a.FICHA_REC", joins::RecdisR, joins::RectabRt,
                 "left join DESDIS d on d.FICHA = a.FICHA_DES", "left join DESPES E on E.PKEMP = a.PKEMP",

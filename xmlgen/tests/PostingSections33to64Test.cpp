@@ -42,9 +42,9 @@ std::vector<PostingSection> sections33to64() {
 
 // The schema with the demo rows of entity 33, alone or loaded after the
 // demo data set (as the demo installation loads them).
-class Demo : public ::testing::Test {
+class Sections33to64 : public ::testing::Test {
  protected:
-  explicit Demo(bool onDemoData = false) : db(false) {
+  explicit Sections33to64(bool onDemoData = false) : db(false) {
     if (onDemoData) fixtures::loadDemoData(db.conn.params().database);
     db.conn.executeScript(readText(demoScript()));
   }
@@ -72,13 +72,13 @@ struct Recorder : GenerationProgress {
   void caption(const QString& text) override { captions << text; }
 };
 
-class DemoOnDemoData : public Demo {
+class Sections33to64OnDemoData : public Sections33to64 {
  protected:
-  DemoOnDemoData() : Demo(true) {}
+  Sections33to64OnDemoData() : Sections33to64(true) {}
 };
 
 // Over every entity's lines, the demo data set's included.
-TEST_F(DemoOnDemoData, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
+TEST_F(Sections33to64OnDemoData, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
   for (const auto& s : sections33to64()) {
     for (const auto& filter : {EntityFilter::entity(kEntity), EntityFilter::group(QStringLiteral("1")), EntityFilter::all()}) {
       SCOPED_TRACE(QStringLiteral("section %1").arg(s.number).toStdString());
@@ -93,7 +93,7 @@ TEST_F(DemoOnDemoData, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
 
 // Every branch, run alone, yields exactly the rows the table gives it; the
 // table names every branch and gives each row to one branch only.
-TEST_F(Demo, EachBranchYieldsExactlyItsOwnLines) {
+TEST_F(Sections33to64, EachBranchYieldsExactlyItsOwnLines) {
   using Branch = std::pair<int, int>;  // section, branch (1-based)
   std::map<Branch, std::map<int, QStringList>> wanted;  // month -> keys
   QSet<QString> seen;
@@ -131,9 +131,9 @@ TEST_F(Demo, EachBranchYieldsExactlyItsOwnLines) {
 
 // The same files whether the rows are alone or follow the demo data set,
 // whose reference rows they share.
-class DemoFiles : public Demo, public ::testing::WithParamInterface<bool> {
+class Sections33to64Files : public Sections33to64, public ::testing::WithParamInterface<bool> {
  protected:
-  DemoFiles() : Demo(GetParam()) {}
+  Sections33to64Files() : Sections33to64(GetParam()) {}
   QStringList generate(int month) {
     Recorder rec;
     Gera_Partida(GenerationInput{db.conn, db.out, month, EntityFilter::entity(kEntity), &rec}, sections33to64());
@@ -147,7 +147,7 @@ class DemoFiles : public Demo, public ::testing::WithParamInterface<bool> {
   }
 };
 
-TEST_P(DemoFiles, MayMatchesTheHandWrittenFileWithoutTheClosing) {
+TEST_P(Sections33to64Files, MayMatchesTheHandWrittenFileWithoutTheClosing) {
   const QStringList shown = generate(5);
   EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_05.xml"))));
   QStringList wanted = captions();
@@ -155,20 +155,20 @@ TEST_P(DemoFiles, MayMatchesTheHandWrittenFileWithoutTheClosing) {
   EXPECT_EQ(shown, wanted);
 }
 
-TEST_P(DemoFiles, DecemberEndsWithTheYearsClosing) {
+TEST_P(Sections33to64Files, DecemberEndsWithTheYearsClosing) {
   const QStringList shown = generate(12);
   EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_12.xml"))));
   EXPECT_EQ(shown, captions());
 }
 
-TEST_P(DemoFiles, AnotherMonthNeverRunsTheClosingEvenWithClosingLines) {
+TEST_P(Sections33to64Files, AnotherMonthNeverRunsTheClosingEvenWithClosingLines) {
   // March holds a closing line (IE 30) of entity 33 and nothing else.
   const QStringList shown = generate(3);
   EXPECT_FALSE(shown.contains(QStringLiteral("ENCERRAMENTO")));
   EXPECT_EQ(written(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista/>\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DemoFiles, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Rows, Sections33to64Files, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OnDemoData" : "Alone"; });
 
 const PostingSection& section(int number) {
@@ -181,7 +181,7 @@ const PostingSection& section(int number) {
 // A withheld consignment (source events 3.R.055B and 3.R.052B) touches a
 // consignment account 21881..., which meets the creditor test of both twins;
 // the history alone decides, and the line is written once.
-TEST_F(Demo, ConsignmentLineIsWrittenOnceByItsHistory) {
+TEST_F(Sections33to64, ConsignmentLineIsWrittenOnceByItsHistory) {
   struct Case {
     const char* account;
     const char* side;  // "D" or "C"
@@ -230,7 +230,7 @@ TEST_F(Demo, ConsignmentLineIsWrittenOnceByItsHistory) {
 
 // The closing sums credit less debit per group; a line whose other side is
 // null still adds its amount.
-TEST_F(Demo, ClosingCountsALineWithANullSide) {
+TEST_F(Sections33to64, ClosingCountsALineWithANullSide) {
   Dataset ds(db.conn);
   const BoundQuery q = buildPostingQuery(section(64), 12, EntityFilter::entity(kEntity));
   ds.setCommandText(q.sql);

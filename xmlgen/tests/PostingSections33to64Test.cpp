@@ -40,13 +40,25 @@ std::vector<PostingSection> sections33to64() {
   return v;
 }
 
-// The schema with the demo rows of entity 33, alone or loaded after the
-// demo data set (as the demo installation loads them).
+// The schema with the demo rows of entity 33, alone or as the demo
+// installation has them: after the demo data set and the other sections'
+// rows (which may already hold these).
 class Sections33to64 : public ::testing::Test {
  protected:
   explicit Sections33to64(bool onDemoData = false) : db(false) {
-    if (onDemoData) fixtures::loadDemoData(db.conn.params().database);
-    db.conn.executeScript(readText(demoScript()));
+    if (onDemoData) {
+      fixtures::loadDemoData(db.conn.params().database);
+      fixtures::loadSectionData(db.conn.params().database);
+    }
+    if (!hasEntityLines()) db.conn.executeScript(readText(demoScript()));
+  }
+
+  bool hasEntityLines() {
+    Dataset ds(db.conn);
+    ds.setCommandText(QStringLiteral("select count(*) as N from CONDIA_TCE where UG = ?"));
+    ds.setParams({kEntity});
+    ds.open();
+    return ds.fieldByName(QStringLiteral("N")).asInteger() > 0;
   }
 
   // Rows of a section's query as "entry account nature" keys.

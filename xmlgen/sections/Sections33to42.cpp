@@ -3,7 +3,7 @@
 // appropriations (89), transfer of obligations to the long term (91),
 // deduction of realised revenue (117) and of the initial revenue forecast
 // (148), receipt of judicial deposits (182).
-#include "xmlgen/PostingSections.h"
+#include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
@@ -11,51 +11,13 @@ namespace {
 
 using C = Column;
 
-const QStringList kIe1 = {"a.IE > 1", "a.IE < 30"};
-const QStringList kIe2 = {"a.IE > 2", "a.IE < 30"};
-const QString kAnula = "upper(a.DISCRI) like '%ANULA%'";
-
-// An ORDINARIO branch and its ESTORNO twin: same TIPO, columns and joins; the
-// twin's account test is the ORDINARIO one with the debit and credit sides
-// exchanged. Each twin's conditions are the IE bounds, its account test and
-// then its own further conditions.
-struct Twins {
-  QString tipo;
-  unsigned filled = groups::None;
-  QStringList joins{};
-  QStringList ie{};
-  QString test;           // the ORDINARIO branch's account test
-  QStringList ordinario{};  // further conditions of the ORDINARIO branch
-  QStringList estorno{};    // further conditions of the ESTORNO branch
-  std::vector<ColumnOverride> overrides{};
-};
-
-void addTwins(std::vector<PostingBranch>& branches, const Twins& t) {
-  branches.push_back({.tipo = t.tipo,
-                      .tipoLanc = TipoLanc::Ordinario,
-                      .filled = t.filled,
-                      .joins = t.joins,
-                      .conditions = t.ie + QStringList{t.test} + t.ordinario,
-                      .overrides = t.overrides});
-  branches.push_back({.tipo = t.tipo,
-                      .tipoLanc = TipoLanc::Estorno,
-                      .filled = t.filled,
-                      .joins = t.joins,
-                      .conditions = t.ie + QStringList{swapSides(t.test)} + t.estorno,
-                      .overrides = t.overrides});
-}
+using namespace kit;
 
 // Row rules of the sections on commitments carried over: kind 4 and kind 7
 // both written with the 30-character layout 7, the entry type as selected.
 PostingSection carriedOver(int number, const char* caption) {
-  PostingSection s;
-  s.number = number;
-  s.caption = QString::fromUtf8(caption);
-  s.third = ThirdColumn::TipoLanc;
-  s.content = ContentRule::ByTipo1235_47AsLayout7;
-  s.tipoConta = TipoContaRule::UnlessZero;
-  s.tipoLanc = TipoLancRule::FromColumn;
-  return s;
+  return section(number, caption, ThirdColumn::TipoLanc, ContentRule::ByTipo1235_47AsLayout7,
+                 TipoContaRule::UnlessZero, TipoLancRule::FromColumn);
 }
 
 // Sections 33 and 34: payment of commitments carried over, processed ('S')
@@ -159,14 +121,7 @@ QStringList notProcessed(const char* commitmentAccount) {
 // Rows of the 42-column sections written with layouts 1 to 6 by TIPO and the
 // fixed entry type ORDINARIO.
 PostingSection plain(int number, const char* caption, ContentRule content, TipoContaRule tipoConta) {
-  PostingSection s;
-  s.number = number;
-  s.caption = QString::fromUtf8(caption);
-  s.third = ThirdColumn::None;
-  s.content = content;
-  s.tipoConta = tipoConta;
-  s.tipoLanc = TipoLancRule::AlwaysOrdinario;
-  return s;
+  return section(number, caption, ThirdColumn::None, content, tipoConta, TipoLancRule::AlwaysOrdinario);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // expenses recognised as liabilities beforehand (231, 232), the liability
 // adjustment (254), the year's surplus or deficit transfer (267, 268) and the
 // balance transfer between current liabilities (301).
-#include "xmlgen/PostingSections.h"
+#include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
@@ -12,62 +12,7 @@ namespace {
 
 using C = Column;
 
-const QStringList kIe1 = {"a.IE > 1", "a.IE < 30"};
-const QStringList kIe2 = {"a.IE > 2", "a.IE < 30"};
-const QString kAnula = "upper(a.DISCRI) like '%ANULA%'";
-const QString kNotAnula = "upper(a.DISCRI) NOT like '%ANULA%'";
-
-// An ORDINARIO branch and its ESTORNO twin: same TIPO, columns and joins; the
-// twin's account test is the ORDINARIO one with the debit and credit sides
-// exchanged. Each twin's conditions are the IE bounds, its account test and
-// then its own further conditions.
-struct Twins {
-  QString tipo;
-  unsigned filled = groups::None;
-  QStringList joins{};
-  QStringList ie{};
-  QString test;           // the ORDINARIO branch's account test
-  QStringList ordinario{};  // further conditions of the ORDINARIO branch
-  QStringList estorno{};    // further conditions of the ESTORNO branch
-  std::vector<ColumnOverride> overrides{};
-  // The ORDINARIO branch leaves out every line its twin takes, so that no
-  // line is written both as ORDINARIO and as ESTORNO.
-  bool exclusive = false;
-};
-
-void addTwins(std::vector<PostingBranch>& branches, const Twins& t) {
-  const QString reversedTest = swapSides(t.test);
-  QStringList ordinario = t.ie + QStringList{t.test} + t.ordinario;
-  if (t.exclusive) {
-    // "is not true": a line the twin does not take for want of a value (a
-    // null side or history) stays with the ORDINARIO branch.
-    ordinario << QStringLiteral("(%1 and %2) is not true").arg(reversedTest, t.estorno.join(QStringLiteral(" and ")));
-  }
-  branches.push_back({.tipo = t.tipo,
-                      .tipoLanc = TipoLanc::Ordinario,
-                      .filled = t.filled,
-                      .joins = t.joins,
-                      .conditions = ordinario,
-                      .overrides = t.overrides});
-  branches.push_back({.tipo = t.tipo,
-                      .tipoLanc = TipoLanc::Estorno,
-                      .filled = t.filled,
-                      .joins = t.joins,
-                      .conditions = t.ie + QStringList{reversedTest} + t.estorno,
-                      .overrides = t.overrides});
-}
-
-PostingSection section(int number, const char* caption, ThirdColumn third, ContentRule content,
-                       TipoContaRule tipoConta, TipoLancRule tipoLanc) {
-  PostingSection s;
-  s.number = number;
-  s.caption = QString::fromUtf8(caption);
-  s.third = third;
-  s.content = content;
-  s.tipoConta = tipoConta;
-  s.tipoLanc = tipoLanc;
-  return s;
-}
+using namespace kit;
 
 // Sections 44 and 47: consignments withheld when a commitment carried over is
 // paid, recognised by the source event; `expenseTest` is the ORDINARIO

@@ -3,7 +3,7 @@
 // (348), reclassifications (369, 443, 455), the bank transfer exclusive to the
 // health programme (400), earlier years' debts (436), revaluation (459), and
 // in December the year's closing postings ("ENCERRAMENTO").
-#include "xmlgen/PostingSections.h"
+#include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
@@ -11,37 +11,23 @@ namespace {
 
 using C = Column;
 
-const QStringList kIe1 = {"a.IE > 1", "a.IE < 30"};
-const QStringList kIe2 = {"a.IE > 2", "a.IE < 30"};
-const QString kAnula = "upper(a.DISCRI) like '%ANULA%'";
-const QString kNotAnula = "upper(a.DISCRI) NOT like '%ANULA%'";
+using namespace kit;
 
-// An ORDINARIO branch and its ESTORNO twin: same TIPO, columns and joins; the
-// twin's account test is the ORDINARIO one with the debit and credit sides
-// exchanged, and the history tells them apart.
+// An ORDINARIO branch and its ESTORNO twin told apart by the history.
 void addTwins(std::vector<PostingBranch>& branches, const QString& tipo, unsigned filled, const QStringList& joins,
               const QStringList& ie, const QString& test) {
-  branches.push_back({.tipo = tipo,
-                      .tipoLanc = TipoLanc::Ordinario,
-                      .filled = filled,
-                      .joins = joins,
-                      .conditions = ie + QStringList{test, kNotAnula}});
-  branches.push_back({.tipo = tipo,
-                      .tipoLanc = TipoLanc::Estorno,
-                      .filled = filled,
-                      .joins = joins,
-                      .conditions = ie + QStringList{swapSides(test), kAnula}});
+  kit::addTwins(branches, {.tipo = tipo,
+                           .filled = filled,
+                           .joins = joins,
+                           .ie = ie,
+                           .test = test,
+                           .ordinario = {kNotAnula},
+                           .estorno = {kAnula}});
 }
 
+// The 42-column sections with the fixed entry type ORDINARIO.
 PostingSection section(int number, const char* caption, ContentRule content, TipoContaRule tipoConta) {
-  PostingSection s;
-  s.number = number;
-  s.caption = QString::fromUtf8(caption);
-  s.third = ThirdColumn::None;
-  s.content = content;
-  s.tipoConta = tipoConta;
-  s.tipoLanc = TipoLancRule::AlwaysOrdinario;
-  return s;
+  return kit::section(number, caption, ThirdColumn::None, content, tipoConta, TipoLancRule::AlwaysOrdinario);
 }
 
 // Sections 61 and 62: reclassification of commitments carried over, named by

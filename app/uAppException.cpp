@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <memory>
 
 #include "app/BaseDados.h"
 #include "platform/Errors.h"
@@ -726,10 +727,12 @@ bool TrataErroBanco(const QString& Mensagem) {
       const QString receitaDetalhe = parametro("RECEITA_DETALHE");
       const QString descontoPagamento = parametro("CTA_PAG_DESCO");
       cnx.close();
-      // The text explains a control that both parameters switch on: the box
+      // The text explains a control that the parameters switch on: the box
       // is shown when the discount balance is controlled by the revenue
-      // detail, that is, when both parameters are "S".
-      if (receitaDetalhe == QLatin1String("S") && descontoPagamento == QLatin1String("S")) {
+      // detail ("S") and the discounts' payment setting is in use (set, and
+      // not "N").
+      if (receitaDetalhe == QLatin1String("S") && !descontoPagamento.isEmpty() &&
+          descontoPagamento != QLatin1String("N")) {
         ProcessaMensagensPendentes();
         aviso(QStringLiteral("Violação de Chave Única de Detalhamento ao inserir descontos de pagamento!") + CR + CR +
               QStringLiteral("Conforme parametrizado, o sistema está controlando o saldo financeiro do desconto pelo "

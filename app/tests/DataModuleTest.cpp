@@ -320,7 +320,9 @@ TEST(TDMImg, ListsAsTheWindowsUseThem) {
                                 img.imgTCE.image(1)};
   for (int i = 0; i < usadas.size(); ++i)
     for (int j = i + 1; j < usadas.size(); ++j)
-      if (usadas[i].size() == usadas[j].size()) EXPECT_NE(usadas[i], usadas[j]) << i << " " << j;
+      if (usadas[i].size() == usadas[j].size()) {
+        EXPECT_NE(usadas[i], usadas[j]) << i << " " << j;
+      }
   EXPECT_NE(img.ImgCadastro26x26.image(0), img.ImgCadastro26x26.image(1));
   EXPECT_NE(img.ImgCadastro26x26.image(2), img.ImgCadastro26x26.image(3));
 }

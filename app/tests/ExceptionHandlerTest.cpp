@@ -494,8 +494,17 @@ TEST(TrataErroBanco, DetailKeyOfPaymentDiscounts) {
                   CR + CR + "Descrição do problema: " + CR + msg);
   }
   {
+    // The payment setting may name an account.
+    parametros("S", "1001");
+    MessageRecorder rec;
+    EXPECT_TRUE(app::TrataErroBanco(msg));
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().icon, MsgIcon::Warning);
+  }
+  for (const auto& [receita, desconto] : {std::pair{"S", "N"}, {"N", "S"}, {"S", ""}}) {
     // The control is off: the general text.
-    parametros("S", "N");
+    SCOPED_TRACE(std::string(receita) + "/" + desconto);
+    parametros(receita, desconto);
     MessageRecorder rec;
     EXPECT_TRUE(app::TrataErroBanco(msg));
     ConfereUma(rec, {"Erro", "Ocorreram Problemas..." + CR + msg, MsgIcon::Error});

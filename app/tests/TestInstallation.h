@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 
 #include "app/uAppException.h"
+#include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Cp1252.h"
 
@@ -48,42 +50,30 @@ class Instalacao {
   }
   QString bancoReferencia() const { return raiz + QStringLiteral("VELQ_8/TABDEF/TCE_PCASP.FDB"); }
 
-  // The accounting database of `ano` with the tables the start-up reads:
-  // one client row, VERSAO (no row when `script` is negative), CONFIG_VELQ.
+  // The accounting database of `ano` (the project's schema) with one client
+  // row and the script number (no VERSAO row when `script` is negative).
   void criaBancoAno(const QString& ano = QStringLiteral("2020"), int script = 10974,
                     const QString& estado = QStringLiteral("RS"),
                     const QString& cliente = QStringLiteral("Prefeitura Municipal de Teste")) const {
-    QDir().mkpath(QFileInfo(bancoAno(ano)).path());
+    fixtures::createAccountingDatabase(bancoAno(ano));
     platform::db::Connection c;
     c.params().database = bancoAno(ano);
     platform::db::applyCredentials(c.params());
-    platform::db::Connection::createDatabase(c.params());
-    c.executeScript(QStringLiteral(
-        "CREATE TABLE CADCLI (EST VARCHAR(2), MEXER VARCHAR(4), CLNT1 VARCHAR(100), PCASP VARCHAR(1),\n"
-        "  CGC VARCHAR(18), BLOQBANCO VARCHAR(1), BLOQNOME VARCHAR(60), BLOQMSG VARCHAR(200));\n"
-        "CREATE TABLE VERSAO (NROSCRIPT INTEGER);\n"
-        "CREATE TABLE CONFIG_VELQ (MODULO VARCHAR(20) NOT NULL, PARAMETRO VARCHAR(15) NOT NULL,\n"
-        "  DESCRICAO VARCHAR(100), VALOR VARCHAR(20), TIPO VARCHAR(50), VALORESVALIDOS VARCHAR(100),\n"
-        "  DETALHAMENTO BLOB SUB_TYPE TEXT, CONSTRAINT PK_CONFIG_VELQ PRIMARY KEY (MODULO, PARAMETRO));\n"
-        "CREATE TABLE LOGO (LOGO BLOB SUB_TYPE BINARY, MOSTRA CHAR(1));\n"));
     c.execute(QStringLiteral("INSERT INTO CADCLI (EST, MEXER, CLNT1, PCASP) VALUES (?, ?, ?, 'S')"),
               {estado, ano, cliente});
     if (script >= 0) c.execute(QStringLiteral("INSERT INTO VERSAO (NROSCRIPT) VALUES (?)"), {std::int64_t(script)});
     c.close();
   }
 
-  // The chart reference database, in the folder "TB" gives for a local
-  // installation (root/VELQ_8/TABDEF/).
+  // The chart reference database (the project's schema, one state row), in
+  // the folder "TB" gives for a local installation (root/VELQ_8/TABDEF/).
   void criaBancoReferencia() const {
-    QDir().mkpath(QFileInfo(bancoReferencia()).path());
+    fixtures::createReferenceDatabase(bancoReferencia());
     platform::db::Connection c;
     c.params().database = bancoReferencia();
     platform::db::applyCredentials(c.params());
-    platform::db::Connection::createDatabase(c.params());
-    c.executeScript(QStringLiteral(
-        "CREATE TABLE ESTADOS_PCASP (UF VARCHAR(2) NOT NULL, EXERC_INICIAL VARCHAR(4),\n"
-        "  UTILIZA_RECEITA_PADRAO VARCHAR(1), UTILIZA_DESPESA_PADRAO VARCHAR(1), UTILIZA_PLANO_PADRAO VARCHAR(1));\n"
-        "INSERT INTO ESTADOS_PCASP VALUES ('RS', '2015', 'N', 'N', 'S');\n"));
+    c.execute(QStringLiteral("INSERT INTO ESTADOS_PCASP (UF, EXERC_INICIAL, UTILIZA_RECEITA_PADRAO, "
+                             "UTILIZA_DESPESA_PADRAO, UTILIZA_PLANO_PADRAO) VALUES ('RS', '2015', 'N', 'N', 'S')"));
     c.close();
   }
 

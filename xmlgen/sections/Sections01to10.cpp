@@ -1,22 +1,14 @@
 // Posting sections 1 to 10 of the posting file: revenue forecast, commitment,
 // requisition from the store, budget fixing, revenue recognition and
 // collection, appropriation of expense variations.
-#include "xmlgen/PostingSections.h"
+#include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
 namespace {
 
-const char* const kAnula = "upper(a.DISCRI) like '%ANULA%'";
-
-// The reversal twin of an ordinary branch: typed ESTORNO, its account sides
-// exchanged and, when given, a history test added.
-PostingBranch reversal(PostingBranch b, const char* historyTest = nullptr) {
-  b.tipoLanc = TipoLanc::Estorno;
-  for (auto& c : b.conditions) c = swapSides(c);
-  if (historyTest) b.conditions << QString::fromUtf8(historyTest);
-  return b;
-}
+using kit::kAnula;
+using kit::reversal;
 
 // Sections 7 and 8 take the same revenue-collection branches; they differ
 // in the common conditions and in the kind-0 account prefix.

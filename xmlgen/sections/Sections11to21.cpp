@@ -2,23 +2,17 @@
 // interest, payment of court-ordered debts, financial transfers, retained
 // discounts, liquidation, and the opening of supplementary credit by
 // cancelling allocations.
-#include "xmlgen/PostingSections.h"
+#include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
 namespace {
 
+using kit::reversal;
+
 const char* const kLiquidacao = "upper(a.DISCRI) like 'LIQ%'";
 const char* const kAnulacaoLiquidacao = "upper(a.DISCRI) like '%ANULAÇÃO LIQUIDAÇÃO%'";
 
-// The reversal twin of an ordinary branch: typed ESTORNO, its account sides
-// exchanged and, when given, a history test added.
-PostingBranch reversal(PostingBranch b, const char* historyTest = nullptr) {
-  b.tipoLanc = TipoLanc::Estorno;
-  for (auto& c : b.conditions) c = swapSides(c);
-  if (historyTest) b.conditions << QString::fromUtf8(historyTest);
-  return b;
-}
 
 const char* const kSumDebit = "sum(a.DEBIT)";
 const char* const kSumCredit = "sum(a.CREDI)";

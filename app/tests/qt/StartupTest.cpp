@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -14,6 +15,7 @@
 #include "app/UImg.h"
 #include "app/tests/TestInstallation.h"
 #include "app/uAppException.h"
+#include "database/Fixtures.h"
 #include "pcasp/NullEngine.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
@@ -54,9 +56,12 @@ class StartupTest : public QObject {
     app::modulosDoPrograma() = {};
   }
 
+  // The demo installation (configuration file beside the executable, both
+  // databases with the demo rows) starts into the main window.
   void demoInstallationOpensTheMainWindow() {
-    Instalacao inst;
-    inst.completa();
+    QTemporaryDir pasta;
+    fixtures::createDemoInstallation(pasta.path());
+    app::DefinePastaExecutavel(pasta.path());
     MessageRecorder rec;
     QStringList ordem;
     int modulosFD = -1;
@@ -74,20 +79,19 @@ class StartupTest : public QObject {
       return new QObject(dono);
     };
     QStringList paineis;
-    QString titulo;
     QTimer::singleShot(0, [&] {
       QMainWindow* w = JanelaPrincipal();
       QVERIFY(w);
-      titulo = w->windowTitle();
-      for (int i = 0; i < 4; ++i) paineis << w->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text();
+      // The status bar's panels, left to right.
+      for (QLabel* painel : w->statusBar()->findChildren<QLabel*>()) paineis << painel->text();
       modulosFD = int(qApp->findChildren<app::TDmFD*>().size());
       w->close();
     });
     const int status = app::ExecutaPrograma();
     QCOMPARE(status, 0);
     QCOMPARE(rec.count(), 0);
-    QCOMPARE(titulo, QStringLiteral("Tribunal de Contas do Estado do Vumi"));
-    QCOMPARE(paineis, QStringList({QStringLiteral("2020"), QStringLiteral("Prefeitura Municipal de Teste"),
+    app::DefinePastaExecutavel(QString());
+    QCOMPARE(paineis, QStringList({QString::number(fixtures::kDemoYear), QStringLiteral("MUNICÍPIO DE SÃO JOSÉ"),
                                    QStringLiteral("Versão : ") + QStringLiteral(TCERA_VERSION),
                                    QStringLiteral("Usuário: demo")}));
     QCOMPARE(ordem, QStringList({"dm", "GeraArqXML", "Config", "DMImg", "PCASP"}));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
@@ -25,6 +26,9 @@
 
 #include "app/BaseDados.h"
 #include "app/Funcoes.h"
+#include "app/LocalizaEmpGrupo.h"
+#include "app/LocalizaEmpresa.h"
+#include "app/udm_Config.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/udmGeraArqXML.h"
 
@@ -32,9 +36,37 @@ namespace xmlgen {
 
 TfrmGeraArquivoXML* frmGeraArquivoXML = nullptr;
 
-TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa;
-TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo;
-std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo;
+namespace {
+
+// The entity search window, on the generation data module's connection.
+std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
+  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &dmGeraArq().conexao());
+  if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
+  platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa;
+  return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
+                      ds.fieldByName(QStringLiteral("NOME")).asString()};
+}
+
+// The group search window, made by the application (no owner).
+std::optional<LookupResult> pesquisaGrupo(QWidget*) {
+  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &dmGeraArq().conexao());
+  if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
+  platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo;
+  return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
+                      ds.fieldByName(QStringLiteral("descricao")).asString()};
+}
+
+// The configuration data module's list of a group's entity codes; nothing
+// when the program did not create that module.
+QString achaGrupo(const QString& TABELA, const QString& GRUPO) {
+  return app::dm_Config ? app::dm_Config->ACHA_GRUPO(TABELA, GRUPO) : QString();
+}
+
+}  // namespace
+
+TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresa;
+TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupo;
+std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo = achaGrupo;
 
 // ---------------------------------------------------------------------------
 // PartsBar

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -22,6 +24,7 @@
 #include <memory>
 
 #include "app/BaseDados.h"
+#include "app/udm_Config.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
@@ -56,6 +59,25 @@ class GeraArquivoXMLTest : public QObject {
   int pesquisasGrupo = 0;
   std::optional<xmlgen::LookupResult> respostaPesquisa;
   QStringList achaGrupoPedidos;
+  // The program's own lookups, kept before the tests replace them.
+  TfrmGeraArquivoXML::Lookup pesquisaEmpresaPadrao = TfrmGeraArquivoXML::PesquisaEmpresa;
+  TfrmGeraArquivoXML::Lookup pesquisaGrupoPadrao = TfrmGeraArquivoXML::PesquisaGrupo;
+  std::function<QString(const QString&, const QString&)> achaGrupoPadrao = TfrmGeraArquivoXML::AchaGrupo;
+
+  // Once the next modal window shows, picks the grid's row `row` and
+  // presses its button `okName`.
+  void pickInNextDialog(int row, const QString& okName) {
+    QTimer::singleShot(0, this, [row, okName] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      QVERIFY(dlg);
+      auto* grid = dlg->findChild<QTableView*>(QStringLiteral("gridpesquisa"));
+      QVERIFY(grid);
+      grid->selectRow(row);
+      auto* ok = dlg->findChild<QPushButton*>(okName);
+      QVERIFY(ok);
+      ok->click();
+    });
+  }
 
   void openWindow() {
     w = new TfrmGeraArquivoXML;
@@ -77,6 +99,21 @@ class GeraArquivoXMLTest : public QObject {
     ed->selectAll();
     QTest::keyClick(ed, Qt::Key_Backspace);
     QTest::keyClicks(ed, text);
+  }
+
+  void useTestLookups() {
+    TfrmGeraArquivoXML::PesquisaEmpresa = [this](QWidget*) {
+      ++pesquisasEmpresa;
+      return respostaPesquisa;
+    };
+    TfrmGeraArquivoXML::PesquisaGrupo = [this](QWidget*) {
+      ++pesquisasGrupo;
+      return respostaPesquisa;
+    };
+    TfrmGeraArquivoXML::AchaGrupo = [this](const QString& tabela, const QString& grupo) {
+      achaGrupoPedidos << tabela + QLatin1Char('|') + grupo;
+      return QStringLiteral("(1 , 3)");
+    };
   }
 
   bool errosVisible() const { return w->RzPageControl1->isTabVisible(w->RzPageControl1->indexOf(w->tsErro)); }
@@ -105,18 +142,7 @@ class GeraArquivoXMLTest : public QObject {
     pasta = tmp.filePath(QStringLiteral("saida")) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(pasta));
 
-    TfrmGeraArquivoXML::PesquisaEmpresa = [this](QWidget*) {
-      ++pesquisasEmpresa;
-      return respostaPesquisa;
-    };
-    TfrmGeraArquivoXML::PesquisaGrupo = [this](QWidget*) {
-      ++pesquisasGrupo;
-      return respostaPesquisa;
-    };
-    TfrmGeraArquivoXML::AchaGrupo = [this](const QString& tabela, const QString& grupo) {
-      achaGrupoPedidos << tabela + QLatin1Char('|') + grupo;
-      return QStringLiteral("(1 , 3)");
-    };
+    useTestLookups();
   }
 
   void init() {
@@ -553,6 +579,37 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(QFileInfo(b).size(), 0);
     xmlgen::CaminhoArquivo = tmp.filePath(QStringLiteral("nao-existe/c.txt"));
     QVERIFY_THROWS_EXCEPTION(platform::InOutError, dm->AbreArquivo());
+  }
+
+  void theProgramsLookupsFillTheEdits() {
+    TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresaPadrao;
+    TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupoPadrao;
+    TfrmGeraArquivoXML::AchaGrupo = achaGrupoPadrao;
+    app::Tdm_Config config(conn);
+    app::dm_Config = &config;
+    struct Restaura {
+      GeraArquivoXMLTest* t;
+      ~Restaura() { t->useTestLookups(); }
+    } restaura{this};
+
+    pickInNextDialog(2, QStringLiteral("btnOk"));
+    QTest::mouseClick(w->btnEntidade, Qt::LeftButton);
+    QCOMPARE(w->edEmpresa->text(), QStringLiteral("3"));
+    QCOMPARE(w->lblNome->text(), QStringLiteral("FUNDO DE SAUDE"));
+    QCOMPARE(w->focusWidget(), w->edEmpresa);
+
+    w->cbGeraTalmoPor->setCurrentIndex(1);
+    pickInNextDialog(1, QStringLiteral("btnok"));
+    QTest::mouseClick(w->spGrupo, Qt::LeftButton);
+    QCOMPARE(w->edgrupo->text(), QStringLiteral("20"));
+    QCOMPARE(w->LBLGRUPO->text(), QStringLiteral("SEM MEMBROS"));
+
+    // Leaving the group edit records the group's members.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    type(w->edgrupo, QStringLiteral("10"));
+    leave(w->edgrupo);
+    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
   }
 
   void closingTheWindowFreesIt() {

@@ -10,6 +10,7 @@
 
 #include "app/BaseDados.h"
 #include "app/DbControls.h"
+#include "app/uAppException.h"
 #include "platform/Errors.h"
 
 namespace app {
@@ -113,6 +114,14 @@ TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection
 
 TFLocalizaEmpGrupo::~TFLocalizaEmpGrupo() { cdsLocGrupo.close(); }
 
+std::optional<std::pair<QString, QString>> TFLocalizaEmpGrupo::Pesquisa(QWidget* owner,
+                                                                     platform::db::Connection* conexao) {
+  TFLocalizaEmpGrupo janela(owner, conexao);
+  if (janela.exec() != QDialog::Accepted) return std::nullopt;
+  return std::pair<QString, QString>(janela.cdsLocGrupo.fieldByName(QStringLiteral("GRUPO")).asString().trimmed(),
+                                     janela.cdsLocGrupo.fieldByName(QStringLiteral("DESCRICAO")).asString().trimmed());
+}
+
 int TFLocalizaEmpGrupo::exec() {
   FormShow();
   return QDialog::exec();
@@ -120,7 +129,15 @@ int TFLocalizaEmpGrupo::exec() {
 
 void TFLocalizaEmpGrupo::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous() && !lido_) FormShow();
+  if (!e->spontaneous() && !lido_) {
+    // Shown without exec(): a failed read ends the lookup.
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
   lido_ = false;
 }
 

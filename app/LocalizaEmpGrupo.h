@@ -4,6 +4,9 @@
 // (fields grupo and descricao), then frees the window. Enter does not
 // confirm here; "Confirmar", a double-click or Esc ("Cancelar") decide.
 #include <QDialog>
+#include <QString>
+#include <optional>
+#include <utility>
 
 #include "platform/db/Dataset.h"
 
@@ -28,6 +31,12 @@ class TFLocalizaEmpGrupo : public QDialog {
   ~TFLocalizaEmpGrupo() override;
 
   int exec() override;
+
+  // One lookup: shows the window modally over `owner` and answers the chosen
+  // row's GRUPO and DESCRICAO, or nothing when the user cancels. A failed read
+  // raises and shows nothing.
+  static std::optional<std::pair<QString, QString>> Pesquisa(QWidget* owner,
+                                                             platform::db::Connection* conexao = nullptr);
 
   platform::db::Dataset cdsLocGrupo;
   QLabel* PnTitulo = nullptr;

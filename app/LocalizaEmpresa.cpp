@@ -10,6 +10,7 @@
 
 #include "app/BaseDados.h"
 #include "app/DbControls.h"
+#include "app/uAppException.h"
 #include "platform/Errors.h"
 
 namespace app {
@@ -81,6 +82,14 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connecti
 
 TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa() { cdsLocEmpresa.close(); }
 
+std::optional<std::pair<QString, QString>> TFrmPesquisaEmpresa::Pesquisa(QWidget* owner,
+                                                                     platform::db::Connection* conexao) {
+  TFrmPesquisaEmpresa janela(owner, conexao);
+  if (janela.exec() != QDialog::Accepted) return std::nullopt;
+  return std::pair<QString, QString>(janela.cdsLocEmpresa.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed(),
+                                     janela.cdsLocEmpresa.fieldByName(QStringLiteral("NOME")).asString().trimmed());
+}
+
 int TFrmPesquisaEmpresa::exec() {
   FormShow();
   return QDialog::exec();
@@ -88,7 +97,15 @@ int TFrmPesquisaEmpresa::exec() {
 
 void TFrmPesquisaEmpresa::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous() && !lido_) FormShow();
+  if (!e->spontaneous() && !lido_) {
+    // Shown without exec(): a failed read ends the lookup.
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
   lido_ = false;
 }
 

@@ -3,6 +3,9 @@
 // answers QDialog::Accepted the caller reads the chosen row from
 // cdsLocEmpresa (fields EMPRESA and NOME), then frees the window.
 #include <QDialog>
+#include <QString>
+#include <optional>
+#include <utility>
 
 #include "platform/db/Dataset.h"
 
@@ -29,6 +32,12 @@ class TFrmPesquisaEmpresa : public QDialog {
   // Reads the list, then shows the window modally. A failed read raises
   // before anything is shown.
   int exec() override;
+
+  // One lookup: shows the window modally over `owner` and answers the chosen
+  // row's EMPRESA and NOME, or nothing when the user cancels. A failed read
+  // raises and shows nothing.
+  static std::optional<std::pair<QString, QString>> Pesquisa(QWidget* owner,
+                                                             platform::db::Connection* conexao = nullptr);
 
   platform::db::Dataset cdsLocEmpresa;
   QTableView* gridpesquisa = nullptr;

@@ -1,6 +1,7 @@
 #include "app/PrincipalRA.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include "app/BaseDados.h"
 #include "app/DbControls.h"
 #include "app/UConfig.h"
+#include "app/uAppException.h"
 #include "app/udm_Config.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -265,8 +267,7 @@ int TFrmPrincipalRA2018::larguraLateral(int larguraJanela) {
 }
 
 void TFrmPrincipalRA2018::FormCreate() {
-  const QString pasta =
-      ambiente_.pastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : ambiente_.pastaPrograma;
+  const QString pasta = ambiente_.pastaPrograma.isEmpty() ? PastaExecutavel() : ambiente_.pastaPrograma;
   const QString programa = achaArquivo(pasta, QStringLiteral("tcera2018.exe"));
   if (!programa.isEmpty())
     setWindowTitle(QStringLiteral("VELQ 8.0 - MODULO TCE-RA - Atualizado dia ") +
@@ -284,7 +285,12 @@ void TFrmPrincipalRA2018::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!mostrada_) {
     mostrada_ = true;
-    FormShow();
+    try {
+      FormShow();
+    } catch (...) {
+      // The panels keep what they had.
+      TrataExcecaoAplicacao(this, std::current_exception());
+    }
   }
   FormPaint();
 }
@@ -323,6 +329,16 @@ void TFrmPrincipalRA2018::FormPaint() {
   mdiArea_->setVisible(!semFilha);
 }
 
+void TFrmPrincipalRA2018::closeEvent(QCloseEvent* e) {
+  // The program ends only when its child window agrees to close.
+  for (QMdiSubWindow* s : mdiArea_->subWindowList())
+    if (!s->isHidden() && !s->close()) {
+      e->ignore();
+      return;
+    }
+  QMainWindow::closeEvent(e);
+}
+
 void TFrmPrincipalRA2018::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     e->accept();
@@ -336,12 +352,15 @@ void TFrmPrincipalRA2018::FormKeyPress(QChar key) {
   if (key == QChar(27)) close();
 }
 
-void TFrmPrincipalRA2018::fechaFilha() {
+bool TFrmPrincipalRA2018::fechaFilha() {
   QPointer<QMdiSubWindow> filha = filhaAtiva();
-  if (!filha) return;
-  filha->close();
+  if (!filha) return true;
+  // A child that refuses to close (a generation run in progress) stays, and
+  // nothing else opens.
+  if (!filha->close()) return false;
   delete filha.data();
   FormPaint();
+  return true;
 }
 
 void TFrmPrincipalRA2018::abreFilha(QWidget* janela) {
@@ -374,14 +393,14 @@ void TFrmPrincipalRA2018::btnGerarClick() {
                               platform::ui::MsgIcon::Warning, this);
     return;
   }
-  fechaFilha();
+  if (!fechaFilha()) return;
   QWidget* janela = fabrica(this);
   if (!janela) return;
   abreFilha(janela);
 }
 
 void TFrmPrincipalRA2018::btnConfigClick() {
-  fechaFilha();
+  if (!fechaFilha()) return;
   auto* janela = new TFrmConfig(nullptr, dm_Config);
   try {
     // The lists are read before the window appears: a failure leaves no

@@ -34,7 +34,7 @@ class TFrmPrincipalRA2018 : public QMainWindow {
  public:
   // Where the window looks for its surroundings; defaults are the program's.
   struct Ambiente {
-    QString pastaPrograma;                  // empty: the executable's folder
+    QString pastaPrograma;                  // empty: the executable's folder (PastaExecutavel)
     std::optional<QStringList> argumentos;  // none: the program's command line
   };
 
@@ -83,10 +83,11 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void monta();
-  void fechaFilha();
+  bool fechaFilha();  // false when the child refused to close
   void abreFilha(QWidget* janela);
 
   platform::db::Connection& conexao_;

@@ -17,6 +17,7 @@
 #include "app/BaseDados.h"
 #include "app/Funcoes.h"
 #include "app/FuncoesForm.h"
+#include "app/uAppException.h"
 #include "app/udm_Config.h"
 #include "platform/Errors.h"
 #include "platform/text/Formats.h"
@@ -162,16 +163,17 @@ void TFrmConfig::montaResponsaveis() {
   BtnExcluir->setObjectName(QStringLiteral("BtnExcluir"));
   for (RzBitBtn* b : {BtnIncluir, BtnAlterar, BtnExcluir}) comandos->addWidget(b);
   // Search and print sit on hidden panels and do nothing.
-  for (auto [nome, texto] : {std::pair{"BtnLocalizar", "&Localizar"}, std::pair{"BtnImprimir", "Im&primir"}}) {
+  auto botaoOculto = [&](const char* nome, const QString& texto) {
     auto* oculto = new QWidget(tsResponsavel);
-    auto* hl = new QHBoxLayout(oculto);
-    auto* b = new RzBitBtn(QString::fromUtf8(texto), oculto);
+    auto* b = new RzBitBtn(texto, oculto);
     b->setObjectName(QString::fromLatin1(nome));
-    hl->addWidget(b);
+    (new QHBoxLayout(oculto))->addWidget(b);
     oculto->setVisible(false);
     comandos->addWidget(oculto);
-    (QString::fromLatin1(nome) == QLatin1String("BtnLocalizar") ? BtnLocalizar : BtnImprimir) = b;
-  }
+    return b;
+  };
+  BtnLocalizar = botaoOculto("BtnLocalizar", QStringLiteral("&Localizar"));
+  BtnImprimir = botaoOculto("BtnImprimir", QStringLiteral("Im&primir"));
   comandos->addStretch();
   v->addLayout(comandos);
 
@@ -327,7 +329,13 @@ void TFrmConfig::montaResponsaveis() {
 
 void TFrmConfig::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous() && !carregado_) FormShow();
+  if (!e->spontaneous() && !carregado_) {
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+    }
+  }
 }
 
 void TFrmConfig::hideEvent(QHideEvent* e) {

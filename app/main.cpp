@@ -1,12 +1,10 @@
-// Placeholder program block until the start-up is in place.
-#include <QApplication>
-#include <QMainWindow>
+// The module's entry: the application object, then the program block.
+#include "app/Programa.h"
+#include "app/uAppException.h"
+#include "app/udm_Config.h"
 
 int main(int argc, char** argv) {
-  QApplication a(argc, argv);
-  a.setApplicationName(QStringLiteral("TCE-RA [ZORBI]"));
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("TCE-RA [ZORBI]"));
-  w.show();
-  return a.exec();
+  app::TApplication aplicacao(argc, argv);
+  app::modulosDoPrograma().CriaDm_Config = app::CriaDm_Config;
+  return app::ExecutaPrograma();
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/BaseDados.h"
 #include "platform/Errors.h"
 
 namespace app {
@@ -58,6 +59,13 @@ const char* const kSqlNumera =
     "and a.ug = ? and extract(month from a.datae) = ?";
 
 }  // namespace
+
+QObject* CriaDm_Config(QObject* owner) {
+  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  dm_Config = new Tdm_Config(BaseDados::dm->Conexao, owner);
+  dm_Config->setObjectName(QStringLiteral("dm_Config"));
+  return dm_Config;
+}
 
 Tdm_Config::Tdm_Config(platform::db::Connection& conexao, QObject* owner)
     : QObject(owner),

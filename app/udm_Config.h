@@ -58,4 +58,8 @@ class Tdm_Config : public QObject {
 // The instance the start-up creates.
 extern Tdm_Config* dm_Config;
 
+// The program block's creator: builds the module on the main data module's
+// accounting connection, owned by `owner`, into dm_Config.
+QObject* CriaDm_Config(QObject* owner);
+
 }  // namespace app

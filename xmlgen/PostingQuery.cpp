@@ -129,8 +129,11 @@ QString branchSql(const PostingSection& s, const PostingBranch& b, int month, co
     cols << expr + QStringLiteral(" as ") + name;
     ++written;
   }
-  cols << (b.grouped ? QStringLiteral("null") : QStringLiteral("a.RDB$DB_KEY")) + QStringLiteral(" as ") +
-              QLatin1String(kLineIdColumn);
+  // Typed as raw bytes in every branch: a union of a bare null with the key
+  // would take the database's character set for the column and fail on key
+  // bytes that are not valid text in it.
+  cols << QStringLiteral("cast(") + (b.grouped ? QStringLiteral("null") : QStringLiteral("a.RDB$DB_KEY")) +
+              QStringLiteral(" as char(8) character set octets) as ") + QLatin1String(kLineIdColumn);
 
   QString sql = QStringLiteral("select ") + cols.join(QStringLiteral(", ")) +
                 QStringLiteral(" from CONDIA_TCE a inner join CONPLA_TCE c on c.BALCO = a.BALCO");

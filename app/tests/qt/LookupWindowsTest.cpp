@@ -163,6 +163,33 @@ class LookupWindowsTest : public QObject {
     QCOMPARE(d.cdsLocGrupo.fieldByName(u("GRUPO")).asInteger(), 5);
   }
 
+  void oneCallLookupsAnswerTheChosenRowOrNothing() {
+    // Once the lookup shows: choose row `linha`, then press `tecla` on the
+    // list, or click `botao` when one is named.
+    auto quandoAbrir = [](int linha, Qt::Key tecla, const QString& botao = QString()) {
+      QTimer::singleShot(0, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        auto* grade = modal->findChild<QTableView*>(u("gridpesquisa"));
+        grade->selectRow(linha);
+        if (botao.isEmpty())
+          QTest::keyClick(grade, tecla);
+        else
+          modal->findChild<QPushButton*>(botao)->click();
+      });
+    };
+    quandoAbrir(1, Qt::Key_Return);
+    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conexao),
+             std::make_optional(std::pair<QString, QString>(u("12"), u("Câmara"))));
+    quandoAbrir(1, Qt::Key_Escape);
+    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conexao), std::nullopt);
+    quandoAbrir(0, Qt::Key_unknown, u("btnok"));
+    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conexao),
+             std::make_optional(std::pair<QString, QString>(u("2"), u("Administração Direta"))));
+    quandoAbrir(0, Qt::Key_Escape);
+    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conexao), std::nullopt);
+  }
+
   void emptyTableConfirmsWithEmptyValues() {
     banco->executa(QStringLiteral("DELETE FROM TABEMPRESA;\n"));
     TFrmPesquisaEmpresa d(nullptr, &banco->conexao);

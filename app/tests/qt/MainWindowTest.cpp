@@ -1,6 +1,7 @@
 // Main window: caption, status bar, side panels, the one-child-at-a-time
 // rule of "Gerar TXT", "Configurações" and "Sair", and Esc.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -27,13 +28,19 @@ namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 // Stands in for the generation window: an edit that leaves Esc unhandled.
+// While `ocupada` it refuses to close, as the generation window does during
+// a run.
 struct JanelaGeracao : QWidget {
   QLineEdit* edit;
+  bool ocupada = false;
   explicit JanelaGeracao(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmGeraArquivoXML"));
     setWindowTitle(QStringLiteral("Gerar TXT"));
     edit = new QLineEdit(this);
     (new QVBoxLayout(this))->addWidget(edit);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    if (ocupada) e->ignore();
   }
 };
 
@@ -227,6 +234,26 @@ class MainWindowTest : public QObject {
     w->spSair->click();
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
+  }
+
+  void aBusyChildWindowStaysAndNothingElseOpens() {
+    auto w = janela();
+    w->show();
+    w->btnGerar->click();
+    QPointer<JanelaGeracao> geracao = ultimaGeracao;
+    geracao->ocupada = true;
+    w->spSair->click();
+    w->btnConfig->click();
+    w->btnGerar->click();
+    w->close();
+    QCoreApplication::processEvents();
+    QVERIFY(geracao);
+    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(app::FrmConfig, nullptr);
+    QVERIFY(w->isVisible());
+    geracao->ocupada = false;
+    w->spSair->click();
+    QVERIFY(geracao.isNull());
   }
 
   void destroyingTheWindowDisconnects() {

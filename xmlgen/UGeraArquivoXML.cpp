@@ -28,6 +28,7 @@
 #include "app/Funcoes.h"
 #include "app/LocalizaEmpGrupo.h"
 #include "app/LocalizaEmpresa.h"
+#include "app/UImg.h"
 #include "app/udm_Config.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/udmGeraArqXML.h"
@@ -128,10 +129,20 @@ QLabel* navyLabel(QWidget* parent, const QString& name) {
   return l;
 }
 
+// A picture of the image data module, or the style's stand-in when the
+// program has not made that module.
+QIcon imagem(const app::TImageList* lista, int indice, QStyle::StandardPixmap padrao, const QWidget* w) {
+  if (lista && indice < lista->count()) return lista->icon(indice);
+  return w->style()->standardIcon(padrao);
+}
+
+const app::TImageList* img16x16() { return app::UImg::DMImg ? &app::UImg::DMImg->Img16x16 : nullptr; }
+const app::TImageList* imgTCE() { return app::UImg::DMImg ? &app::UImg::DMImg->imgTCE : nullptr; }
+
 QToolButton* lookupButton(QWidget* parent, const QString& name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  b->setIcon(imagem(img16x16(), 15, QStyle::SP_FileDialogContentsView, parent));
   b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
@@ -151,6 +162,8 @@ void aviso(const QString& texto, QWidget* owner) {
 }
 
 }  // namespace
+
+QWidget* CriaFrmGeraArquivoXML(QWidget* parent) { return new TfrmGeraArquivoXML(parent); }
 
 QString TfrmGeraArquivoXML::pastaPadrao() { return QDir::homePath() + QStringLiteral("/XML/"); }
 
@@ -291,10 +304,10 @@ void TfrmGeraArquivoXML::buildUi() {
 
   btnGeraArq = new QPushButton(QStringLiteral("Gerar Arquivos"), Panel10);
   btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
-  btnGeraArq->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  btnGeraArq->setIcon(imagem(imgTCE(), 0, QStyle::SP_DialogApplyButton, this));
   BitParar = new QPushButton(QStringLiteral("Cancelar"), Panel10);
   BitParar->setObjectName(QStringLiteral("BitParar"));
-  BitParar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  BitParar->setIcon(imagem(imgTCE(), 1, QStyle::SP_DialogCancelButton, this));
   p10->addWidget(btnGeraArq);
   p10->addWidget(BitParar);
   root->addWidget(Panel10);

@@ -116,13 +116,16 @@ class TfrmGeraArquivoXML : public QWidget {
   // does not start and the window does not close.
   bool emExecucao() const { return emExecucao_; }
 
-  // The lookups the window opens; both answer nothing when the user cancels.
-  // Replaceable (tests); empty functions answer nothing.
+  // The lookups the window opens: by default the entity and group search
+  // windows on the generation data module's connection; both answer nothing
+  // when the user cancels. Replaceable (tests); an empty function answers
+  // nothing.
   using Lookup = std::function<std::optional<LookupResult>(QWidget* owner)>;
   static Lookup PesquisaEmpresa;  // entity search: code and name
   static Lookup PesquisaGrupo;    // group search: code and description
   // The entity codes of a group as a list text ("(12 , 15)"), for the
-  // record of the chosen entities.
+  // record of the chosen entities (by default the configuration data
+  // module's ACHA_GRUPO).
   static std::function<QString(const QString& TABELA, const QString& GRUPO)> AchaGrupo;
 
   // The default output folder: the user's home folder + "/XML/".
@@ -142,5 +145,8 @@ class TfrmGeraArquivoXML : public QWidget {
 
 // The open generation window (null when none).
 extern TfrmGeraArquivoXML* frmGeraArquivoXML;
+
+// The main window's creator of the generation window ("Gerar TXT").
+QWidget* CriaFrmGeraArquivoXML(QWidget* parent);
 
 }  // namespace xmlgen

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 
 #include "app/BaseDados.h"
 #include "app/Funcoes.h"
+#include "app/uAppException.h"
+#include "platform/config/IniFile.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/UGeraArquivoXML.h"
@@ -66,6 +69,11 @@ void TdmGeraArqXML::init() {
 
 TdmGeraArqXML::~TdmGeraArqXML() {
   if (dmGeraArqXML == this) dmGeraArqXML = nullptr;
+}
+
+QObject* CriaDmGeraArqXML(QObject* owner) {
+  dmGeraArqXML = new TdmGeraArqXML(owner);
+  return dmGeraArqXML;
 }
 
 TdmGeraArqXML& dmGeraArq() {
@@ -321,6 +329,25 @@ void TdmGeraArqXML::AbreArquivo() {
   if (!arquivoTexto_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
     throw platform::InOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                                    .arg(CaminhoArquivo, arquivoTexto_.errorString()));
+}
+
+QVariantList TdmGeraArqXML::RetornaCaminhoArquivo() {
+  bool falhou = false;
+  QString mensagem;
+  const QString pasta = app::LocalizaArquivoIni(QStringLiteral("VELQ.INI"));
+  const QString ini = platform::config::findFileNoCase(pasta, QStringLiteral("Velq.ini"));
+  if (QFileInfo::exists(ini)) {
+    const platform::config::IniFile arquivoIni(ini);
+    CaminhoArquivo = app::RetornaCaminhoSistema(QStringLiteral("D")) + QStringLiteral("TALMO/");
+    if (!QDir(CaminhoArquivo).exists() && !QDir().mkpath(CaminhoArquivo)) {
+      falhou = true;
+      mensagem = QStringLiteral("Não é possível criar o diretório: ") + CaminhoArquivo;
+    }
+  } else {
+    falhou = true;
+    mensagem = QStringLiteral("Arquivo : ") + pasta + QStringLiteral("Velq.ini, não existe");
+  }
+  return QVariantList{falhou, mensagem, CaminhoArquivo};
 }
 
 bool TdmGeraArqXML::APAGAXML(const QStringList& FileList) {

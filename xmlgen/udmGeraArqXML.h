@@ -61,8 +61,13 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO);
 
   // Not used by the run.
+  // Deletes the file at CaminhoArquivo and opens it anew as a text file
+  // (platform::InOutError when it cannot be opened).
   void AbreArquivo();
+  // [error flag, message, folder]: the installation's "TALMO/" folder under
+  // the accounting folder, made when missing.
   QVariantList RetornaCaminhoArquivo();
+  // Deletes the listed files that exist; answers false.
   bool APAGAXML(const QStringList& FileList);
 
   // The two file steps (replaceable in tests).
@@ -110,6 +115,10 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
 // The single instance (created by the program block, or on first use by the
 // window).
 extern TdmGeraArqXML* dmGeraArqXML;
+// The program block's creator: the module on the main data module, owned by
+// `owner`, into dmGeraArqXML.
+QObject* CriaDmGeraArqXML(QObject* owner);
+// The instance; made on the main data module when the program did not.
 TdmGeraArqXML& dmGeraArq();
 
 // Unit-wide values.

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "app/BaseDados.h"
+#include "app/uAppException.h"
 #include "app/udm_Config.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -579,6 +580,32 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(QFileInfo(b).size(), 0);
     xmlgen::CaminhoArquivo = tmp.filePath(QStringLiteral("nao-existe/c.txt"));
     QVERIFY_THROWS_EXCEPTION(platform::InOutError, dm->AbreArquivo());
+
+    // The installation's TALMO folder, from the configuration file beside
+    // the executable.
+    const QString exe = tmp.filePath(QStringLiteral("bin")) + QLatin1Char('/');
+    const QString dados = tmp.filePath(QStringLiteral("dados")) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(exe));
+    app::DefinePastaExecutavel(exe);
+    struct Restaura {
+      ~Restaura() { app::DefinePastaExecutavel(QString()); }
+    } restaura;
+    QVariantList r = dm->RetornaCaminhoArquivo();
+    QCOMPARE(r.size(), 3);
+    QCOMPARE(r.at(0).toBool(), true);
+    QCOMPARE(r.at(1).toString(), QStringLiteral("Arquivo : ") + exe + QStringLiteral("Velq.ini, não existe"));
+    {
+      QFile ini(exe + QStringLiteral("VELQ.INI"));
+      QVERIFY(ini.open(QIODevice::WriteOnly));
+      ini.write(("[VELQ]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=" + dados.toUtf8() + "\r\n"));
+    }
+    r = dm->RetornaCaminhoArquivo();
+    QCOMPARE(r.at(0).toBool(), false);
+    QCOMPARE(r.at(1).toString(), QString());
+    QCOMPARE(r.at(2).toString(), app::RetornaCaminhoSistema(QStringLiteral("D")) + QStringLiteral("TALMO/"));
+    QVERIFY(r.at(2).toString().startsWith(dados));
+    QVERIFY(QFileInfo(r.at(2).toString()).isDir());
+    QCOMPARE(xmlgen::CaminhoArquivo, r.at(2).toString());
   }
 
   void theProgramsLookupsFillTheEdits() {

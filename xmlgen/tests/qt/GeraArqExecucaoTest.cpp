@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include "app/Funcoes.h"
+#include "app/PrincipalRA.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -273,6 +276,56 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(w->lstStatus->topLevelItemCount(), 1);
     QCOMPARE(TfrmGeraArquivoXML::stateImage(w->lstStatus->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgPreenchendo));
     QVERIFY(!QFile::exists(pasta + QStringLiteral("Partida.xml")));
+  }
+
+  void theMainWindowOpensItAndCannotCloseItDuringARun() {
+    // The window the test opened goes; "Gerar TXT" opens the program's own.
+    {
+      QPointer<TfrmGeraArquivoXML> p(w);
+      w->close();
+      QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    }
+    platform::db::Dataset qrCliente(conn, QStringLiteral("qrCliente"));
+    qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+    app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
+    auto* principal = new app::TFrmPrincipalRA2018(
+        conn, qrCliente, {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}});
+    principal->show();
+    QVERIFY(QTest::qWaitForWindowExposed(principal));
+
+    principal->btnGerarClick();
+    w = xmlgen::frmGeraArquivoXML;
+    QVERIFY(w);
+    QVERIFY(principal->filhaAtiva());
+    QCOMPARE(principal->filhaAtiva()->widget(), w);
+    QVERIFY(principal->filhaAtiva()->isMaximized());
+    QCOMPARE(w->cbGeraTalmoPor->currentText(), QStringLiteral("ENTIDADE"));
+
+    int corridas = 0;
+    dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      ++corridas;
+      // Neither "Sair", nor "Gerar TXT", nor closing the program takes the
+      // window away while its run works.
+      principal->spSairClick();
+      principal->btnGerarClick();
+      QVERIFY(!principal->close());
+      QCOMPARE(xmlgen::frmGeraArquivoXML, w);
+      QCOMPARE(principal->mdiArea()->subWindowList().size(), 1);
+      xmlgen::Gera_Lancamento(in);
+    };
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(corridas, 1);
+    QCOMPARE(w->lblArq->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+
+    // Once the run is over, "Sair" closes it.
+    principal->spSairClick();
+    QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
+    w = nullptr;
+    delete principal;
   }
 
   void anEntityRemovedSinceTheLastRunStopsTheNextRun() {

@@ -1,10 +1,15 @@
 // The module's entry: the application object, then the program block.
+#include "app/PrincipalRA.h"
 #include "app/Programa.h"
 #include "app/uAppException.h"
 #include "app/udm_Config.h"
+#include "xmlgen/UGeraArquivoXML.h"
+#include "xmlgen/udmGeraArqXML.h"
 
 int main(int argc, char** argv) {
   app::TApplication aplicacao(argc, argv);
+  app::modulosDoPrograma().CriaDmGeraArqXML = xmlgen::CriaDmGeraArqXML;
   app::modulosDoPrograma().CriaDm_Config = app::CriaDm_Config;
+  app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
   return app::ExecutaPrograma();
 }

@@ -3,6 +3,7 @@
 // shared work datasets and the chart engine, for the whole run.
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "pcasp/IPCASP.h"
@@ -14,9 +15,9 @@ namespace app {
 class Tdm : public QObject {
   Q_OBJECT
  public:
-  // Builds the module and runs DataModuleCreate (connects, reads the client
-  // row, builds the engine). Failures inside the creation handler go to the
-  // application's exception handling; the module stays.
+  // Builds the module (object name "dm") and runs DataModuleCreate (connects,
+  // reads the client row, builds the engine). Failures inside the creation
+  // handler go to the application's exception handling; the module stays.
   explicit Tdm(QObject* owner = nullptr);
   ~Tdm() override;
 
@@ -27,8 +28,10 @@ class Tdm : public QObject {
   platform::db::Dataset cdscliente;      // "select * from CADCLI"
   platform::db::Dataset cdsAUX;          // work dataset on Conexao
   platform::db::Dataset cdsPCASP;        // engine queries on ConexaoPCASP
+  platform::db::Dataset QrPcasp;         // query on ConexaoPCASP (chart data module)
   platform::db::Dataset CdsConfig_VELQ;  // RETORNA_PARAMETRO
-  platform::db::Dataset cdsLogo;         // never opened
+  platform::db::Dataset cdsLogo;         // "select * from LOGO"; never opened
+  platform::db::Dataset qrAtualiza;      // query on Conexao; never used
   platform::db::Dataset CdsAuxiliar;     // never used
 
   std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;
@@ -36,13 +39,25 @@ class Tdm : public QObject {
   void DataModuleCreate();
   void ConexaoBeforeConnect(platform::db::Connection& Sender);
   void ConexaoPCASPBeforeConnect(platform::db::Connection& Sender);
+  // True when the database's script number (VERSAO.NROSCRIPT) is at least
+  // 10974; otherwise False, with a message when Exibir is set. A failure of
+  // the query propagates.
   bool VersaoBancoOK(bool Exibir);
+  // The trimmed VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO; empty
+  // when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
 
   // The engine factory the creation handler uses (the default builds an
   // engine that does nothing until the engine proper is in place).
   static void setEngineFactory(pcasp::EngineFactory factory);
+  // The data access handed to the engine factory (the default hands none,
+  // which the engine that does nothing needs).
+  using DataAccessFactory = std::function<std::shared_ptr<pcasp::IPCASPDataAccess>()>;
+  static void setDataAccessFactory(DataAccessFactory factory);
 };
+
+// The script number the module needs at least.
+inline constexpr int kScriptMinimo = 10974;
 
 // Unit-wide values of the main data module's unit.
 namespace BaseDados {
@@ -53,6 +68,9 @@ extern QString UFPlanoPCASP;
 extern QString MesSequencia;
 extern QString EmpresasSequencia;
 extern QString EmpresaSelecionada;
+// Empties the values above (dm is left alone); the program block does it at
+// its start and end.
+void LimpaValores();
 }  // namespace BaseDados
 
 }  // namespace app

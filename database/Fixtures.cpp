@@ -103,6 +103,14 @@ void createReferenceDatabase(const QString& file) { createDatabase(file, QString
 
 void loadDemoData(const QString& accountingFile) { runScript(accountingFile, QStringLiteral("demo_data.sql")); }
 
+void loadSectionData(const QString& accountingFile) {
+  static const bool registered = (registerFixtureResources(), true);
+  Q_UNUSED(registered);
+  const QStringList scripts = QDir(QStringLiteral(":/tcera/database"))
+                                  .entryList({QStringLiteral("demo_sections_*.sql")}, QDir::Files, QDir::Name);
+  for (const QString& script : scripts) runScript(accountingFile, script);
+}
+
 void loadReferenceData(const QString& referenceFile) { runScript(referenceFile, QStringLiteral("pcasp_data.sql")); }
 
 QString demoIniFile(const QString& folder) { return baseFolder(folder) + QStringLiteral("VELQ.INI"); }
@@ -118,7 +126,7 @@ QString demoReferenceDatabase(const QString& folder) {
   return tabdef + QStringLiteral("TABDEF/TCE_PCASP.FDB");
 }
 
-QString createDemoInstallation(const QString& folder, Existing existing) {
+QString createDemoInstallation(const QString& folder, Existing existing, Content content) {
   const QString ini = demoIniFile(folder);
   const QString accounting = demoAccountingDatabase(folder);
   const QString reference = demoReferenceDatabase(folder);
@@ -134,6 +142,7 @@ QString createDemoInstallation(const QString& folder, Existing existing) {
   try {
     createAccountingDatabase(accounting);
     loadDemoData(accounting);
+    if (content == Content::Full) loadSectionData(accounting);
     createReferenceDatabase(reference);
     loadReferenceData(reference);
     writeIni(ini, folder);

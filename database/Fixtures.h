@@ -29,6 +29,9 @@ void createReferenceDatabase(const QString& file);
 // Adds the demo rows (client, entities, chart, journal lines, ...) to an
 // accounting database made by createAccountingDatabase.
 void loadDemoData(const QString& accountingFile);
+// Adds, after the demo rows, the journal lines that give every posting branch
+// rows of its own (scripts "demo_sections_*.sql", in name order).
+void loadSectionData(const QString& accountingFile);
 
 // Adds the reference rows (states, national expense table, rules of the
 // default rule set, ...) to a reference database made by
@@ -36,6 +39,8 @@ void loadDemoData(const QString& accountingFile);
 void loadReferenceData(const QString& referenceFile);
 
 enum class Existing { Refuse, Replace };
+// Base: the demo rows alone; Full: also the per-branch journal lines.
+enum class Content { Base, Full };
 
 // Where the demo installation in `folder` keeps its files, as the path
 // resolver finds them from the installation's VELQ.INI without a server:
@@ -52,6 +57,7 @@ QString demoReferenceDatabase(const QString& folder);
 // an existing database file stops it before anything is written; with
 // Existing::Replace existing files are deleted first. Answers the path of
 // VELQ.INI.
-QString createDemoInstallation(const QString& folder, Existing existing = Existing::Refuse);
+QString createDemoInstallation(const QString& folder, Existing existing = Existing::Refuse,
+                               Content content = Content::Full);
 
 }  // namespace fixtures

@@ -129,12 +129,11 @@ QString branchSql(const PostingSection& s, const PostingBranch& b, int month, co
     cols << expr + QStringLiteral(" as ") + name;
     ++written;
   }
-  // The key is cast to its own binary type: a union whose first branch
-  // selects null there would otherwise take it as text of the connection's
-  // character set, and a key holding a byte that set does not define fails
-  // the whole query ("Malformed string") once the month has enough lines.
-  cols << (b.grouped ? QStringLiteral("null") : QStringLiteral("cast(a.RDB$DB_KEY as char(8) character set octets)")) +
-              QStringLiteral(" as ") + QLatin1String(kLineIdColumn);
+  // Typed as raw bytes in every branch: a union of a bare null with the key
+  // would take the database's character set for the column and fail on key
+  // bytes that are not valid text in it.
+  cols << QStringLiteral("cast(") + (b.grouped ? QStringLiteral("null") : QStringLiteral("a.RDB$DB_KEY")) +
+              QStringLiteral(" as char(8) character set octets) as ") + QLatin1String(kLineIdColumn);
 
   QString sql = QStringLiteral("select ") + cols.join(QStringLiteral(", ")) +
                 QStringLiteral(" from CONDIA_TCE a inner join CONPLA_TCE c on c.BALCO = a.BALCO");

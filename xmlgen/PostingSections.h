@@ -78,14 +78,16 @@ struct GroupGuard {
 
 enum class TipoLanc { Ordinario, Estorno };
 
+// Every member has a default, so tables may name only what differs
+// (designated initializers).
 struct PostingBranch {
-  QString tipo;                            // layout literal "0".."7" (selected quoted)
+  QString tipo{};                          // layout literal "0".."7" (selected quoted)
   TipoLanc tipoLanc = TipoLanc::Ordinario; // ignored without a TIPO_LANC column
   unsigned filled = groups::None;          // groups:: bits
-  QStringList joins;                       // whole clauses, after the CONPLA_TCE join
-  QStringList conditions;                  // whole conditions, joined by "and"
-  std::vector<ColumnOverride> overrides;
-  std::vector<GroupGuard> guards;
+  QStringList joins{};                     // whole clauses, after the CONPLA_TCE join
+  QStringList conditions{};                // whole conditions, joined by "and"
+  std::vector<ColumnOverride> overrides{};
+  std::vector<GroupGuard> guards{};
   // Group by every column but VALOR. Without a VALOR override a grouped
   // branch sums "case when sum(a.DEBIT) <> 0.00 then sum(a.DEBIT) else
   // sum(a.CREDI) end".
@@ -122,7 +124,7 @@ enum class MonthTest { Chosen, December };
 
 struct PostingSection {
   int number = 0;                 // run order, 1..64
-  QString caption;                // progress caption, exactly as shown
+  QString caption{};              // progress caption, exactly as shown
   ThirdColumn third = ThirdColumn::TipoLanc;
   ContentRule content = ContentRule::Empty;
   TipoContaRule tipoConta = TipoContaRule::Never;
@@ -130,9 +132,9 @@ struct PostingSection {
   bool ordered = true;            // false: no "order by 2,1"
   bool decemberOnly = false;      // runs only when the chosen month is 12
   MonthTest month = MonthTest::Chosen;
-  QStringList commonJoins;        // every branch: these joins first, then its own
-  QStringList commonConditions;   // every branch: its own conditions, then these
-  std::vector<PostingBranch> branches;
+  QStringList commonJoins{};      // every branch: these joins first, then its own
+  QStringList commonConditions{}; // every branch: its own conditions, then these
+  std::vector<PostingBranch> branches{};
 };
 
 // Exchanges "a.DEBIT > 0.00" and "a.CREDI > 0.00" in one pass (the reversal

@@ -55,7 +55,7 @@ class DemoInstallation : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     folder = dir.filePath(QStringLiteral("demo"));
-    ini = fixtures::createDemoInstallation(folder);
+    ini = fixtures::createDemoInstallation(folder, fixtures::Existing::Refuse, fixtures::Content::Base);
     accounting.params() = paramsFor(fixtures::demoAccountingDatabase(folder));
     reference.params() = paramsFor(fixtures::demoReferenceDatabase(folder));
   }

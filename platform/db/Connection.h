@@ -30,6 +30,12 @@ void applyCredentials(ConnectionParams& params);
 // any name ending ".dll" (any case) is the Firebird client "libfbclient.so.2".
 QString resolveClientLibrary(const QString& dllSetting);
 
+// The client library stops every database connection when the process gets
+// SIGINT or SIGTERM (it installs handlers for them); `handler` then runs, on
+// the library's own thread, so that the program can end in order. One
+// handler for the process; an empty one removes it.
+void setSignalShutdownHandler(std::function<void()> handler);
+
 class Transaction;
 class Dataset;
 

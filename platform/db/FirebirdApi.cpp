@@ -16,6 +16,36 @@ QString resolveClientLibrary(const QString& dllSetting) {
   return name;
 }
 
+namespace {
+
+std::mutex& shutdownMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void()>& shutdownHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+int onClientShutdown(const int reason, const int, void*) {
+  if (reason != fb_shutrsn_signal) return 0;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(shutdownMutex());
+    handler = shutdownHandler();
+  }
+  if (handler) handler();
+  return 0;
+}
+
+}  // namespace
+
+void setSignalShutdownHandler(std::function<void()> handler) {
+  std::lock_guard lock(shutdownMutex());
+  shutdownHandler() = std::move(handler);
+}
+
 namespace fb {
 
 const Client& client(const QString& dllSetting) {
@@ -39,6 +69,11 @@ const Client& client(const QString& dllSetting) {
   c.provider = c.master->getDispatcher();
   c.util = c.master->getUtilInterface();
   c.interpret = reinterpret_cast<decltype(c.interpret)>(dlsym(handle, "fb_interpret"));
+  using ShutdownCallback = intptr_t (*)(intptr_t*, int (*)(const int, const int, void*), const int, void*);
+  if (auto registerShutdown = reinterpret_cast<ShutdownCallback>(dlsym(handle, "fb_shutdown_callback"))) {
+    intptr_t status[20] = {};
+    registerShutdown(status, onClientShutdown, fb_shut_postproviders, nullptr);
+  }
   return loaded.emplace(lib, c).first->second;
 }
 

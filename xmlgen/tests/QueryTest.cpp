@@ -90,8 +90,7 @@ TEST(PostingQueries, TemplateShapeOfABranch) {
   // 42 columns and the line identity; month and entity bound.
   EXPECT_TRUE(q.sql.startsWith(QStringLiteral("select '2' as TIPO, a.SEQ_TIRVEL as NUMERO, coalesce(a.ISF, ")));
   EXPECT_TRUE(q.sql.contains(QStringLiteral(
-      "case when a.DEBIT <> 0.00 then a.DEBIT else a.CREDI end as VALOR, cast(a.RDB$DB_KEY as char(8) character set octets) "
-      "as ID_LINHA from CONDIA_TCE a "
+      "case when a.DEBIT <> 0.00 then a.DEBIT else a.CREDI end as VALOR, cast(a.RDB$DB_KEY as char(8) character set octets) as ID_LINHA from CONDIA_TCE a "
       "inner join CONPLA_TCE c on c.BALCO = a.BALCO inner join RECDIS b")));
   EXPECT_TRUE(q.sql.contains(QStringLiteral(
       " where a.SEQ_TIRVEL is not null and EXTRACT(MONTH FROM a.DATAE) = ? and a.UG = ? and a.IE = 2 and ")));
@@ -99,7 +98,7 @@ TEST(PostingQueries, TemplateShapeOfABranch) {
   EXPECT_EQ(q.params, (std::vector<Value>{std::int64_t(5), QStringLiteral("1")}));
   // The grouped closing section: positions 1 to 42, no line identity.
   const auto closing = buildPostingQuery(sections.back(), 5, EntityFilter::all());
-  EXPECT_TRUE(closing.sql.contains(QStringLiteral("null as ID_LINHA")));
+  EXPECT_TRUE(closing.sql.contains(QStringLiteral("cast(null as char(8) character set octets) as ID_LINHA")));
   EXPECT_TRUE(closing.sql.contains(QStringLiteral("EXTRACT(MONTH FROM a.DATAE) = 12")));
   QStringList pos;
   for (int i = 1; i <= 42; ++i) pos << QString::number(i);

@@ -1,0 +1,156 @@
+#include "app/LocalizaEmpGrupo.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/BaseDados.h"
+#include "app/DbControls.h"
+#include "app/uAppException.h"
+#include "platform/Errors.h"
+
+namespace app {
+
+namespace {
+platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
+  if (conexao) return *conexao;
+  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  return BaseDados::dm->Conexao;
+}
+
+// Neither button is the window's default, so Enter on the list confirms
+// nothing; a button that has the focus still takes Enter as a press.
+class EnterNoBotaoEmFoco : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      auto* botao = qobject_cast<QPushButton*>(watched);
+      if (botao && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && botao->hasFocus()) {
+        botao->click();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+}  // namespace
+
+TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection* conexao)
+    : QDialog(parent), cdsLocGrupo(conexaoDe(conexao), QStringLiteral("cdsLocGrupo")) {
+  setObjectName(QStringLiteral("FLocalizaEmpGrupo"));
+  setWindowTitle(QStringLiteral("Entidades Contábeis Grupo"));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  QFont fonte(QStringLiteral("Tahoma"));
+  fonte.setPixelSize(11);
+  setFont(fonte);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(236, 233, 216));
+  setPalette(pal);
+  resize(383, 263);
+  cdsLocGrupo.setCommandText(QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO\r\norder by GRUPO"));
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 6);
+  PnTitulo = new QLabel(QStringLiteral("   PESQUISA GRUPO DE ENTIDADES CONTÁBEIS"), this);
+  PnTitulo->setObjectName(QStringLiteral("PnTitulo"));
+  PnTitulo->setMinimumHeight(30);
+  PnTitulo->setStyleSheet(QStringLiteral(
+      "QLabel { color: white; font-family: Tahoma; font-weight: bold; font-size: 15px;"
+      " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(64, 128, 128), stop:1 rgb(83, 166, 167)); }"));
+  v->addWidget(PnTitulo);
+
+  gridpesquisa = new QTableView(this);
+  gridpesquisa->setObjectName(QStringLiteral("gridpesquisa"));
+  setTag(gridpesquisa, 99);
+  dsLocGrupo = new DatasetModel({{QStringLiteral("GRUPO"), QString(), 0, true},
+                                 {QStringLiteral("DESCRICAO"), QString(), 270, true}},
+                                this);
+  gridpesquisa->setModel(dsLocGrupo);
+  styleDataGrid(gridpesquisa, QStringLiteral("Arial"));
+  QFont celulas(QStringLiteral("Arial"));
+  celulas.setPixelSize(11);
+  gridpesquisa->setFont(celulas);
+  pintor = new StripedRowDelegate(QColor(239, 239, 230), QColor(247, 247, 239), QColor(247, 222, 156), this);
+  gridpesquisa->setItemDelegate(pintor);
+  dsLocGrupo->applyLayout(gridpesquisa);
+  auto* meio = new QHBoxLayout;
+  meio->setContentsMargins(6, 0, 6, 0);
+  meio->addWidget(gridpesquisa);
+  v->addLayout(meio, 1);
+
+  auto* baixo = new QHBoxLayout;
+  baixo->setContentsMargins(6, 0, 6, 0);
+  baixo->addStretch();
+  btnok = new QPushButton(QStringLiteral("&Confirmar"), this);
+  btnok->setObjectName(QStringLiteral("btnok"));
+  btncancel = new QPushButton(QStringLiteral("Cancela&r"), this);
+  btncancel->setObjectName(QStringLiteral("btncancel"));
+  auto* filtro = new EnterNoBotaoEmFoco(this);
+  for (QPushButton* b : {btnok, btncancel}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->installEventFilter(filtro);
+    baixo->addWidget(b);
+  }
+  v->addLayout(baixo);
+
+  connect(btnok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btncancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(gridpesquisa, &QTableView::doubleClicked, this, &TFLocalizaEmpGrupo::gridpesquisaDblClick);
+  connect(gridpesquisa->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& atual) {
+            if (atual.isValid()) moveToRecord(cdsLocGrupo, atual.row() + 1);
+          });
+}
+
+TFLocalizaEmpGrupo::~TFLocalizaEmpGrupo() { cdsLocGrupo.close(); }
+
+std::optional<std::pair<QString, QString>> TFLocalizaEmpGrupo::Pesquisa(QWidget* owner,
+                                                                     platform::db::Connection* conexao) {
+  TFLocalizaEmpGrupo janela(owner, conexao);
+  if (janela.exec() != QDialog::Accepted) return std::nullopt;
+  return std::pair<QString, QString>(janela.cdsLocGrupo.fieldByName(QStringLiteral("GRUPO")).asString().trimmed(),
+                                     janela.cdsLocGrupo.fieldByName(QStringLiteral("DESCRICAO")).asString().trimmed());
+}
+
+int TFLocalizaEmpGrupo::exec() {
+  FormShow();
+  return QDialog::exec();
+}
+
+void TFLocalizaEmpGrupo::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous() && !lido_) {
+    // Shown without exec(): a failed read ends the lookup.
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
+  lido_ = false;
+}
+
+void TFLocalizaEmpGrupo::FormShow() {
+  lido_ = true;
+  cdsLocGrupo.close();
+  dsLocGrupo->clear();
+  cdsLocGrupo.open();
+  dsLocGrupo->reload(cdsLocGrupo);
+  dsLocGrupo->applyLayout(gridpesquisa);
+  if (dsLocGrupo->rowCount() > 0) gridpesquisa->selectRow(0);
+}
+
+void TFLocalizaEmpGrupo::gridpesquisaDblClick() { btnok->click(); }
+
+}  // namespace app

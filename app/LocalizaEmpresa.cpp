@@ -1,0 +1,131 @@
+#include "app/LocalizaEmpresa.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/BaseDados.h"
+#include "app/DbControls.h"
+#include "app/uAppException.h"
+#include "platform/Errors.h"
+
+namespace app {
+
+namespace {
+platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
+  if (conexao) return *conexao;
+  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  return BaseDados::dm->Conexao;
+}
+}  // namespace
+
+TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connection* conexao)
+    : QDialog(parent), cdsLocEmpresa(conexaoDe(conexao), QStringLiteral("cdsLocEmpresa")) {
+  setObjectName(QStringLiteral("FrmPesquisaEmpresa"));
+  setWindowTitle(QStringLiteral("Pesquisa de Empresas"));
+  QFont fonte(QStringLiteral("MS Sans Serif"));
+  fonte.setPixelSize(11);
+  setFont(fonte);
+  resize(517, 265);
+
+  auto* v = new QVBoxLayout(this);
+  gridpesquisa = new QTableView(this);
+  gridpesquisa->setObjectName(QStringLiteral("gridpesquisa"));
+  setTag(gridpesquisa, 99);
+  dsLocEmpresa = new DatasetModel({{QStringLiteral("EMPRESA"), QString(), 0, true},
+                                   {QStringLiteral("NOME"), QString(), 346, true},
+                                   {QStringLiteral("CODQUIRAN"), QStringLiteral("TIRVEL"), 0, false}},
+                                  this);
+  gridpesquisa->setModel(dsLocEmpresa);
+  styleDataGrid(gridpesquisa, QStringLiteral("Arial"));
+  QFont celulas(QStringLiteral("Tahoma"));
+  celulas.setPixelSize(11);
+  gridpesquisa->setFont(celulas);
+  pintor = new StripedRowDelegate(QColor(218, 218, 197), QColor(249, 249, 247), QColor(255, 182, 108), this);
+  gridpesquisa->setItemDelegate(pintor);
+  dsLocEmpresa->applyLayout(gridpesquisa);
+  v->addWidget(gridpesquisa, 1);
+
+  auto* baixo = new QHBoxLayout;
+  RzCheckBox1 = new QCheckBox(QStringLiteral("Mostrar Todas Entidades"), this);
+  RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
+  RzCheckBox1->setChecked(false);
+  RzCheckBox1->setVisible(false);
+  baixo->addWidget(RzCheckBox1);
+  baixo->addStretch();
+  btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
+  btnOk->setStyleSheet(QStringLiteral(
+      "QPushButton { background-color: rgb(244, 244, 240); border: 1px solid rgb(0, 60, 116); padding: 4px 12px; }"));
+  BitBtn1 = new QPushButton(QStringLiteral("&Voltar"), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  baixo->addWidget(btnOk);
+  baixo->addWidget(BitBtn1);
+  v->addLayout(baixo);
+
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+  connect(RzCheckBox1, &QCheckBox::clicked, this, &TFrmPesquisaEmpresa::RzCheckBox1Click);
+  connect(gridpesquisa, &QTableView::doubleClicked, this, &TFrmPesquisaEmpresa::gridpesquisaDblClick);
+  // The dataset's current row follows the grid's, so the caller reads the
+  // row the user chose.
+  connect(gridpesquisa->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& atual) {
+            if (atual.isValid()) moveToRecord(cdsLocEmpresa, atual.row() + 1);
+          });
+}
+
+TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa() { cdsLocEmpresa.close(); }
+
+std::optional<std::pair<QString, QString>> TFrmPesquisaEmpresa::Pesquisa(QWidget* owner,
+                                                                     platform::db::Connection* conexao) {
+  TFrmPesquisaEmpresa janela(owner, conexao);
+  if (janela.exec() != QDialog::Accepted) return std::nullopt;
+  return std::pair<QString, QString>(janela.cdsLocEmpresa.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed(),
+                                     janela.cdsLocEmpresa.fieldByName(QStringLiteral("NOME")).asString().trimmed());
+}
+
+int TFrmPesquisaEmpresa::exec() {
+  FormShow();
+  return QDialog::exec();
+}
+
+void TFrmPesquisaEmpresa::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous() && !lido_) {
+    // Shown without exec(): a failed read ends the lookup.
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
+  lido_ = false;
+}
+
+void TFrmPesquisaEmpresa::FormShow() {
+  lido_ = true;
+  abreLista();
+}
+
+void TFrmPesquisaEmpresa::RzCheckBox1Click() { abreLista(); }
+
+void TFrmPesquisaEmpresa::abreLista() {
+  cdsLocEmpresa.close();
+  dsLocEmpresa->clear();
+  cdsLocEmpresa.setCommandText(QStringLiteral("select EMPRESA, NOME, CODQUIRAN, TIPO from TABEMPRESA order by EMPRESA"));
+  cdsLocEmpresa.open();
+  dsLocEmpresa->reload(cdsLocEmpresa);
+  dsLocEmpresa->applyLayout(gridpesquisa);
+  if (dsLocEmpresa->rowCount() > 0) gridpesquisa->selectRow(0);
+}
+
+void TFrmPesquisaEmpresa::gridpesquisaDblClick() { btnOk->click(); }
+
+}  // namespace app

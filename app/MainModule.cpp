@@ -1,0 +1,20 @@
+#include "app/MainModule.h"
+
+#include "app/ServerModule.h"
+
+namespace app::web {
+
+namespace {
+int& contagem() {
+  static int n = 0;
+  return n;
+}
+}  // namespace
+
+TUniMainModule::TUniMainModule() { ++contagem(); }
+
+int TUniMainModule::instancias() { return contagem(); }
+
+void RegistraMainModule() { RegistraClasse(QStringLiteral("TUniMainModule")); }
+
+}  // namespace app::web

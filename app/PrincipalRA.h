@@ -1,0 +1,103 @@
+#pragma once
+// The MDI main window: banner with "Sair", side bar with "Gerar TXT" and
+// "Configurações", status bar with the fiscal year, the client's name, the
+// version and the user. One child window at a time.
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolButton;
+class QFrame;
+
+namespace platform::db {
+class Connection;
+class Dataset;
+}  // namespace platform::db
+
+namespace app {
+
+// The running program's version as four numbers joined by "." (the version
+// the build stamps in); missing parts count as 0.
+QString RetornaVersaoArquivo();
+
+// "Gerar TXT" opens the window this creator makes (the program block
+// registers the generation window's). `parent` is the main window.
+using GenerationWindowFactory = std::function<QWidget*(QWidget* parent)>;
+void setGenerationWindowFactory(GenerationWindowFactory factory);
+
+class TFrmPrincipalRA2018 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Where the window looks for its surroundings; defaults are the program's.
+  struct Ambiente {
+    QString pastaPrograma;                  // empty: the executable's folder (PastaExecutavel)
+    std::optional<QStringList> argumentos;  // none: the program's command line
+  };
+
+  // On the main data module's connection and client row.
+  explicit TFrmPrincipalRA2018(QWidget* parent = nullptr);
+  // On the given connection and client row (which must outlive the window).
+  TFrmPrincipalRA2018(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, Ambiente ambiente = {},
+                      QWidget* parent = nullptr);
+  ~TFrmPrincipalRA2018() override;  // disconnects the accounting connection
+
+  // Width of each side panel for a window `larguraJanela` wide: what exceeds
+  // 1024 pixels split in two, halves rounded up; 0 below 1024.
+  static int larguraLateral(int larguraJanela);
+
+  QString statusPanelText(int panel) const;
+  QMdiArea* mdiArea() const { return mdiArea_; }
+  // The open child window (its MDI frame), or null.
+  QMdiSubWindow* filhaAtiva() const;
+
+  void FormCreate();
+  void FormShow();
+  void FormResize();
+  void FormPaint();
+  void FormKeyPress(QChar key);
+  void spSairClick();
+  void btnGerarClick();
+  void btnConfigClick();
+
+  QFrame* painel2 = nullptr;
+  QFrame* Panel13 = nullptr;
+  QFrame* Panel14 = nullptr;
+  QFrame* Panel15 = nullptr;
+  QToolButton* spSair = nullptr;
+  QFrame* Barra = nullptr;
+  QFrame* RzGroupBar1 = nullptr;
+  QLabel* RzGroup1 = nullptr;  // the group's caption
+  QToolButton* btnGerar = nullptr;
+  QToolButton* btnConfig = nullptr;
+  QFrame* Panel1 = nullptr;
+  QFrame* PLeft = nullptr;
+  QFrame* PCenter = nullptr;
+  QFrame* PRight = nullptr;
+  QLabel* StatusPanel[4] = {};
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void monta();
+  bool fechaFilha();  // false when the child refused to close
+  void abreFilha(QWidget* janela);
+
+  platform::db::Connection& conexao_;
+  platform::db::Dataset& qrCliente_;
+  Ambiente ambiente_;
+  QMdiArea* mdiArea_ = nullptr;
+  bool mostrada_ = false;
+};
+
+// The program's main window (null until created).
+extern TFrmPrincipalRA2018* FrmPrincipalRA2018;
+
+}  // namespace app

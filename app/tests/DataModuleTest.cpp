@@ -1,0 +1,354 @@
+// The main data module against real embedded databases: its creation, the
+// two connection events, the schema check and RETORNA_PARAMETRO; the
+// secondary and image data modules; the web-module stubs.
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "app/BaseDados.h"
+#include "app/BaseDadosFD.h"
+#include "app/Funcoes.h"
+#include "app/MainModule.h"
+#include "app/ServerModule.h"
+#include "app/UImg.h"
+#include "app/tests/TestInstallation.h"
+#include "app/uAppException.h"
+#include "pcasp/NullEngine.h"
+#include "platform/Errors.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+using app::CR;
+using app::Tdm;
+using platform::ui::MessageRecorder;
+using platform::ui::MsgIcon;
+using testsupport::Instalacao;
+
+const QString NaoEncontrada = QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.");
+
+class TdmTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app::LimpaTerminoAplicacao(); }
+  void TearDown() override {
+    app::LimpaTerminoAplicacao();
+    app::BaseDados::LimpaValores();
+    Tdm::setEngineFactory({});
+  }
+  Instalacao inst;
+};
+
+TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
+  inst.completa();
+  QString estado, exercicio;
+  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+    estado = e;
+    exercicio = x;
+    return pcasp::nullEngineFactory()(e, x, a);
+  });
+  MessageRecorder rec;
+  Tdm dm;
+  EXPECT_EQ(rec.count(), 0);
+  EXPECT_EQ(dm.objectName(), QStringLiteral("dm"));
+  EXPECT_TRUE(dm.Conexao.connected());
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+  EXPECT_TRUE(dm.qrCliente.active());
+  EXPECT_EQ(estado, QStringLiteral("RS"));
+  EXPECT_EQ(exercicio, QStringLiteral("2020"));
+  ASSERT_NE(dm.PCASP_OBJ, nullptr);
+  EXPECT_EQ(app::BaseDados::AnoExercicio, QStringLiteral("2020"));
+  EXPECT_EQ(app::BaseDados::ExercicioCliente, QStringLiteral("2020"));
+  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("RS"));
+  EXPECT_EQ(dm.Conexao.params().database, inst.bancoAno());
+  // No "DLL" key: the accounting connection's default client.
+  EXPECT_EQ(dm.Conexao.params().clientLibrary, QStringLiteral("gds32.DLL"));
+  EXPECT_EQ(dm.Conexao.params().driverLibrary, inst.exe + QStringLiteral("dbexpida30.dll"));
+  EXPECT_EQ(dm.Conexao.params().user, QStringLiteral("KDJPTCB7"));
+  EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
+  EXPECT_EQ(dm.Conexao.params().dialect, 3);
+  // The utility routine asks this module's engine.
+  EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
+  EXPECT_FALSE(app::AplicacaoTerminada());
+}
+
+TEST_F(TdmTest, DllSettingOfBothConnections) {
+  inst.completa();
+  struct Caso {
+    QStringList extra;
+    QString contabil, referencia;
+  };
+  const std::vector<Caso> casos = {
+      {{}, "gds32.DLL", "FBCLIENT.DLL"},
+      {{"DLL="}, "gds32.DLL", "FBCLIENT.DLL"},
+      {{"DLL=fbclient.dll"}, "fbclient.dll", "fbclient.dll"},
+      {{"DLL=libfbclient.so.2"}, "libfbclient.so.2", "libfbclient.so.2"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.extra.join(" ").toStdString());
+    inst.iniLocal(QStringLiteral("2020"), c.extra);
+    MessageRecorder rec;
+    Tdm dm;
+    dm.ConexaoPCASP.open();
+    EXPECT_EQ(rec.count(), 0);
+    EXPECT_EQ(dm.Conexao.params().clientLibrary, c.contabil);
+    EXPECT_EQ(dm.ConexaoPCASP.params().clientLibrary, c.referencia);
+    EXPECT_EQ(dm.ConexaoPCASP.params().database, inst.bancoReferencia());
+    EXPECT_EQ(dm.ConexaoPCASP.params().charset, QStringLiteral("WIN1252"));
+  }
+}
+
+TEST_F(TdmTest, MissingAccountingDatabaseShowsOneMessageAndEnds) {
+  inst.iniLocal();  // no database files
+  MessageRecorder rec;
+  Tdm dm;
+  ASSERT_EQ(rec.count(), 1);
+  EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+  EXPECT_EQ(rec.last().text, NaoEncontrada);
+  EXPECT_EQ(rec.last().icon, MsgIcon::Error);
+  EXPECT_TRUE(app::AplicacaoTerminada());
+  EXPECT_NE(app::StatusTermino(), 0);
+  EXPECT_FALSE(dm.Conexao.connected());
+  EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+}
+
+TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
+  inst.iniLocal();
+  inst.criaBancoAno();
+  {
+    platform::db::Connection c;
+    c.params().database = inst.bancoAno();
+    platform::db::applyCredentials(c.params());
+    c.executeScript(QStringLiteral("DROP TABLE CADCLI;"));
+  }
+  bool construido = false;
+  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+    construido = true;
+    return pcasp::nullEngineFactory()(e, x, a);
+  });
+  MessageRecorder rec;
+  Tdm dm;
+  ASSERT_EQ(rec.count(), 1);
+  EXPECT_EQ(rec.last().caption, QStringLiteral("ERRO DE ESTRUTURA"));
+  EXPECT_TRUE(rec.last().text.startsWith(QStringLiteral("A Tabela \"CADCLI\" não foi encontrada")));
+  EXPECT_FALSE(construido);
+  EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+  EXPECT_FALSE(app::AplicacaoTerminada());
+  // The module stays usable.
+  EXPECT_TRUE(dm.VersaoBancoOK(false));
+}
+
+TEST_F(TdmTest, VersaoBancoOK) {
+  struct Caso {
+    int script;  // -1: no row
+    bool ok;
+    QString atual;
+  };
+  for (const Caso& c : {Caso{10974, true, ""}, Caso{10975, true, ""}, Caso{10973, false, "10973"},
+                        Caso{-1, false, ""}}) {
+    SCOPED_TRACE(c.script);
+    Instalacao local;
+    local.iniLocal();
+    local.criaBancoAno(QStringLiteral("2020"), c.script);
+    MessageRecorder rec;
+    Tdm dm;
+    ASSERT_EQ(rec.count(), 0);
+    EXPECT_EQ(dm.VersaoBancoOK(false), c.ok);
+    EXPECT_EQ(rec.count(), 0);
+    EXPECT_EQ(dm.VersaoBancoOK(true), c.ok);
+    EXPECT_FALSE(dm.cdsAUX.active());
+    if (c.ok) {
+      EXPECT_EQ(rec.count(), 0);
+      continue;
+    }
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().caption, QStringLiteral("Atenção"));
+    EXPECT_EQ(rec.last().icon, MsgIcon::Information);
+    EXPECT_EQ(rec.last().text,
+              QStringLiteral("Para utilizar essa versão do Gerador TCE! É necessário ATUALIZAR O TABDEF no mínimo "
+                             "para o script 10974 !") +
+                  CR + QStringLiteral("O script atual do seu banco de dados é ") + c.atual + QStringLiteral(".") + CR +
+                  QStringLiteral("O módulo será finalizado!"));
+  }
+}
+
+TEST_F(TdmTest, VersaoBancoOKQueryFailurePropagatesAndClosesTheDataset) {
+  inst.completa();
+  {
+    platform::db::Connection c;
+    c.params().database = inst.bancoAno();
+    platform::db::applyCredentials(c.params());
+    c.executeScript(QStringLiteral("DROP TABLE VERSAO;"));
+  }
+  MessageRecorder rec;
+  Tdm dm;
+  EXPECT_THROW(dm.VersaoBancoOK(true), platform::db::DriverError);
+  EXPECT_FALSE(dm.cdsAUX.active());
+  EXPECT_EQ(rec.count(), 0);
+}
+
+TEST_F(TdmTest, RetornaParametro) {
+  inst.completa();
+  {
+    platform::db::Connection c;
+    c.params().database = inst.bancoAno();
+    platform::db::applyCredentials(c.params());
+    c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES (?, ?, ?)"),
+              {QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE"), QStringLiteral("  S  ")});
+    c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES (?, ?, ?)"),
+              {QStringLiteral("D'AGUA"), QStringLiteral("Ç"), QStringLiteral("sim")});
+  }
+  MessageRecorder rec;
+  Tdm dm;
+  EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
+  EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("NADA")), QString());
+  // Values with quotes or accents are values, never SQL.
+  EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("D'AGUA"), QStringLiteral("Ç")), QStringLiteral("sim"));
+  EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("X' OR '1'='1"), QStringLiteral("Y' OR '1'='1")), QString());
+  EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("UM TEXTO MAIS LONGO QUE A COLUNA"), QStringLiteral("X")), QString());
+  EXPECT_FALSE(dm.CdsConfig_VELQ.active());
+  EXPECT_EQ(rec.count(), 0);
+}
+
+TEST_F(TdmTest, ReferenceConnectionNeedsItsClientLibrary) {
+  inst.completa();
+  MessageRecorder rec;
+  Tdm dm;
+  ASSERT_EQ(rec.count(), 0);
+  // The setting changes while the program runs; the reference connection's
+  // event reads it anew.
+  inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
+  dm.cdsPCASP.setCommandText(QStringLiteral("SELECT * FROM ESTADOS_PCASP"));
+  EXPECT_THROW(dm.cdsPCASP.open(), platform::Abort);
+  ASSERT_EQ(rec.count(), 1);
+  EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+  EXPECT_EQ(rec.last().icon, MsgIcon::Error);
+  EXPECT_EQ(rec.last().text,
+            QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
+                           "(dbxfb.dlll) !!! ") +
+                CR + CR + QStringLiteral("SOLUÇÃO:") + CR +
+                QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção "
+                               "\"Biblioteca para Conexão Nova\" .") +
+                CR + CR + QStringLiteral("O Sistema será finalizado."));
+  EXPECT_TRUE(app::AplicacaoTerminada());
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+}
+
+TEST_F(TdmTest, MissingReferenceDatabase) {
+  inst.iniLocal();
+  inst.criaBancoAno();
+  MessageRecorder rec;
+  Tdm dm;
+  ASSERT_EQ(rec.count(), 0);
+  EXPECT_THROW(dm.ConexaoPCASP.open(), platform::Abort);
+  ASSERT_EQ(rec.count(), 1);
+  EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+  EXPECT_EQ(rec.last().text,
+            QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado."));
+  EXPECT_TRUE(app::AplicacaoTerminada());
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+}
+
+TEST_F(TdmTest, ReferenceConnectionIsPreparedOnEveryConnect) {
+  inst.completa();
+  MessageRecorder rec;
+  Tdm dm;
+  dm.cdsPCASP.setCommandText(QStringLiteral("SELECT UF FROM ESTADOS_PCASP"));
+  for (int i = 0; i < 2; ++i) {
+    dm.cdsPCASP.open();
+    EXPECT_EQ(dm.cdsPCASP.fieldByName(QStringLiteral("UF")).asString(), QStringLiteral("RS"));
+    dm.cdsPCASP.close();
+    dm.ConexaoPCASP.close();
+  }
+  EXPECT_EQ(rec.count(), 0);
+}
+
+TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {
+  Instalacao inst;
+  inst.completa();
+  MessageRecorder rec;
+  Tdm dm;
+  app::BaseDados::dm = &dm;
+  app::TDmFD fd;
+  EXPECT_FALSE(fd.FDCnx.connected());
+  EXPECT_EQ(fd.FDCnx.params().charset, QStringLiteral("WIN1252"));
+  fd.QRATUALIZA.setCommandText(QStringLiteral("SELECT CLNT1 FROM CADCLI"));
+  fd.QRATUALIZA.open();
+  EXPECT_EQ(fd.FDCnx.params().database, inst.bancoAno());
+  EXPECT_EQ(fd.QRATUALIZA.fieldByName(QStringLiteral("CLNT1")).asString(),
+            QStringLiteral("Prefeitura Municipal de Teste"));
+  app::BaseDados::dm = nullptr;
+  EXPECT_EQ(rec.count(), 0);
+  app::BaseDados::LimpaValores();
+}
+
+TEST(TDMImg, ListsAsTheWindowsUseThem) {
+  app::TDMImg img;
+  struct Lista {
+    const app::TImageList* lista;
+    int tamanho;
+    int altura;
+    int quantas;
+  };
+  const std::vector<Lista> esperadas = {
+      {&img.Img16x16, 16, 16, 76},         {&img.ImgImpressao, 24, 24, 6},   {&img.ImgCadastro32x32, 32, 32, 39},
+      {&img.Img24x24, 24, 24, 18},         {&img.ImgCadastro26x26, 24, 24, 20}, {&img.ImgGeral32x32, 32, 32, 102},
+      {&img.ImgGeral26x26, 24, 24, 142},   {&img.ImgGeral48x48, 48, 48, 2},  {&img.imgTCE, 32, 32, 3},
+      {&img.ImgPopMenu, 16, 16, 2},        {&img.ImgBan16, 16, 16, 27},      {&img.ImgPneu26x26, 26, 26, 6},
+      {&img.IMG, 16, 16, 0},
+  };
+  ASSERT_EQ(img.lists().size(), qsizetype(esperadas.size()));
+  for (const Lista& l : esperadas) {
+    SCOPED_TRACE(l.lista->name().toStdString());
+    EXPECT_EQ(l.lista->count(), l.quantas);
+    EXPECT_EQ(l.lista->size(), QSize(l.tamanho, l.altura));
+    for (int i = 0; i < l.lista->count(); ++i) {
+      const QImage im = l.lista->image(i);
+      ASSERT_EQ(im.size(), l.lista->size()) << i;
+      // Every picture draws something.
+      bool pintada = false;
+      for (int y = 0; y < im.height() && !pintada; ++y)
+        for (int x = 0; x < im.width() && !pintada; ++x) pintada = qAlpha(im.pixel(x, y)) > 0;
+      EXPECT_TRUE(pintada) << i;
+    }
+    EXPECT_TRUE(l.lista->image(l.lista->count()).isNull());
+  }
+  // The pictures the windows name are distinct from one another, and the
+  // greyed ones differ from their originals.
+  const QList<QImage> usadas = {img.ImgCadastro32x32.image(0), img.ImgCadastro32x32.image(2),
+                                img.ImgCadastro32x32.image(4), img.ImgCadastro26x26.image(0),
+                                img.ImgCadastro26x26.image(2), img.imgTCE.image(0),
+                                img.imgTCE.image(1)};
+  for (int i = 0; i < usadas.size(); ++i)
+    for (int j = i + 1; j < usadas.size(); ++j)
+      if (usadas[i].size() == usadas[j].size()) {
+        EXPECT_NE(usadas[i], usadas[j]) << i << " " << j;
+      }
+  EXPECT_NE(img.ImgCadastro26x26.image(0), img.ImgCadastro26x26.image(1));
+  EXPECT_NE(img.ImgCadastro26x26.image(2), img.ImgCadastro26x26.image(3));
+}
+
+TEST(ModulosWeb, RegisteredAndNeverBuilt) {
+  app::web::RegistraServerModule();
+  app::web::RegistraMainModule();
+  app::web::RegistraServerModule();
+  EXPECT_EQ(app::web::ClassesRegistradas(),
+            QStringList({QStringLiteral("TUniServerModule"), QStringLiteral("TUniMainModule")}));
+  EXPECT_EQ(app::web::TUniServerModule::instancias(), 0);
+  EXPECT_EQ(app::web::TUniMainModule::instancias(), 0);
+  EXPECT_EQ(app::web::TUniServerModule::Title, QStringLiteral("New Application"));
+}
+
+TEST(MotorNulo, AnswersWithoutReadingAnything) {
+  const auto motor = pcasp::nullEngineFactory()(QStringLiteral("TO"), QStringLiteral("2018"), nullptr);
+  EXPECT_EQ(motor->GetUFPlano(), QStringLiteral("TO"));
+  EXPECT_FALSE(motor->UtilizaNovaNaturezaReceita());
+  EXPECT_TRUE(pcasp::nullEngineFactory()(QStringLiteral("RS"), QStringLiteral("2018"), nullptr)
+                  ->UtilizaNovaNaturezaReceita());
+  EXPECT_FALSE(pcasp::nullEngineFactory()(QStringLiteral("RS"), QStringLiteral("2017"), nullptr)
+                   ->UtilizaNovaNaturezaReceita());
+  EXPECT_THROW(pcasp::nullEngineFactory()(QStringLiteral("RS"), QStringLiteral(""), nullptr)
+                   ->UtilizaNovaNaturezaReceita(),
+               platform::ConversionError);
+}
+
+}  // namespace

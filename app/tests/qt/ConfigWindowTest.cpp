@@ -1,0 +1,415 @@
+// Configuration window: the entity and month lists, the checks before a
+// renumbering, the renumbering of a month's journal lines on a real
+// database, the group membership list and the responsible-person page.
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <map>
+
+#include "BancoTeste.h"
+#include "app/BaseDados.h"
+#include "app/UConfig.h"
+#include "app/udm_Config.h"
+#include "platform/ui/Messages.h"
+
+using app::TFrmConfig;
+using platform::ui::MessageRecorder;
+using platform::ui::MsgIcon;
+
+namespace {
+
+const char* const kEmpresas =
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, INCORPORADO, TRAVA, TRAVADIARIO) VALUES\n"
+    "  (7, 'Prefeitura Municipal', 'P', NULL, '2024-12-31', NULL);\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, INCORPORADO, TRAVA) VALUES (1000, 'Câmara Municipal', 'C', 'N', '2024-12-31');\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, TRAVA) VALUES (10000, 'Fundo de Saúde', 'F', '2024-12-31');\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, INCORPORADO, TRAVA) VALUES (12, 'Autarquia Extinta', 'A', 'S', '2024-12-31');\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, TRAVA) VALUES (20, 'Instituto sem Tipo', NULL, '2024-12-31');\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, TRAVA) VALUES (30, 'Diretoria sem Diário', 'P', NULL);\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, TRAVA) VALUES (40, 'Entidade Lançada até Fevereiro', 'P', '2024-02-29');\n"
+    "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO, TRAVA, TRAVADIARIO) VALUES (50, 'Entidade Travada no Diário', 'P', '2024-12-31', '2024-04-30');\n";
+
+// Journal lines: (id, entity, kind, date, event, key, automatic key, number).
+const char* const kLinhas =
+    // entity 7, February: highest number 57
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (1, 7, 1, '2024-02-10', 'E1', 'K1', 12);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (2, 7, 1, '2024-02-20', 'E1', 'K2', 57);\n"
+    // entity 7, March (old numbers that the renumbering replaces)
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (10, 7, 1, '2024-03-05', 'E1', 'K1', 900);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (11, 7, 1, '2024-03-05', 'E1', 'K1', 901);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (12, 7, 0, '2024-03-05', 'E1', 'K1', NULL);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, AUTOMA, SEQ_TIRVEL) VALUES (13, 7, 1, '2024-03-04', 'E2', NULL, 'A9', 902);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, AUTOMA, SEQ_TIRVEL) VALUES (14, 7, 2, '2024-03-01', NULL, NULL, NULL, 903);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (15, 7, 1, '2024-03-10', 'E3', 'D''AVILA', 904);\n"
+    // entity 7, January and April
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (20, 7, 1, '2024-01-15', 'E1', 'K5', 700);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (21, 7, 1, '2024-01-02', 'E1', 'K6', 701);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (22, 7, 1, '2024-04-01', 'E1', 'K7', NULL);\n"
+    // entity 1000, March; entity 10000, February and March
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (30, 1000, 1, '2024-03-05', 'E1', 'K1', 999);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (31, 10000, 1, '2024-02-05', 'E1', 'K1', 4);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (32, 10000, 1, '2024-03-06', 'E1', 'K2', NULL);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (33, 10000, 1, '2024-03-07', 'E1', 'K3', NULL);\n"
+    // entity 20 (no type), March
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (40, 20, 1, '2024-03-02', 'E1', 'K1', NULL);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (41, 20, NULL, '2024-03-03', 'E1', 'K1', NULL);\n"
+    // entities 40 and 50 in February, March and April
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (50, 40, 1, '2024-02-03', 'E1', 'K1', NULL);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (51, 40, 1, '2024-03-03', 'E1', 'K1', NULL);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (60, 50, 1, '2024-03-03', 'E1', 'K1', NULL);\n"
+    "INSERT INTO CONDIA_TCE (ID, UG, IE, DATAE, EVENTO, CHAVE, SEQ_TIRVEL) VALUES (61, 50, 1, '2024-04-03', 'E1', 'K1', NULL);\n";
+
+const char* const kGrupos =
+    "INSERT INTO TABEMPGRUPO (GRUPO, DESCRICAO) VALUES (1, 'Consolidado');\n"
+    "INSERT INTO TABEMPGRUPO (GRUPO, DESCRICAO) VALUES (2, 'Vazio');\n"
+    "INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 12);\n"
+    "INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 15);\n"
+    "INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 40);\n";
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+class ConfigWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<teste::BancoTeste> banco;
+  std::unique_ptr<app::Tdm_Config> dmConfig;
+
+  // Every journal line's number, by id ("" for NULL).
+  std::map<int, QString> numeros() {
+    std::map<int, QString> out;
+    platform::db::Dataset ds(banco->conexao);
+    ds.setCommandText(QStringLiteral("SELECT ID, SEQ_TIRVEL FROM CONDIA_TCE ORDER BY ID"));
+    ds.open();
+    for (ds.first(); !ds.eof(); ds.next()) out[int(ds.field(0).asInteger())] = ds.field(1).asString();
+    return out;
+  }
+
+  std::unique_ptr<TFrmConfig> abreJanela() {
+    auto janela = std::make_unique<TFrmConfig>(nullptr, dmConfig.get());
+    janela->show();
+    return janela;
+  }
+
+  static void escolhe(TFrmConfig& j, int mes, const QString& entidadeInicio) {
+    j.ComboMes->setCurrentIndex(mes - 1);
+    for (int i = 0; i < j.ComboEmpresaSeqDiario->count(); ++i)
+      if (j.ComboEmpresaSeqDiario->itemText(i).startsWith(entidadeInicio)) {
+        j.ComboEmpresaSeqDiario->setCurrentIndex(i);
+        return;
+      }
+    QFAIL(qPrintable(QStringLiteral("entity not listed: ") + entidadeInicio));
+  }
+
+ private slots:
+  void initTestCase() { platform::ui::setApplicationTitle(u("TCE-RA [ZORBI]")); }
+
+  void init() {
+    banco = std::make_unique<teste::BancoTeste>();
+    banco->executa(QString::fromUtf8(kEmpresas));
+    banco->executa(QString::fromUtf8(kLinhas));
+    banco->executa(QString::fromUtf8(kGrupos));
+    dmConfig = std::make_unique<app::Tdm_Config>(banco->conexao);
+  }
+
+  void cleanup() {
+    dmConfig.reset();
+    banco.reset();
+  }
+
+  void listsShowMonthsAndEntitiesByName() {
+    auto j = abreJanela();
+    QCOMPARE(j->RzPageControl1->currentWidget(), j->TabSheet1);
+    QCOMPARE(j->RzPageControl1->tabText(0), u("Sequência Diário"));
+    QVERIFY(!j->RzPageControl1->isTabVisible(1));
+    QCOMPARE(j->ComboMes->count(), 12);
+    QCOMPARE(j->ComboMes->itemText(0), u("01 - JANEIRO"));
+    QCOMPARE(j->ComboMes->itemText(2), u("03 - MARÇO"));
+    QCOMPARE(j->ComboMes->itemText(11), u("12 - DEZEMBRO"));
+    QCOMPARE(j->ComboMes->currentIndex(), -1);
+    QCOMPARE(j->BtnOkDiario->text(), u("&Confirmar"));
+    QCOMPARE(j->BtnCancelDiario->text(), u("Cancela&r"));
+
+    // Ordered by name, incorporated entities left out, letters a-z upper-cased.
+    QStringList itens;
+    for (int i = 0; i < j->ComboEmpresaSeqDiario->count(); ++i) itens << j->ComboEmpresaSeqDiario->itemText(i);
+    QCOMPARE(itens, (QStringList{u("1000-CâMARA MUNICIPAL"), u("0030-DIRETORIA SEM DIáRIO"),
+                                 u("0040-ENTIDADE LANçADA ATé FEVEREIRO"), u("0050-ENTIDADE TRAVADA NO DIáRIO"),
+                                 u("10000-FUNDO DE SAúDE"), u("0020-INSTITUTO SEM TIPO"), u("0007-PREFEITURA MUNICIPAL")}));
+    QCOMPARE(j->ComboEmpresaSeqDiario->currentIndex(), -1);
+
+    // The responsible-person page lists every entity by code.
+    QCOMPARE(j->ComboEmpresaResp->count(), 8);
+    QCOMPARE(j->ComboEmpresaResp->itemText(0), u("7 - Prefeitura Municipal"));
+    QCOMPARE(j->ComboEmpresaResp->itemData(0).toString(), u("7"));
+    QCOMPARE(j->ComboEmpresaResp->currentIndex(), -1);
+  }
+
+  void checksRefuseBeforeAnythingIsWritten_data() {
+    QTest::addColumn<int>("mes");
+    QTest::addColumn<QString>("entidade");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("no month") << 0 << u("0007") << u("Informe o Mês!!!");
+    QTest::newRow("no entity") << 3 << QString() << u("Informe a Entidade!!!");
+    QTest::newRow("journal never posted") << 3 << u("0030") << u("Diário Razão não lançado para a Entidade");
+    QTest::newRow("posted up to February, March asked")
+        << 3 << u("0040") << u("Diário Razão não Lançado para o Mês");
+    QTest::newRow("journal locked until April, March asked")
+        << 3 << u("0050")
+        << u("Não é possivel acertar a numeração do lançamentos do diario, pois o mesmo esta travado até 30/04/2024");
+  }
+
+  void checksRefuseBeforeAnythingIsWritten() {
+    QFETCH(int, mes);
+    QFETCH(QString, entidade);
+    QFETCH(QString, mensagem);
+    const auto antes = numeros();
+    auto j = abreJanela();
+    if (mes > 0) j->ComboMes->setCurrentIndex(mes - 1);
+    if (!entidade.isEmpty()) escolhe(*j, mes > 0 ? mes : 1, entidade);
+    if (mes == 0) j->ComboMes->setCurrentIndex(-1);
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, mensagem);
+    QCOMPARE(rec.last().caption, u("TCE-RA [ZORBI]"));
+    QVERIFY(numeros() == antes);
+    QVERIFY(j->ComboMes->isEnabled());
+    QVERIFY(j->ComboEmpresaSeqDiario->isEnabled());
+  }
+
+  void lockedMonthsAcceptTheirOwnBoundary_data() {
+    QTest::addColumn<int>("mes");
+    QTest::addColumn<QString>("entidade");
+    QTest::addColumn<int>("linha");
+    QTest::newRow("posted up to February: February") << 2 << u("0040") << 50;
+    QTest::newRow("journal locked until April: April") << 4 << u("0050") << 61;
+  }
+
+  void lockedMonthsAcceptTheirOwnBoundary() {
+    QFETCH(int, mes);
+    QFETCH(QString, entidade);
+    QFETCH(int, linha);
+    auto j = abreJanela();
+    escolhe(*j, mes, entidade);
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    QCOMPARE(numeros()[linha], u("1"));
+  }
+
+  void renumbersTheMonthContinuingFromThePreviousOne() {
+    auto antes = numeros();
+    auto j = abreJanela();
+    escolhe(*j, 3, u("0007"));
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    QCOMPARE(rec.last().caption, u("TCE-RA [ZORBI]"));
+    QCOMPARE(rec.last().icon, MsgIcon::None);
+
+    // February's highest number is 57. Entries in order of kind, date, event
+    // and key: kind 1 on 04/03 (key from the automatic key), kind 1 on 05/03
+    // (three lines, kind 0 counted as 1), kind 1 on 10/03 (key with an
+    // apostrophe), kind 2 on 01/03 (no event nor key).
+    auto depois = numeros();
+    QCOMPARE(depois[13], u("58"));
+    QCOMPARE(depois[10], u("59"));
+    QCOMPARE(depois[11], u("59"));
+    QCOMPARE(depois[12], u("59"));
+    QCOMPARE(depois[15], u("60"));
+    QCOMPARE(depois[14], u("61"));
+    // Other months and entities keep their numbers.
+    for (int id : {10, 11, 12, 13, 14, 15}) antes.erase(id), depois.erase(id);
+    QVERIFY(depois == antes);
+
+    QCOMPARE(app::BaseDados::MesSequencia, u("03"));
+    QCOMPARE(app::BaseDados::EmpresasSequencia, u("7"));
+    QVERIFY(!j->ComboMes->isEnabled());
+    QVERIFY(!j->ComboEmpresaSeqDiario->isEnabled());
+    QCOMPARE(j->ProgTotal->totalParts(), 0);
+
+    // Another "Confirmar" renumbers the same month and entity again.
+    banco->executa(QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = NULL WHERE ID = 14;\n"));
+    j->BtnOkDiario->click();
+    QCOMPARE(numeros()[14], u("61"));
+  }
+
+  void januaryStartsAtOne() {
+    auto j = abreJanela();
+    escolhe(*j, 1, u("0007"));
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    auto n = numeros();
+    QCOMPARE(n[21], u("1"));  // 02/01
+    QCOMPARE(n[20], u("2"));  // 15/01
+  }
+
+  void entityCodeOfFiveDigitsIsNeverCut() {
+    const auto antes = numeros();
+    auto j = abreJanela();
+    escolhe(*j, 3, u("10000-"));
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    QCOMPARE(app::BaseDados::EmpresasSequencia, u("10000"));
+    auto n = numeros();
+    QCOMPARE(n[32], u("5"));
+    QCOMPARE(n[33], u("6"));
+    QCOMPARE(n[30], antes.at(30));  // entity 1000 untouched
+    QCOMPARE(n[31], antes.at(31));
+  }
+
+  void entityWithoutTypeAndLinesWithoutKindAreNumbered() {
+    auto j = abreJanela();
+    escolhe(*j, 3, u("0020"));
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    auto n = numeros();
+    // The line without a kind is an entry of its own, ordered first as the
+    // database orders missing values.
+    QCOMPARE(n[41], u("1"));
+    QCOMPARE(n[40], u("2"));
+  }
+
+  void aFailureMidwayUndoesTheWholeMonth() {
+    // The third entry's number fails in the database itself.
+    banco->executa(QStringLiteral(
+        "CREATE EXCEPTION E_FALHA 'falha injetada';\n"
+        "CREATE TRIGGER T_FALHA FOR CONDIA_TCE BEFORE UPDATE AS BEGIN IF (NEW.SEQ_TIRVEL = 60) THEN EXCEPTION E_FALHA; END;\n"));
+    const auto antes = numeros();
+    auto j = abreJanela();
+    escolhe(*j, 3, u("0007"));
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.count(), 1);
+    QVERIFY2(rec.last().text.startsWith(u("Acerto de Sequencial do Lançamento NÃO efetuado. Nenhum lançamento foi alterado.")),
+             qPrintable(rec.last().text));
+    QVERIFY2(rec.last().text.contains(u("falha injetada")), qPrintable(rec.last().text));
+    QCOMPARE(rec.last().icon, MsgIcon::Error);
+    QVERIFY(numeros() == antes);
+    QVERIFY(!banco->conexao.inTransaction());
+    QCOMPARE(j->ProgTotal->totalParts(), 0);
+  }
+
+  void monthWithoutLinesChangesNothing() {
+    const auto antes = numeros();
+    auto j = abreJanela();
+    escolhe(*j, 5, u("0007"));
+    MessageRecorder rec;
+    j->BtnOkDiario->click();
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    QVERIFY(numeros() == antes);
+  }
+
+  void progressCountsTheEntries() {
+    QList<std::pair<int, int>> passos;
+    app::Tdm_Config::ProgressoSequencia p;
+    int total = -1, feitos = 0;
+    p.inicio = [&](int t) { total = t; };
+    p.avanca = [&] { passos.append({total, ++feitos}); };
+    QCOMPARE(dmConfig->AcertaSequenciaDiario(7, 3, p), 4);
+    QCOMPARE(total, 4);
+    QCOMPARE(feitos, 4);
+  }
+
+  void groupMembersAsAnSqlList() {
+    QCOMPARE(dmConfig->ACHA_GRUPO(u("TABEMPREL"), u("1")), u("(12 , 15 , 40)"));
+    QCOMPARE(dmConfig->ACHA_GRUPO(u("TABEMPREL"), u("2")), QString());
+    QCOMPARE(dmConfig->ACHA_GRUPO(QString(), u("99")), QString());
+  }
+
+  void escAndCancelCloseOnlyTheWindow() {
+    QPointer<TFrmConfig> j = new TFrmConfig(nullptr, dmConfig.get());
+    j->show();
+    QCOMPARE(app::FrmConfig, j.data());
+    QTest::keyClick(j->ComboMes, Qt::Key_Escape);
+    QTRY_VERIFY(j.isNull());
+    QCOMPARE(app::FrmConfig, nullptr);
+
+    j = new TFrmConfig(nullptr, dmConfig.get());
+    j->show();
+    j->BtnCancelDiario->click();
+    QTRY_VERIFY(j.isNull());
+  }
+
+  void responsiblePersonsAreInsertedChangedAndDeleted() {
+    auto j = abreJanela();
+    MessageRecorder rec;
+    // Without an entity nothing starts.
+    j->BtnIncluirClick();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().caption, u("Aviso"));
+    QCOMPARE(rec.last().text, u("Informe o Código da Entidade!"));
+    QCOMPARE(rec.last().icon, MsgIcon::Information);
+    QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
+
+    j->ComboEmpresaResp->setCurrentIndex(0);  // entity 7
+    j->BtnIncluirClick();
+    QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Insercao);
+    QCOMPARE(j->RzPageControl2->currentWidget(), j->tsCadastro);
+    QCOMPARE(j->EdtCodigo->text(), u("0"));
+    QVERIFY(j->BtnOk->isEnabled());
+    QVERIFY(!j->BtnIncluir->isEnabled());
+    j->EdtCodigo->setText(u("3"));
+    QTest::keyClicks(j->EdtNome, u("maria da silva"));
+    QCOMPARE(j->EdtNome->text(), u("MARIA DA SILVA"));
+    j->EdtTipoResp->setCurrentIndex(3);
+    j->EdtInicioCargo->setText(u("05/03/2024"));
+    j->BtnOkClick();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
+    QVERIFY(!j->BtnOk->isEnabled());
+    QVERIFY(j->BtnIncluir->isEnabled());
+    QCOMPARE(banco->valor(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
+    QCOMPARE(banco->valor(u("SELECT TIPO_RESP FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("4 - Contador"));
+    QCOMPARE(banco->valor(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("05/03/2024"));
+    QCOMPARE(banco->valor(u("SELECT RESP_EMP || RESP_LIQ || RESP_PAG FROM RESPONSAVEIS WHERE CODIGO = 3")), u("NNN"));
+    QCOMPARE(j->DSListaResponsaveis->rowCount(), 1);
+
+    // A second record with the same code fails: the message says so and the
+    // record stays on screen for correction.
+    j->BtnIncluirClick();
+    j->EdtCodigo->setText(u("3"));
+    j->BtnOkClick();
+    QCOMPARE(rec.count(), 2);
+    QCOMPARE(rec.last().caption, u("Erro"));
+    QCOMPARE(rec.last().icon, MsgIcon::Error);
+    QCOMPARE(rec.last().owner, nullptr);
+    QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Insercao);
+    j->BtnCancelClick();
+    QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
+    QCOMPARE(banco->valor(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("1"));
+
+    // Change.
+    j->BtnAlterarClick();
+    QVERIFY(!j->EdtCodigo->isEnabled());
+    QCOMPARE(j->EdtNome->text(), u("MARIA DA SILVA"));
+    j->EdtCargo->setText(u("CONTADORA"));
+    j->BtnOkClick();
+    QCOMPARE(banco->valor(u("SELECT CARGO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("CONTADORA"));
+    QCOMPARE(banco->valor(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
+
+    // Delete: "Cancelar" keeps it, OK removes it.
+    rec.queueAnswer(false);
+    j->BtnExcluirClick();
+    QCOMPARE(rec.last().caption, u("Confirma"));
+    QCOMPARE(rec.last().text, u("Excluir Responsável?"));
+    QCOMPARE(banco->valor(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("1"));
+    rec.queueAnswer(true);
+    j->BtnExcluirClick();
+    QCOMPARE(banco->valor(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
+    QCOMPARE(j->DSListaResponsaveis->rowCount(), 0);
+    QVERIFY(!banco->conexao.inTransaction());
+  }
+};
+
+QTEST_MAIN(ConfigWindowTest)
+#include "ConfigWindowTest.moc"

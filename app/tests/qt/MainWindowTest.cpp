@@ -1,0 +1,271 @@
+// Main window: caption, status bar, side panels, the one-child-at-a-time
+// rule of "Gerar TXT", "Configurações" and "Sair", and Esc.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "BancoTeste.h"
+#include "app/BaseDados.h"
+#include "app/PrincipalRA.h"
+#include "app/UConfig.h"
+#include "app/udm_Config.h"
+
+using app::TFrmPrincipalRA2018;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// Stands in for the generation window: an edit that leaves Esc unhandled.
+// While `ocupada` it refuses to close, as the generation window does during
+// a run.
+struct JanelaGeracao : QWidget {
+  QLineEdit* edit;
+  bool ocupada = false;
+  explicit JanelaGeracao(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmGeraArquivoXML"));
+    setWindowTitle(QStringLiteral("Gerar TXT"));
+    edit = new QLineEdit(this);
+    (new QVBoxLayout(this))->addWidget(edit);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    if (ocupada) e->ignore();
+  }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<teste::BancoTeste> banco;
+  std::unique_ptr<platform::db::Dataset> qrCliente;
+  std::unique_ptr<app::Tdm_Config> dmConfig;
+  QTemporaryDir pastaPrograma;
+  QPointer<JanelaGeracao> ultimaGeracao;
+
+  std::unique_ptr<TFrmPrincipalRA2018> janela(QStringList argumentos = {u("tcera"), u("VELQ"), u("joao")}) {
+    return std::make_unique<TFrmPrincipalRA2018>(
+        banco->conexao, *qrCliente, TFrmPrincipalRA2018::Ambiente{pastaPrograma.path(), argumentos});
+  }
+
+ private slots:
+  void initTestCase() {
+    app::setGenerationWindowFactory([this](QWidget* parent) {
+      auto* j = new JanelaGeracao(parent);
+      ultimaGeracao = j;
+      return j;
+    });
+  }
+
+  void init() {
+    banco = std::make_unique<teste::BancoTeste>();
+    banco->executa(QStringLiteral(
+        "INSERT INTO CADCLI (EST, MEXER, CLNT1) VALUES ('RA', '2024', 'PREFEITURA MUNICIPAL DE VUMI');\n"
+        "INSERT INTO TABEMPRESA (EMPRESA, NOME) VALUES (7, 'Prefeitura');\n"));
+    qrCliente = std::make_unique<platform::db::Dataset>(banco->conexao, QStringLiteral("qrCliente"));
+    qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+    dmConfig = std::make_unique<app::Tdm_Config>(banco->conexao);
+    app::dm_Config = dmConfig.get();
+    QFile::remove(pastaPrograma.filePath(u("tcera2018.exe")));
+    QFile::remove(pastaPrograma.filePath(u("TCERA2018.EXE")));
+  }
+
+  void cleanup() {
+    dmConfig.reset();
+    qrCliente.reset();
+    banco.reset();
+  }
+
+  void versionHasFourNumbersFromTheBuild() {
+    const QString v = app::RetornaVersaoArquivo();
+    QVERIFY2(QRegularExpression(u("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(v).hasMatch(), qPrintable(v));
+    QVERIFY(v.startsWith(QString::fromLatin1(TCERA_VERSION).section(QLatin1Char('.'), 0, 1)));
+  }
+
+  void captionAndStatusBar() {
+    auto w = janela();
+    QCOMPARE(w->windowTitle(), u("Tribunal de Contas do Estado do Vumi"));
+    QCOMPARE(w->statusPanelText(2), u("Versão : ") + app::RetornaVersaoArquivo());
+    QCOMPARE(w->statusPanelText(3), u("Usuário: joao"));
+    QCOMPARE(w->btnGerar->text(), u("Gerar TXT"));
+    QCOMPARE(w->btnConfig->text(), u("Configurações"));
+    QCOMPARE(w->spSair->text(), u("Sair"));
+    QCOMPARE(w->RzGroup1->text(), u("TCE-RA"));
+
+    w->show();
+    QCOMPARE(w->statusPanelText(0), u("2024"));
+    QCOMPARE(w->statusPanelText(1), u("PREFEITURA MUNICIPAL DE VUMI"));
+    QCOMPARE(app::BaseDados::AnoExercicio, u("2024"));
+    QVERIFY(!qrCliente->active());
+    QVERIFY(w->PCenter->isVisible());
+  }
+
+  void noSecondArgumentLeavesTheUserEmpty() {
+    auto w = janela({u("tcera")});
+    QCOMPARE(w->statusPanelText(3), u("Usuário: "));
+    auto w2 = janela({u("tcera"), u("VELQ")});
+    QCOMPARE(w2->statusPanelText(3), u("Usuário: "));
+  }
+
+  void captionShowsTheProgramFileDate_data() {
+    QTest::addColumn<QString>("arquivo");
+    QTest::addColumn<QDateTime>("quando");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("with time") << u("tcera2018.exe") << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))
+                               << u("05/03/2024 14:07:09");
+    QTest::newRow("midnight") << u("tcera2018.exe") << QDateTime(QDate(2023, 12, 31), QTime(0, 0)) << u("31/12/2023");
+    QTest::newRow("name in capitals") << u("TCERA2018.EXE") << QDateTime(QDate(2024, 1, 2), QTime(8, 0, 1))
+                                      << u("02/01/2024 08:00:01");
+  }
+
+  void captionShowsTheProgramFileDate() {
+    QFETCH(QString, arquivo);
+    QFETCH(QDateTime, quando);
+    QFETCH(QString, texto);
+    QFile f(pastaPrograma.filePath(arquivo));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("MZ");
+    f.flush();
+    QVERIFY(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    f.close();
+    auto w = janela();
+    QCOMPARE(w->windowTitle(), u("VELQ 8.0 - MODULO TCE-RA - Atualizado dia ") + texto + u("   Versão : ") +
+                                   app::RetornaVersaoArquivo());
+  }
+
+  void sidePanelsCentreTheWorkArea_data() {
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("lateral");
+    QTest::newRow("1280") << 1280 << 128;
+    QTest::newRow("1281") << 1281 << 129;
+    QTest::newRow("1024") << 1024 << 0;
+    QTest::newRow("800") << 800 << 0;
+  }
+
+  void sidePanelsCentreTheWorkArea() {
+    QFETCH(int, largura);
+    QFETCH(int, lateral);
+    QCOMPARE(TFrmPrincipalRA2018::larguraLateral(largura), lateral);
+  }
+
+  void resizingSetsTheSidePanels() {
+    auto w = janela();
+    w->show();
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1280, 700);
+    QTRY_COMPARE(w->width(), 1280);
+    QCOMPARE(w->PLeft->maximumWidth(), 128);
+    QCOMPARE(w->PRight->maximumWidth(), 128);
+  }
+
+  void oneChildWindowAtATime() {
+    auto w = janela();
+    w->show();
+
+    w->btnGerar->click();
+    QPointer<JanelaGeracao> geracao = ultimaGeracao;
+    QVERIFY(geracao);
+    QVERIFY(w->filhaAtiva());
+    QCOMPARE(w->filhaAtiva()->widget(), geracao.data());
+    QVERIFY(w->filhaAtiva()->isMaximized());
+    QVERIFY(!w->PCenter->isVisible());
+
+    // "Configurações" frees the generation window before its own shows.
+    bool semConfigAoFechar = false;
+    connect(geracao, &QObject::destroyed, this, [&] { semConfigAoFechar = app::FrmConfig == nullptr; });
+    w->btnConfig->click();
+    QVERIFY(geracao.isNull());
+    QVERIFY(semConfigAoFechar);
+    QPointer<app::TFrmConfig> config = app::FrmConfig;
+    QVERIFY(config);
+    QCOMPARE(w->filhaAtiva()->widget(), config.data());
+    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(config->ComboEmpresaSeqDiario->count(), 1);  // the lists were read
+
+    // "Sair" closes the child only; a second "Sair" ends the program.
+    w->spSair->click();
+    QVERIFY(config.isNull());
+    QCOMPARE(w->filhaAtiva(), nullptr);
+    QVERIFY(w->isVisible());
+    QTRY_VERIFY(w->PCenter->isVisible());
+    w->spSair->click();
+    QVERIFY(!w->isVisible());
+  }
+
+  void childWindowClosingItselfBringsTheCentreBack() {
+    auto w = janela();
+    w->show();
+    w->btnConfig->click();
+    QVERIFY(app::FrmConfig);
+    app::FrmConfig->BtnCancelDiario->click();
+    QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+    QTRY_VERIFY(w->PCenter->isVisible());
+    QVERIFY(w->isVisible());
+  }
+
+  void escNeverEndsTheProgramFromAChild() {
+    auto w = janela();
+    w->show();
+    // The configuration window takes Esc as its "Cancelar".
+    w->btnConfig->click();
+    QTest::keyClick(app::FrmConfig->ComboMes, Qt::Key_Escape);
+    QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+    QVERIFY(w->isVisible());
+    // A child that ignores Esc: nothing closes.
+    w->btnGerar->click();
+    QTest::keyClick(ultimaGeracao->edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(ultimaGeracao);
+    QVERIFY(w->isVisible());
+    // Esc on the main window itself closes it.
+    w->spSair->click();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+  }
+
+  void aBusyChildWindowStaysAndNothingElseOpens() {
+    auto w = janela();
+    w->show();
+    w->btnGerar->click();
+    QPointer<JanelaGeracao> geracao = ultimaGeracao;
+    geracao->ocupada = true;
+    w->spSair->click();
+    w->btnConfig->click();
+    w->btnGerar->click();
+    w->close();
+    QCoreApplication::processEvents();
+    QVERIFY(geracao);
+    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(app::FrmConfig, nullptr);
+    QVERIFY(w->isVisible());
+    geracao->ocupada = false;
+    w->spSair->click();
+    QVERIFY(geracao.isNull());
+  }
+
+  void destroyingTheWindowDisconnects() {
+    auto w = janela();
+    w->show();
+    banco->conexao.open();
+    QVERIFY(banco->conexao.connected());
+    w.reset();
+    QVERIFY(!banco->conexao.connected());
+    QCOMPARE(app::FrmPrincipalRA2018, nullptr);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,216 @@
+#include "bench/Measure.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <ctime>
+
+#include "bench/Queries.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "xmlgen/Generation.h"
+
+namespace bench {
+
+qint64 processStatusKb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray prefix = QByteArray(field) + ':';
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+
+QString PhaseResult::toLine() const {
+  QStringList parts = {
+      QStringLiteral("phase=%1").arg(phase),
+      QStringLiteral("ms=%1").arg(ms, 0, 'f', 1),
+      QStringLiteral("cpu=%1").arg(cpuMs, 0, 'f', 1),
+      QStringLiteral("query=%1").arg(queryMs, 0, 'f', 1),
+      QStringLiteral("lancamento=%1").arg(lancamentoRows),
+      QStringLiteral("partida=%1").arg(partidaRows),
+      QStringLiteral("largest=%1").arg(largestQueryRows),
+      QStringLiteral("rss0=%1").arg(startRssKb),
+      QStringLiteral("hwm=%1").arg(peakRssKb),
+      QStringLiteral("bytes=%1").arg(bytesWritten),
+  };
+  for (const auto& q : queries)
+    parts << QStringLiteral("q=%1|%2|%3").arg(q.rows).arg(q.ms, 0, 'f', 1).arg(QString(q.name).replace(QLatin1Char(' '), QChar(0xA0)));
+  return parts.join(QLatin1Char(' '));
+}
+
+PhaseResult PhaseResult::fromLine(const QString& line) {
+  PhaseResult r;
+  for (const QString& part : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const qsizetype eq = part.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    const QString k = part.left(eq), v = part.mid(eq + 1);
+    if (k == QLatin1String("phase")) r.phase = v;
+    else if (k == QLatin1String("ms")) r.ms = v.toDouble();
+    else if (k == QLatin1String("cpu")) r.cpuMs = v.toDouble();
+    else if (k == QLatin1String("query")) r.queryMs = v.toDouble();
+    else if (k == QLatin1String("lancamento")) r.lancamentoRows = v.toLongLong();
+    else if (k == QLatin1String("partida")) r.partidaRows = v.toLongLong();
+    else if (k == QLatin1String("largest")) r.largestQueryRows = v.toLongLong();
+    else if (k == QLatin1String("rss0")) r.startRssKb = v.toLongLong();
+    else if (k == QLatin1String("hwm")) r.peakRssKb = v.toLongLong();
+    else if (k == QLatin1String("bytes")) r.bytesWritten = v.toLongLong();
+    else if (k == QLatin1String("q")) {
+      const QStringList f = v.split(QLatin1Char('|'));
+      if (f.size() == 3) r.queries.push_back({QString(f[2]).replace(QChar(0xA0), QLatin1Char(' ')), f[0].toLongLong(), f[1].toDouble()});
+    }
+  }
+  return r;
+}
+
+namespace {
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double cpuMsNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Counts the rows the file steps write and times their queries by the
+// progress calls the steps make anyway.
+class Counting : public xmlgen::GenerationProgress {
+ public:
+  explicit Counting(bool detail) : detail_(detail) { clock_.start(); }
+  void caption(const QString& text) override {
+    close();
+    name_ = text;
+    lastStep_ = msSince(clock_);
+  }
+  // A query has been opened: the time since the last step was the query's.
+  void partStarted(int rows) override {
+    const double now = msSince(clock_);
+    queryMs += now - lastStep_;
+    lastStep_ = now;
+    current_ += rows;
+    largest = std::max<qint64>(largest, rows);
+  }
+  void rowWritten(int done, int rows) override {
+    if (done == rows) lastStep_ = msSince(clock_);
+  }
+  void fileStatus(const QString& name, const QString& code, const QString&) override {
+    close();
+    lastStep_ = msSince(clock_);
+    if (code == QLatin1String(xmlgen::kStatusFilling)) {
+      file_ = name;
+      name_ = name;
+    } else if (file_ == QLatin1String("Lancamento")) {
+      lancamento += fileRows_;
+      fileRows_ = 0;
+    } else {
+      partida += fileRows_;
+      fileRows_ = 0;
+    }
+  }
+  qint64 lancamento = 0, partida = 0, largest = 0;
+  double queryMs = 0;
+  std::vector<QueryTime> queries;
+
+ private:
+  void close() {
+    const double now = msSince(clock_);
+    if (detail_ && !name_.isEmpty() && current_ > 0) queries.push_back({name_, current_, now - mark_});
+    fileRows_ += current_;
+    current_ = 0;
+    mark_ = now;
+    name_.clear();
+  }
+  bool detail_;
+  QElapsedTimer clock_;
+  double mark_ = 0;
+  double lastStep_ = 0;
+  QString file_, name_;
+  qint64 current_ = 0, fileRows_ = 0;
+};
+
+}  // namespace
+
+PhaseResult runFetch(platform::db::Connection& connection, int month, const xmlgen::EntityFilter& filter,
+                     bool detail) {
+  connection.open();
+  PhaseResult r;
+  r.phase = QStringLiteral("fetch");
+  r.startRssKb = processStatusKb("VmRSS");
+  const double cpu0 = cpuMsNow();
+  QElapsedTimer total;
+  total.start();
+  platform::db::Dataset ds(connection, QStringLiteral("cdsA"));
+  for (const auto& q : generationQueries(month, filter)) {
+    QElapsedTimer t;
+    t.start();
+    ds.close();
+    ds.setCommandText(q.query.sql);
+    ds.setParams(q.query.params);
+    ds.open();
+    qint64 rows = 0;
+    for (ds.first(); !ds.eof(); ds.next()) ++rows;
+    (q.file == QLatin1String("Lancamento") ? r.lancamentoRows : r.partidaRows) += rows;
+    r.largestQueryRows = std::max(r.largestQueryRows, rows);
+    if (detail && rows > 0) {
+      // The journal-entry queries count as one, as the file step reports them.
+      const QString name = q.file == QLatin1String("Lancamento") ? q.file : q.name;
+      if (!r.queries.empty() && r.queries.back().name == name) {
+        r.queries.back().rows += rows;
+        r.queries.back().ms += msSince(t);
+      } else {
+        r.queries.push_back({name, rows, msSince(t)});
+      }
+    }
+  }
+  ds.close();
+  r.ms = msSince(total);
+  r.cpuMs = cpuMsNow() - cpu0;
+  r.queryMs = r.ms;
+  r.peakRssKb = processStatusKb("VmHWM");
+  return r;
+}
+
+PhaseResult runGenerate(platform::db::Connection& connection, int month, const xmlgen::EntityFilter& filter,
+                        const QString& folder, bool detail) {
+  connection.open();
+  PhaseResult r;
+  r.phase = QStringLiteral("generate");
+  r.startRssKb = processStatusKb("VmRSS");
+  Counting progress(detail);
+  const double cpu0 = cpuMsNow();
+  QElapsedTimer total;
+  total.start();
+  const xmlgen::GenerationInput in{connection, folder, month, filter, &progress};
+  xmlgen::Gera_Lancamento(in);
+  xmlgen::Gera_Partida(in);
+  r.ms = msSince(total);
+  r.cpuMs = cpuMsNow() - cpu0;
+  r.queryMs = progress.queryMs;
+  r.peakRssKb = processStatusKb("VmHWM");
+  r.lancamentoRows = progress.lancamento;
+  r.partidaRows = progress.partida;
+  r.largestQueryRows = progress.largest;
+  r.queries = progress.queries;
+  for (const char* name : {"Lancamento.xml", "Partida.xml"})
+    r.bytesWritten += QFileInfo(QDir(folder).filePath(QLatin1String(name))).size();
+  return r;
+}
+
+xmlgen::EntityFilter filterOf(const QString& word) {
+  if (word.isEmpty() || word == QLatin1String("all")) return xmlgen::EntityFilter::all();
+  return xmlgen::EntityFilter::entity(word);
+}
+
+QString describe(const xmlgen::EntityFilter& filter) {
+  switch (filter.kind) {
+    case xmlgen::EntityFilter::Kind::All: return QStringLiteral("all entities");
+    case xmlgen::EntityFilter::Kind::Entity: return QStringLiteral("entity %1").arg(filter.codes.value(0));
+    case xmlgen::EntityFilter::Kind::Members: return QStringLiteral("members %1").arg(filter.codes.join(QLatin1Char(',')));
+    case xmlgen::EntityFilter::Kind::Group: return QStringLiteral("group %1").arg(filter.codes.value(0));
+  }
+  return {};
+}
+
+}  // namespace bench

@@ -1,0 +1,304 @@
+// tcera-bench: makes a synthetic accounting database of one large month and
+// measures the generation of Lancamento.xml and Partida.xml on it against
+// the database's own time for the same queries.
+//
+//   tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]
+//                        [--closing-lines N] [--other-lines N] [--seed S] [--replace]
+//   tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]
+//   tcera-bench coverage --db FILE [--month M]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/Measure.h"
+#include "bench/SyntheticDb.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+
+namespace {
+
+QTextStream& out() {
+  static QTextStream s(stdout);
+  return s;
+}
+
+QTextStream& err() {
+  static QTextStream s(stderr);
+  return s;
+}
+
+int usage() {
+  err() << "usage:\n"
+           "  tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]\n"
+           "                       [--closing-lines N] [--other-lines N] [--seed S] [--replace]\n"
+           "  tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]\n"
+           "  tcera-bench coverage --db FILE [--month M]\n";
+  err().flush();
+  return 64;
+}
+
+// "--name value" pairs and "--flag" switches after the command word.
+struct Options {
+  QHash<QString, QString> values;
+  QStringList flags;
+  QStringList words;
+
+  static Options parse(const QStringList& args, const QStringList& switches) {
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+      const QString& a = args[i];
+      if (!a.startsWith(QStringLiteral("--"))) {
+        o.words << a;
+      } else if (switches.contains(a.mid(2))) {
+        o.flags << a.mid(2);
+      } else if (i + 1 < args.size()) {
+        o.values.insert(a.mid(2), args[++i]);
+      } else {
+        throw platform::Error(QStringLiteral("%1 needs a value").arg(a));
+      }
+    }
+    return o;
+  }
+  QString value(const char* name, const QString& fallback = {}) const {
+    return values.value(QLatin1String(name), fallback);
+  }
+  qint64 number(const char* name, qint64 fallback) const {
+    if (!values.contains(QLatin1String(name))) return fallback;
+    bool ok = false;
+    const qint64 v = values.value(QLatin1String(name)).toLongLong(&ok);
+    if (!ok) throw platform::Error(QStringLiteral("--%1 takes a whole number").arg(QLatin1String(name)));
+    return v;
+  }
+  bool flag(const char* name) const { return flags.contains(QLatin1String(name)); }
+  QString database() const {
+    const QString db = value("db");
+    if (db.isEmpty()) throw platform::Error(QStringLiteral("--db FILE is required"));
+    return QFileInfo(db).absoluteFilePath();
+  }
+};
+
+void openDatabase(platform::db::Connection& conn, const QString& file) {
+  if (!QFileInfo::exists(file)) throw platform::Error(QStringLiteral("No database file %1").arg(file));
+  conn.params().database = file;
+  platform::db::applyCredentials(conn.params());
+  conn.open();
+}
+
+int generate(const Options& o) {
+  bench::GeneratorOptions g;
+  g.file = o.database();
+  g.lines = o.number("lines", g.lines);
+  g.month = int(o.number("month", g.month));
+  g.entities = int(o.number("entities", g.entities));
+  g.closingLines = o.number("closing-lines", -1);
+  g.otherMonthLines = o.number("other-lines", -1);
+  g.seed = unsigned(o.number("seed", g.seed));
+  g.log = [](const QString& s) {
+    err() << s << '\n';
+    err().flush();
+  };
+  if (QFileInfo::exists(g.file)) {
+    if (!o.flag("replace")) throw platform::Error(QStringLiteral("%1 exists (--replace to replace it)").arg(g.file));
+    if (!QFile::remove(g.file)) throw platform::Error(QStringLiteral("Cannot remove %1").arg(g.file));
+  }
+  const bench::GeneratorReport r = bench::generateDatabase(g);
+  out() << "database     " << g.file << " (" << QFileInfo(g.file).size() / (1024 * 1024) << " MB)\n"
+        << "month        " << g.month << '/' << g.year << ", " << g.entities << " entities\n"
+        << "lines        " << r.lines << " (" << r.monthLines << " in the month, " << r.closingLines
+        << " closing in December, " << r.lines - r.monthLines - r.closingLines << " in other months)\n"
+        << "entries      " << r.entries << '\n'
+        << "joined rows  " << r.referenceRows << '\n'
+        << "selects      " << r.selects << " with " << r.shapes << " line shapes\n"
+        << "time         " << QString::number(r.milliseconds / 1000.0, 'f', 1) << " s\n";
+  for (const auto& u : r.uncovered) {
+    out() << "NOT COVERED  " << u.query << " select " << u.select + 1 << ": " << u.problems.join(QStringLiteral("; "))
+          << "\n             " << u.text << '\n';
+  }
+  if (r.failedChecks > 0) out() << "FAILED CHECKS " << r.failedChecks << " lines do not meet their own select\n";
+  out().flush();
+  return r.uncovered.empty() && r.failedChecks == 0 ? 0 : 1;
+}
+
+int coverage(const Options& o) {
+  platform::db::Connection conn;
+  openDatabase(conn, o.database());
+  const int month = int(o.number("month", bench::generatedParameters(conn).month));
+  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  int empty = 0, total = 0;
+  for (const auto& c : bench::selectCoverage(conn, month, xmlgen::postingSections())) {
+    ++total;
+    if (c.rows > 0) continue;
+    ++empty;
+    out() << "NO ROWS  " << c.query << " select " << c.select + 1 << '\n';
+  }
+  out() << total - empty << " of " << total << " selects find rows in month " << month << '\n';
+  out().flush();
+  return empty == 0 ? 0 : 1;
+}
+
+// The measured phase, in this process; reports one line on standard output.
+int phase(const Options& o) {
+  const QString kind = o.words.value(0);
+  platform::db::Connection conn;
+  openDatabase(conn, o.database());
+  const int month = int(o.number("month", 0));
+  const xmlgen::EntityFilter filter = bench::filterOf(o.value("filter", QStringLiteral("all")));
+  bench::PhaseResult r;
+  if (kind == QLatin1String("fetch")) {
+    r = bench::runFetch(conn, month, filter, o.flag("detail"));
+  } else if (kind == QLatin1String("generate")) {
+    QTemporaryDir tmp;
+    const QString folder = o.value("out", tmp.path());
+    QDir().mkpath(folder);
+    r = bench::runGenerate(conn, month, filter, folder, o.flag("detail"));
+  } else {
+    return usage();
+  }
+  out() << "RESULT " << r.toLine() << '\n';
+  out().flush();
+  return 0;
+}
+
+bench::PhaseResult child(const QString& kind, const QString& db, int month, const QString& filter, bool detail) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QStringList args = {QStringLiteral("phase"), kind, QStringLiteral("--db"), db, QStringLiteral("--month"),
+                      QString::number(month), QStringLiteral("--filter"), filter};
+  if (detail) args << QStringLiteral("--detail");
+  p.start(QCoreApplication::applicationFilePath(), args);
+  if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw platform::Error(QStringLiteral("The %1 phase failed (exit %2)").arg(kind).arg(p.exitCode()));
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("RESULT "))) return bench::PhaseResult::fromLine(line.mid(7));
+  throw platform::Error(QStringLiteral("The %1 phase reported nothing").arg(kind));
+}
+
+// Reads the file once so that every phase finds it in the system's cache.
+void warmUp(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  while (!f.read(1 << 22).isEmpty()) {
+  }
+}
+
+QString mb(qint64 kb) { return QString::number(kb / 1024.0, 'f', 1); }
+
+int run(const Options& o) {
+  const QString db = o.database();
+  int month = int(o.number("month", 0));
+  bench::GeneratedParameters made;
+  {
+    platform::db::Connection conn;
+    openDatabase(conn, db);
+    made = bench::generatedParameters(conn);
+    if (month == 0) month = made.month;
+  }
+  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
+  const bool detail = o.flag("detail");
+  const QStringList filters = {QStringLiteral("all"), o.value("entity", QStringLiteral("1"))};
+  warmUp(db);
+
+  out() << "database " << db << " (" << QFileInfo(db).size() / (1024 * 1024) << " MB";
+  if (made.lines > 0) out() << ", " << made.lines << " lines made for month " << made.month;
+  out() << "), month " << month << ", best of " << repeat << '\n';
+  out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+               .arg(QStringLiteral("filter"), -14)
+               .arg(QStringLiteral("phase"), -9)
+               .arg(QStringLiteral("time s"), 8)
+               .arg(QStringLiteral("cpu s"), 8)
+               .arg(QStringLiteral("query s"), 8)
+               .arg(QStringLiteral("Lancamento"), 11)
+               .arg(QStringLiteral("Partida"), 9)
+               .arg(QStringLiteral("peak MB"), 8)
+               .arg(QStringLiteral("+start MB"), 10);
+  out().flush();
+  int status = 0;
+  for (const QString& f : filters) {
+    std::vector<bench::PhaseResult> fetches, generations;
+    for (int i = 0; i < repeat; ++i) {
+      // Alternate the order so that neither phase always runs first.
+      if (i % 2 == 0) {
+        fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
+        generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
+      } else {
+        generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
+        fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
+      }
+    }
+    auto best = [](const std::vector<bench::PhaseResult>& v) {
+      bench::PhaseResult b = *std::min_element(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.ms < y.ms; });
+      for (const auto& r : v) b.peakRssKb = std::max(b.peakRssKb, r.peakRssKb);
+      return b;
+    };
+    const bench::PhaseResult fe = best(fetches), ge = best(generations);
+    const QString name = bench::describe(bench::filterOf(f));
+    for (const auto* r : {&fe, &ge}) {
+      out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                   .arg(r == &fe ? name : QString(), -14)
+                   .arg(r->phase, -9)
+                   .arg(r->ms / 1000.0, 8, 'f', 2)
+                   .arg(r->cpuMs / 1000.0, 8, 'f', 2)
+                   .arg(r->queryMs / 1000.0, 8, 'f', 2)
+                   .arg(r->lancamentoRows, 11)
+                   .arg(r->partidaRows, 9)
+                   .arg(mb(r->peakRssKb), 8)
+                   .arg(mb(r->peakRssKb - r->startRssKb), 10);
+    }
+    out() << QStringLiteral("%1 %2 %3 %4   generation / fetch (time, cpu); largest query %5 rows; files %6 MB\n")
+                 .arg(QString(), -14)
+                 .arg(QStringLiteral("ratio"), -9)
+                 .arg(fe.ms > 0 ? ge.ms / fe.ms : 0.0, 8, 'f', 3)
+                 .arg(fe.cpuMs > 0 ? ge.cpuMs / fe.cpuMs : 0.0, 8, 'f', 3)
+                 .arg(fe.largestQueryRows)
+                 .arg(QString::number(ge.bytesWritten / (1024.0 * 1024.0), 'f', 1));
+    if (fe.lancamentoRows != ge.lancamentoRows || fe.partidaRows != ge.partidaRows) {
+      out() << "ROWS DIFFER between the fetch and the generation\n";
+      status = 2;
+    }
+    if (detail) {
+      out() << "  query (rows)                                       fetch ms   generate ms   ratio\n";
+      QHash<QString, const bench::QueryTime*> byName;
+      for (const auto& q : fe.queries) byName.insert(q.name, &q);
+      for (const auto& q : ge.queries) {
+        const bench::QueryTime* f2 = byName.value(q.name, nullptr);
+        out() << QStringLiteral("  %1 %2 %3 %4\n")
+                     .arg(QStringLiteral("%1 (%2)").arg(q.name.left(40)).arg(q.rows), -50)
+                     .arg(f2 ? f2->ms : 0.0, 10, 'f', 1)
+                     .arg(q.ms, 12, 'f', 1)
+                     .arg(f2 && f2->ms > 0 ? q.ms / f2->ms : 0.0, 7, 'f', 2);
+      }
+    }
+    out().flush();
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  if (args.isEmpty()) return usage();
+  const QString command = args.takeFirst();
+  try {
+    const Options o = Options::parse(args, {QStringLiteral("replace"), QStringLiteral("detail")});
+    if (command == QLatin1String("generate")) return generate(o);
+    if (command == QLatin1String("run")) return run(o);
+    if (command == QLatin1String("coverage")) return coverage(o);
+    if (command == QLatin1String("phase")) return phase(o);
+    return usage();
+  } catch (const std::exception& e) {
+    err() << "tcera-bench: " << e.what() << '\n';
+    err().flush();
+    return 1;
+  }
+}

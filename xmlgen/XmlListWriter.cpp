@@ -14,22 +14,29 @@ bool allowed(char32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendUtf8(QByteArray& out, char32_t c) {
+// Writes c as UTF-8 at p; answers the position after it.
+char* putUtf8(char* p, char32_t c) {
   if (c < 0x80) {
-    out.append(char(c));
+    *p++ = char(c);
   } else if (c < 0x800) {
-    out.append(char(0xC0 | (c >> 6)));
-    out.append(char(0x80 | (c & 0x3F)));
+    *p++ = char(0xC0 | (c >> 6));
+    *p++ = char(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out.append(char(0xE0 | (c >> 12)));
-    out.append(char(0x80 | ((c >> 6) & 0x3F)));
-    out.append(char(0x80 | (c & 0x3F)));
+    *p++ = char(0xE0 | (c >> 12));
+    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    *p++ = char(0x80 | (c & 0x3F));
   } else {
-    out.append(char(0xF0 | (c >> 18)));
-    out.append(char(0x80 | ((c >> 12) & 0x3F)));
-    out.append(char(0x80 | ((c >> 6) & 0x3F)));
-    out.append(char(0x80 | (c & 0x3F)));
+    *p++ = char(0xF0 | (c >> 18));
+    *p++ = char(0x80 | ((c >> 12) & 0x3F));
+    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    *p++ = char(0x80 | (c & 0x3F));
   }
+  return p;
+}
+
+char* put(char* p, const char* text) {
+  while (*text) *p++ = *text++;
+  return p;
 }
 
 }  // namespace
@@ -85,9 +92,9 @@ void XmlListWriter::begin(const QString& name) {
   const bool afterText = wroteContent_;
   finishStartTag(false);
   if (!afterText) indent(open_.size());
-  open_.push_back(name.toUtf8());
+  open_.push_back(name);
   out_.append('<');
-  out_.append(open_.back());
+  appendName(name);
   inStartTag_ = lastWasStart_ = true;
 }
 
@@ -105,35 +112,54 @@ void XmlListWriter::end() {
   if (!afterText && !lastWasStart_) indent(open_.size() - 1);
   lastWasStart_ = false;
   out_.append("</");
-  out_.append(open_.back());
+  appendName(open_.back());
   out_.append('>');
   open_.pop_back();
+}
+
+void XmlListWriter::appendName(const QString& name) {
+  const qsizetype start = out_.size();
+  out_.resize(start + name.size() * 3);
+  char* p = out_.data() + start;
+  for (const QChar c : name) p = putUtf8(p, c.unicode());
+  out_.resize(p - out_.constData());
 }
 
 // The value's allowed characters, escaped; carriage returns as character
 // references so that readers keep them.
 void XmlListWriter::escaped(const QString& value) {
   const qsizetype n = value.size();
+  if (n == 0) return;
+  // Room for the longest a unit can become ("&quot;"), and the start tag's ">".
+  const qsizetype start = out_.size();
+  out_.resize(start + 1 + n * 6);
+  char* p = out_.data() + start;
+  const QChar* s = value.constData();
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = value.at(i);
+    const QChar c = s[i];
     char32_t cp = c.unicode();
-    if (c.isHighSurrogate() && i + 1 < n && value.at(i + 1).isLowSurrogate()) {
-      cp = QChar::surrogateToUcs4(c, value.at(i + 1));
+    if (c.isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+      cp = QChar::surrogateToUcs4(c, s[i + 1]);
       ++i;
     } else if (c.isSurrogate()) {
       continue;  // a lone half of a pair
     }
     if (!allowed(cp)) continue;
-    finishStartTag(true);
+    if (inStartTag_) {
+      *p++ = '>';
+      inStartTag_ = false;
+    }
+    wroteContent_ = true;
     switch (cp) {
-      case '&': out_.append("&amp;"); break;
-      case '<': out_.append("&lt;"); break;
-      case '>': out_.append("&gt;"); break;
-      case '"': out_.append("&quot;"); break;
-      case '\r': out_.append("&#13;"); break;
-      default: appendUtf8(out_, cp); break;
+      case '&': p = put(p, "&amp;"); break;
+      case '<': p = put(p, "&lt;"); break;
+      case '>': p = put(p, "&gt;"); break;
+      case '"': p = put(p, "&quot;"); break;
+      case '\r': p = put(p, "&#13;"); break;
+      default: p = putUtf8(p, cp); break;
     }
   }
+  out_.resize(p - out_.constData());
 }
 
 void XmlListWriter::text(const QString& name, const QString& value) {

@@ -46,12 +46,13 @@ class XmlListWriter {
   void finishStartTag(bool content);
   void indent(std::size_t level);
   void escaped(const QString& value);
+  void appendName(const QString& name);
   void flush();
 
   QString path_;
   QSaveFile file_;
   QByteArray out_;                  // encoded text not yet handed to the file
-  std::vector<QByteArray> open_;    // names of the open elements, encoded
+  std::vector<QString> open_;       // names of the open elements
   bool inStartTag_ = false;         // "<name" written, its ">" not yet
   bool lastWasStart_ = false;       // the last thing written was a start tag
   bool wroteContent_ = false;       // the last thing written was text

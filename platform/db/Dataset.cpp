@@ -338,7 +338,16 @@ double Field::asFloat() const {
   }
 }
 
-QDate Field::asDate() const { return asDateTime().date(); }
+// A date column is read straight into a date: going through a date-time (and
+// its time zone) costs more than the rest of a row's reading.
+QDate Field::asDate() const {
+  if (type_ != FieldType::Date) return asDateTime().date();
+  const Raw r = rawOf(owner_, index_);
+  if (!r.p) return QDate();
+  ISC_DATE d;
+  std::memcpy(&d, r.p, 4);
+  return dateOf(d);
+}
 
 QDateTime Field::asDateTime() const {
   const Raw r = rawOf(owner_, index_);

@@ -54,11 +54,19 @@ TEST_F(DbLayer, ReadsEveryKindOfValueExactly) {
   EXPECT_EQ(ds.fieldByName("VALOR").asDecimal(), Decimal(-123456789012, 2));
   EXPECT_EQ(ds.fieldByName("VALOR").asString(), QStringLiteral("-1234567890,12"));
   EXPECT_EQ(ds.fieldByName("DT").asDate(), QDate(2024, 2, 29));
+  EXPECT_EQ(ds.fieldByName("TS").asDate(), QDate(2024, 5, 1));
   EXPECT_EQ(ds.fieldByName("DT").asString(), QStringLiteral("29/02/2024"));
   EXPECT_EQ(ds.fieldByName("TS").asString(), QStringLiteral("01/05/2024 13:45:10"));
   EXPECT_EQ(ds.fieldByName("F").asString(), QStringLiteral("2,5"));
   EXPECT_EQ(ds.fieldByName("OBS").asString(), QStringLiteral("histórico longo"));
   EXPECT_TRUE(ds.fieldByName("NOME").isNull());
+  ds.close();
+  ds.setCommandText(QStringLiteral("SELECT DT FROM T WHERE ID = 1"));
+  ds.open();
+  EXPECT_FALSE(ds.fieldByName("DT").asDate().isValid());  // NULL
+  ds.close();
+  ds.setCommandText(QStringLiteral("SELECT * FROM T WHERE ID = 3"));
+  ds.open();
   EXPECT_EQ(ds.fieldByName("NOME").asString(), QString());
   EXPECT_EQ(ds.fieldByName("ID").asInteger(), 3);
 }

@@ -569,6 +569,14 @@ Attempt solveTerm(const sql::Select& s, int index, const Layout& layout, const s
 
   if (!holds(s, ctx.schema, sh.rows, sh.aliasRow)) {
     at.problem = QStringLiteral("the values found do not meet the select's conditions");
+    // A condition the evaluator cannot read (a column the schema lacks, a
+    // function it does not know) says so.
+    try {
+      if (s.where) sql::test(*s.where, rows);
+      for (const auto& j : s.joins) sql::test(*j.on, rows);
+    } catch (const sql::ParseError& e) {
+      at.problem += QStringLiteral(": ") + QString::fromStdString(e.what());
+    }
     return at;
   }
   for (const Expr* c : checks)

@@ -531,18 +531,13 @@ class EvalError : public ParseError {
   using ParseError::ParseError;
 };
 
+std::optional<Value> parseNumberText(const QString& text);
+
 std::optional<qint64> asNumber(const Value& v) {
   if (v.kind == Value::Kind::Number) return v.hundredths;
   if (v.kind == Value::Kind::Text) {
-    try {
-      const QString t = v.text.trimmed();
-      if (t.isEmpty()) return std::nullopt;
-      const bool negative = t.startsWith(QLatin1Char('-'));
-      const Value n = numberLiteral(negative ? t.mid(1) : t);
-      return negative ? -n.hundredths : n.hundredths;
-    } catch (const ParseError&) {
-      return std::nullopt;
-    }
+    const auto n = parseNumberText(v.text);
+    if (n) return n->hundredths;
   }
   return std::nullopt;
 }
@@ -661,7 +656,11 @@ void termsOf(const Expr& e, bool negated, std::size_t limit, std::vector<Term>& 
 
 }  // namespace
 
-std::optional<Value> parseNumber(const QString& text) {
+std::optional<Value> parseNumber(const QString& text) { return parseNumberText(text); }
+
+namespace {
+
+std::optional<Value> parseNumberText(const QString& text) {
   const QString t = text.trimmed();
   const bool negative = t.startsWith(QLatin1Char('-'));
   const QString digits = negative ? t.mid(1) : t;
@@ -676,6 +675,8 @@ std::optional<Value> parseNumber(const QString& text) {
     return std::nullopt;
   }
 }
+
+}  // namespace
 
 std::vector<Select> parseQuery(const QString& sql, const std::vector<platform::db::Value>& params) {
   Parser p(sql, tokenize(sql), params);

@@ -607,7 +607,7 @@ void TFrmConfig::BtnAlterarClick() {
 void TFrmConfig::BtnExcluirClick() {
   platform::db::Dataset& r = dm_->cdsResp;
   if (r.recordCount() == 0) return;
-  if (!platform::ui::askYesNo(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?"), this)) return;
+  if (!platform::ui::askOkCancel(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?"), this)) return;
   const Value empresa = std::int64_t(r.fieldByName(QStringLiteral("EMPRESA")).asInteger());
   const Value codigo = std::int64_t(r.fieldByName(QStringLiteral("CODIGO")).asInteger());
   platform::db::Connection& c = dm_->Conexao;

@@ -81,6 +81,24 @@ bool askYesNo(const QString& caption, const QString& text, QWidget* owner, MsgIc
   return box.exec() == QMessageBox::Yes;
 }
 
+bool askOkCancel(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon) {
+  if (MessageRecorder* rec = MessageRecorder::active()) {
+    const bool answer = rec->nextAnswer();
+    rec->record({caption, text, icon, true, answer, owner});
+    return answer;
+  }
+  if (!canShow()) {
+    printInstead(caption, text);
+    return false;
+  }
+  QMessageBox box(boxIcon(icon), caption, displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
+                  owner ? owner : QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
 MessageRecorder::MessageRecorder() : previous_(g_active) { g_active = this; }
 
 MessageRecorder::~MessageRecorder() {

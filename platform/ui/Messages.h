@@ -21,6 +21,11 @@ void showMessage(const QString& caption, const QString& text, MsgIcon icon, QWid
 bool askYesNo(const QString& caption, const QString& text, QWidget* owner = nullptr,
               MsgIcon icon = MsgIcon::Question);
 
+// A modal box with OK and Cancel buttons, Cancel the default (Enter and
+// Escape both answer Cancel); true when the user chose OK.
+bool askOkCancel(const QString& caption, const QString& text, QWidget* owner = nullptr,
+                 MsgIcon icon = MsgIcon::Question);
+
 // The text as a box shows it: CR LF and lone CR become LF.
 QString displayText(const QString& text);
 
@@ -32,7 +37,7 @@ struct RecordedMessage {
   QString caption;
   QString text;  // as composed, carriage returns kept
   MsgIcon icon = MsgIcon::None;
-  bool question = false;  // asked with askYesNo
+  bool question = false;  // asked with askYesNo or askOkCancel
   bool answer = false;    // the answer given to a question
   const QWidget* owner = nullptr;
 };

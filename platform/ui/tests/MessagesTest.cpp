@@ -107,6 +107,13 @@ class MessagesTest : public QObject {
     onNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
     QVERIFY(!askYesNo(QStringLiteral("Confirma"), QStringLiteral("Renumerar?")));
   }
+
+  void okCancelQuestionDefaultsToCancel() {
+    onNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    QVERIFY(!askOkCancel(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?")));
+    onNextBox([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    QVERIFY(askOkCancel(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?")));
+  }
 };
 
 QTEST_MAIN(MessagesTest)

@@ -63,7 +63,12 @@ void showMessage(const QString& caption, const QString& text, MsgIcon icon, QWid
   box.exec();
 }
 
-bool askYesNo(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon) {
+namespace {
+
+// A two-button question: recorded while a recorder is alive, otherwise a
+// modal box; true when the user chose `yes`.
+bool ask(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon, QMessageBox::StandardButton yes,
+         QMessageBox::StandardButton no, QMessageBox::StandardButton byDefault) {
   if (MessageRecorder* rec = MessageRecorder::active()) {
     const bool answer = rec->nextAnswer();
     rec->record({caption, text, icon, true, answer, owner});
@@ -73,30 +78,21 @@ bool askYesNo(const QString& caption, const QString& text, QWidget* owner, MsgIc
     printInstead(caption, text);
     return false;
   }
-  QMessageBox box(boxIcon(icon), caption, displayText(text), QMessageBox::Yes | QMessageBox::No,
-                  owner ? owner : QApplication::activeWindow());
+  QMessageBox box(boxIcon(icon), caption, displayText(text), yes | no, owner ? owner : QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  box.setDefaultButton(byDefault);
+  box.setEscapeButton(no);
+  return box.exec() == yes;
+}
+
+}  // namespace
+
+bool askYesNo(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon) {
+  return ask(caption, text, owner, icon, QMessageBox::Yes, QMessageBox::No, QMessageBox::Yes);
 }
 
 bool askOkCancel(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon) {
-  if (MessageRecorder* rec = MessageRecorder::active()) {
-    const bool answer = rec->nextAnswer();
-    rec->record({caption, text, icon, true, answer, owner});
-    return answer;
-  }
-  if (!canShow()) {
-    printInstead(caption, text);
-    return false;
-  }
-  QMessageBox box(boxIcon(icon), caption, displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
-                  owner ? owner : QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Cancel);
-  box.setEscapeButton(QMessageBox::Cancel);
-  return box.exec() == QMessageBox::Ok;
+  return ask(caption, text, owner, icon, QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Cancel);
 }
 
 MessageRecorder::MessageRecorder() : previous_(g_active) { g_active = this; }

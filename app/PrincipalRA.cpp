@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
@@ -111,6 +113,36 @@ QString RetornaVersaoArquivo() {
 void setGenerationWindowFactory(GenerationWindowFactory factory) { fabricaGeracao() = std::move(factory); }
 
 namespace {
+
+// The banner: the module's name over a teal-to-black band, drawn here so that
+// the program carries no picture files.
+QPixmap banner() {
+  QPixmap pix(880, 71);
+  QPainter p(&pix);
+  QLinearGradient band(0, 0, pix.width(), 0);
+  band.setColorAt(0, QColor(0, 127, 128));
+  band.setColorAt(1, Qt::black);
+  p.fillRect(pix.rect(), band);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(Qt::white);
+  QFont title(QStringLiteral("Tahoma"));
+  title.setPixelSize(26);
+  title.setBold(true);
+  p.setFont(title);
+  p.drawText(QRect(18, 6, 860, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("TCE-RA"));
+  QFont sub(QStringLiteral("Tahoma"));
+  sub.setPixelSize(13);
+  p.setFont(sub);
+  p.setPen(QColor(200, 230, 230));
+  p.drawText(QRect(20, 40, 860, 22), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Lançamentos e partidas do mês para o Tribunal de Contas"));
+  return pix;
+}
+
+}  // namespace
+
+namespace {
 platform::db::Connection& conexaoPrincipal() {
   if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
   return BaseDados::dm->Conexao;
@@ -158,8 +190,12 @@ void TFrmPrincipalRA2018::monta() {
   Panel14 = painelCor(painel2, "Panel14", Qt::black);
   auto* image1 = new QLabel(Panel14);
   image1->setObjectName(QStringLiteral("Image1"));
-  image1->setScaledContents(true);
-  (new QHBoxLayout(Panel14))->addWidget(image1);
+  image1->setPixmap(banner());
+  image1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  auto* bannerLayout = new QHBoxLayout(Panel14);
+  bannerLayout->setContentsMargins(0, 0, 0, 0);
+  bannerLayout->addWidget(image1);
   Panel15 = painelCor(painel2, "Panel15", Qt::black);
   Panel15->setFixedWidth(108);
   Panel13 = painelCor(painel2, "Panel13", Qt::black);

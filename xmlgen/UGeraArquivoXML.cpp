@@ -413,9 +413,10 @@ void TfrmGeraArquivoXML::setStateImage(QTreeWidgetItem* item, int image) {
 bool TfrmGeraArquivoXML::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     // Leaving the edit for another control of the program; not when the
-    // window merely loses activation (a message box, another program).
+    // window merely loses activation (a message box, another program), nor
+    // when it is closing (hidden, the focus moves on to the main window).
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
       if (watched == edEmpresa) silently([this] { edEmpresaExit(); });
       else if (watched == edgrupo) silently([this] { edgrupoExit(); });
       else if (watched == edCaminho) silently([this] { edCaminhoExit(); });

@@ -12,6 +12,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -645,6 +648,31 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
     QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
     w = nullptr;
+  }
+
+  void closingInsideTheMainWindowChecksNoEdit() {
+    // Closing the window is not leaving an edit: a code typed and not yet
+    // checked opens no search and shows no box while the window goes.
+    w->close();
+    w = nullptr;
+    QWidget principal;
+    auto* area = new QMdiArea(&principal);
+    (new QVBoxLayout(&principal))->addWidget(area);
+    auto* janela = new TfrmGeraArquivoXML;
+    QMdiSubWindow* sub = area->addSubWindow(janela);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    principal.show();
+    sub->showMaximized();
+    principal.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&principal));
+    QPointer<TfrmGeraArquivoXML> p(janela);
+    MessageRecorder rec;
+    type(janela->edEmpresa, QStringLiteral("99"));
+    QVERIFY(janela->edEmpresa->hasFocus());
+    QVERIFY(sub->close());
+    QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    QCOMPARE(pesquisasEmpresa, 0);
+    QCOMPARE(rec.count(), 0);
   }
 };
 

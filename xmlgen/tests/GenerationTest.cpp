@@ -121,6 +121,45 @@ TEST_F(Generation, FailingPostingStepLeavesTheJournalWholeAndNoPostingFile) {
             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
 }
 
+TEST(JournalHistory, RevenueDeductionDropsItsLeadingWords) {
+  // Lines of the revenue deduction event: the history loses "ARRECADAÇÃO",
+  // "DEDUÇÃO ARRECADAÇÃO" or "LANÇAMENTO DEDUÇÃO" and the blank after it,
+  // whatever their case; other texts and the reversal stay whole.
+  TestDb db(false);
+  const std::pair<const char*, const char*> cases[] = {
+      {"ARRECADAÇÃO 9510 receita A", "9510 receita A"},
+      {"Arrecadação 9510 receita B", "9510 receita B"},
+      {"DEDUÇÃO ARRECADAÇÃO 9510 C", "9510 C"},
+      {"Lançamento Dedução 9510 D", "9510 D"},
+      {"Outro 9510 E", "Outro 9510 E"},
+      {"ANULAÇÃO ARRECADAÇÃO 9510 F", "ANULAÇÃO ARRECADAÇÃO 9510 F"},
+  };
+  int seq = 0;
+  for (const auto& [discri, history] : cases) {
+    ++seq;
+    const bool reversal = QString::fromUtf8(discri).startsWith(QStringLiteral("ANULA"));
+    db.conn.executeScript(QStringLiteral("INSERT INTO CONDIA_TCE (SEQ_TIRVEL, DATAE, DISCRI, BALCO, DEBIT, CREDI, IE, "
+                                         "EVENTO, UG) VALUES (%1, '2024-05-10', '%2', '111110100', %3, %4, 3, "
+                                         "'15.R.001', 1);")
+                              .arg(seq)
+                              .arg(QString::fromUtf8(discri), reversal ? QStringLiteral("0") : QStringLiteral("10"),
+                                   reversal ? QStringLiteral("10") : QStringLiteral("0")));
+  }
+  Gera_Lancamento(GenerationInput{db.conn, db.out, 5, EntityFilter::all(), nullptr});
+  const QString file = readText(QDir(db.out).filePath(QStringLiteral("Lancamento.xml")));
+  QStringList histories;
+  for (qsizetype at = file.indexOf(QStringLiteral("<historico>")); at >= 0;
+       at = file.indexOf(QStringLiteral("<historico>"), at + 1)) {
+    const qsizetype from = at + 11;
+    histories << file.mid(from, file.indexOf(QLatin1Char('<'), from) - from);
+  }
+  QStringList wanted;
+  for (const auto& c : cases) wanted << QString::fromUtf8(c.second);
+  EXPECT_EQ(histories, wanted);
+  EXPECT_EQ(file.count(QStringLiteral("<codigo>117</codigo>")), 6);
+  EXPECT_EQ(file.count(QStringLiteral("<tipoDeLancamento>ESTORNO</tipoDeLancamento>")), 1);
+}
+
 TEST_F(Generation, UnwritableFolderFailsTheStep) {
   auto in = input(5, EntityFilter::all());
   in.folder = QDir(db.out).filePath(QStringLiteral("missing"));

@@ -4,24 +4,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/BaseDados.h"
 #include "app/DbControls.h"
-#include "app/uAppException.h"
-#include "platform/Errors.h"
 
 namespace app {
 
 namespace {
-platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
-  if (conexao) return *conexao;
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return BaseDados::dm->Conexao;
-}
-
 // Neither button is the window's default, so Enter on the list confirms
 // nothing; a button that has the focus still takes Enter as a press.
 class EnterNoBotaoEmFoco : public QObject {
@@ -44,7 +34,7 @@ class EnterNoBotaoEmFoco : public QObject {
 }  // namespace
 
 TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection* conexao)
-    : QDialog(parent), cdsLocGrupo(conexaoDe(conexao), QStringLiteral("cdsLocGrupo")) {
+    : TLocaliza(parent, conexao, QStringLiteral("cdsLocGrupo")) {
   setObjectName(QStringLiteral("FLocalizaEmpGrupo"));
   setWindowTitle(QStringLiteral("Entidades Contábeis Grupo"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -105,50 +95,13 @@ TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection
 
   connect(btnok, &QPushButton::clicked, this, &QDialog::accept);
   connect(btncancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(gridpesquisa, &QTableView::doubleClicked, this, &TFLocalizaEmpGrupo::gridpesquisaDblClick);
-  connect(gridpesquisa->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& atual) {
-            if (atual.isValid()) moveToRecord(cdsLocGrupo, atual.row() + 1);
-          });
+  ligaGrade(gridpesquisa, dsLocGrupo);
 }
-
-TFLocalizaEmpGrupo::~TFLocalizaEmpGrupo() { cdsLocGrupo.close(); }
 
 std::optional<std::pair<QString, QString>> TFLocalizaEmpGrupo::Pesquisa(QWidget* owner,
                                                                      platform::db::Connection* conexao) {
   TFLocalizaEmpGrupo janela(owner, conexao);
-  if (janela.exec() != QDialog::Accepted) return std::nullopt;
-  return std::pair<QString, QString>(janela.cdsLocGrupo.fieldByName(QStringLiteral("GRUPO")).asString().trimmed(),
-                                     janela.cdsLocGrupo.fieldByName(QStringLiteral("DESCRICAO")).asString().trimmed());
-}
-
-int TFLocalizaEmpGrupo::exec() {
-  FormShow();
-  return QDialog::exec();
-}
-
-void TFLocalizaEmpGrupo::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (!e->spontaneous() && !lido_) {
-    // Shown without exec(): a failed read ends the lookup.
-    try {
-      FormShow();
-    } catch (...) {
-      TrataExcecaoAplicacao(this, std::current_exception());
-      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-    }
-  }
-  lido_ = false;
-}
-
-void TFLocalizaEmpGrupo::FormShow() {
-  lido_ = true;
-  cdsLocGrupo.close();
-  dsLocGrupo->clear();
-  cdsLocGrupo.open();
-  dsLocGrupo->reload(cdsLocGrupo);
-  dsLocGrupo->applyLayout(gridpesquisa);
-  if (dsLocGrupo->rowCount() > 0) gridpesquisa->selectRow(0);
+  return escolha(janela, QStringLiteral("GRUPO"), QStringLiteral("DESCRICAO"));
 }
 
 void TFLocalizaEmpGrupo::gridpesquisaDblClick() { btnok->click(); }

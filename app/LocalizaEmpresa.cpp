@@ -4,33 +4,22 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/BaseDados.h"
 #include "app/DbControls.h"
-#include "app/uAppException.h"
-#include "platform/Errors.h"
 
 namespace app {
 
-namespace {
-platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
-  if (conexao) return *conexao;
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return BaseDados::dm->Conexao;
-}
-}  // namespace
-
 TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connection* conexao)
-    : QDialog(parent), cdsLocEmpresa(conexaoDe(conexao), QStringLiteral("cdsLocEmpresa")) {
+    : TLocaliza(parent, conexao, QStringLiteral("cdsLocEmpresa")) {
   setObjectName(QStringLiteral("FrmPesquisaEmpresa"));
   setWindowTitle(QStringLiteral("Pesquisa de Empresas"));
   QFont fonte(QStringLiteral("MS Sans Serif"));
   fonte.setPixelSize(11);
   setFont(fonte);
   resize(517, 265);
+  cdsLocEmpresa.setCommandText(QStringLiteral("select EMPRESA, NOME, CODQUIRAN, TIPO from TABEMPRESA order by EMPRESA"));
 
   auto* v = new QVBoxLayout(this);
   gridpesquisa = new QTableView(this);
@@ -71,60 +60,16 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connecti
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   connect(RzCheckBox1, &QCheckBox::clicked, this, &TFrmPesquisaEmpresa::RzCheckBox1Click);
-  connect(gridpesquisa, &QTableView::doubleClicked, this, &TFrmPesquisaEmpresa::gridpesquisaDblClick);
-  // The dataset's current row follows the grid's, so the caller reads the
-  // row the user chose.
-  connect(gridpesquisa->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& atual) {
-            if (atual.isValid()) moveToRecord(cdsLocEmpresa, atual.row() + 1);
-          });
+  ligaGrade(gridpesquisa, dsLocEmpresa);
 }
-
-TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa() { cdsLocEmpresa.close(); }
 
 std::optional<std::pair<QString, QString>> TFrmPesquisaEmpresa::Pesquisa(QWidget* owner,
                                                                      platform::db::Connection* conexao) {
   TFrmPesquisaEmpresa janela(owner, conexao);
-  if (janela.exec() != QDialog::Accepted) return std::nullopt;
-  return std::pair<QString, QString>(janela.cdsLocEmpresa.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed(),
-                                     janela.cdsLocEmpresa.fieldByName(QStringLiteral("NOME")).asString().trimmed());
+  return escolha(janela, QStringLiteral("EMPRESA"), QStringLiteral("NOME"));
 }
 
-int TFrmPesquisaEmpresa::exec() {
-  FormShow();
-  return QDialog::exec();
-}
-
-void TFrmPesquisaEmpresa::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (!e->spontaneous() && !lido_) {
-    // Shown without exec(): a failed read ends the lookup.
-    try {
-      FormShow();
-    } catch (...) {
-      TrataExcecaoAplicacao(this, std::current_exception());
-      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-    }
-  }
-  lido_ = false;
-}
-
-void TFrmPesquisaEmpresa::FormShow() {
-  lido_ = true;
-  abreLista();
-}
-
-void TFrmPesquisaEmpresa::RzCheckBox1Click() { abreLista(); }
-
-void TFrmPesquisaEmpresa::abreLista() {
-  cdsLocEmpresa.close();
-  dsLocEmpresa->clear();
-  cdsLocEmpresa.setCommandText(QStringLiteral("select EMPRESA, NOME, CODQUIRAN, TIPO from TABEMPRESA order by EMPRESA"));
-  cdsLocEmpresa.open();
-  dsLocEmpresa->reload(cdsLocEmpresa);
-  dsLocEmpresa->applyLayout(gridpesquisa);
-  if (dsLocEmpresa->rowCount() > 0) gridpesquisa->selectRow(0);
-}
+void TFrmPesquisaEmpresa::RzCheckBox1Click() { leLista(); }
 
 void TFrmPesquisaEmpresa::gridpesquisaDblClick() { btnOk->click(); }
 

@@ -2,11 +2,10 @@
 # Installs every Debian package the project needs. Idempotent, no prompts.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build
   googletest libgtest-dev
   qt6-base-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils
-  libinih-dev
   xvfb
 )
 missing=()

@@ -1,6 +1,6 @@
 #pragma once
 // Switching a form between browse state (DesabilitaCampos) and edit state
-// (HabilitaCampos). Part of the utility routines of Funcoes; kept in its own
+// (HabilitaCampos). One of the utility routines of Funcoes, kept in its own
 // file because it works on widgets.
 #include <QColor>
 

@@ -7,7 +7,7 @@ namespace xmlgen {
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnDef {
   Column column;
   const char* name;
   unsigned group;        // groups:: bit, or None for the always-selected columns
@@ -22,7 +22,7 @@ constexpr const char* kUnidade = "'0000'||coalesce(substring(a.CODLO from 5 for 
 constexpr const char* kCatec = "SUBSTRING(REPLACE(a.CDCATEC, '.', '') FROM 1 FOR 6)";
 constexpr const char* kFornecTipo = "case when f.CODTIP = '02' then '1' else '2' end";
 
-const std::array<ColumnSpec, 43> kColumns = {{
+const std::array<ColumnDef, 43> kColumns = {{
     {Column::TIPO, "TIPO", groups::None, nullptr},
     {Column::NUMERO, "NUMERO", groups::None, "a.SEQ_TIRVEL"},
     {Column::TIPO_LANC, "TIPO_LANC", groups::None, nullptr},
@@ -96,10 +96,10 @@ QString branchSql(const PostingSection& s, const PostingBranch& b, int month, co
                   std::vector<platform::db::Value>& params) {
   QStringList cols;
   int written = 0;  // columns before the identity column
-  for (const auto& spec : kColumns) {
-    const QString name = QLatin1String(spec.name);
+  for (const auto& def : kColumns) {
+    const QString name = QLatin1String(def.name);
     QString expr;
-    if (spec.column == Column::TIPO_LANC) {
+    if (def.column == Column::TIPO_LANC) {
       if (s.third == ThirdColumn::None) continue;
       if (s.third == ThirdColumn::Evento) {
         const auto* o = findOverride(b, Column::TIPO_LANC);
@@ -108,21 +108,21 @@ QString branchSql(const PostingSection& s, const PostingBranch& b, int month, co
         continue;
       }
     }
-    if (const auto* o = findOverride(b, spec.column)) {
+    if (const auto* o = findOverride(b, def.column)) {
       expr = o->expression;
-    } else if (spec.column == Column::TIPO) {
+    } else if (def.column == Column::TIPO) {
       expr = QLatin1Char('\'') + b.tipo + QLatin1Char('\'');
-    } else if (spec.column == Column::TIPO_LANC) {
+    } else if (def.column == Column::TIPO_LANC) {
       expr = b.tipoLanc == TipoLanc::Estorno ? QStringLiteral("'ESTORNO'") : QStringLiteral("'ORDINARIO'");
-    } else if (spec.column == Column::VALOR) {
-      expr = QLatin1String(b.grouped ? kGroupedValor : spec.standard);
-    } else if (spec.group == groups::None || (b.filled & spec.group)) {
-      expr = QLatin1String(spec.standard);
+    } else if (def.column == Column::VALOR) {
+      expr = QLatin1String(b.grouped ? kGroupedValor : def.standard);
+    } else if (def.group == groups::None || (b.filled & def.group)) {
+      expr = QLatin1String(def.standard);
     } else {
       expr = QStringLiteral("null");
     }
-    if (spec.group != groups::None && expr != QLatin1String("null")) {
-      if (const auto* g = findGuard(b, spec.group))
+    if (def.group != groups::None && expr != QLatin1String("null")) {
+      if (const auto* g = findGuard(b, def.group))
         expr = QStringLiteral("case when ") + g->condition + QStringLiteral(" then ") + expr +
                QStringLiteral(" else null end");
     }
@@ -160,8 +160,8 @@ QString branchSql(const PostingSection& s, const PostingBranch& b, int month, co
 }  // namespace
 
 QString columnName(Column column) {
-  for (const auto& spec : kColumns)
-    if (spec.column == column) return QLatin1String(spec.name);
+  for (const auto& def : kColumns)
+    if (def.column == column) return QLatin1String(def.name);
   return {};
 }
 

@@ -116,8 +116,7 @@ TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
   inst.criaBancoAno();
   {
     platform::db::Connection c;
-    c.params().database = inst.bancoAno();
-    platform::db::applyCredentials(c.params());
+    inst.conecta(c);
     c.executeScript(QStringLiteral("DROP TABLE CADCLI;"));
   }
   bool construido = false;
@@ -175,8 +174,7 @@ TEST_F(TdmTest, VersaoBancoOKQueryFailurePropagatesAndClosesTheDataset) {
   inst.completa();
   {
     platform::db::Connection c;
-    c.params().database = inst.bancoAno();
-    platform::db::applyCredentials(c.params());
+    inst.conecta(c);
     c.executeScript(QStringLiteral("DROP TABLE VERSAO;"));
   }
   MessageRecorder rec;
@@ -190,8 +188,7 @@ TEST_F(TdmTest, RetornaParametro) {
   inst.completa();
   {
     platform::db::Connection c;
-    c.params().database = inst.bancoAno();
-    platform::db::applyCredentials(c.params());
+    inst.conecta(c);
     c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES (?, ?, ?)"),
               {QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE"), QStringLiteral("  S  ")});
     c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES (?, ?, ?)"),

@@ -123,8 +123,7 @@ TEST(AppException, DatasetErrorsOurLayerRaises) {
   inst.iniLocal();
   inst.criaBancoAno();
   platform::db::Connection cnx;
-  cnx.params().database = inst.bancoAno();
-  platform::db::applyCredentials(cnx.params());
+  inst.conecta(cnx);
   platform::db::Dataset qrCliente(cnx, QStringLiteral("qrCliente"));
   qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
   qrCliente.open();
@@ -181,8 +180,7 @@ TEST(AppException, RealFirebirdFailures) {
   inst.iniLocal();
   inst.criaBancoAno();
   platform::db::Connection cnx;
-  cnx.params().database = inst.bancoAno();
-  platform::db::applyCredentials(cnx.params());
+  inst.conecta(cnx);
   {
     MessageRecorder rec;
     FalhaReal(cnx, QStringLiteral("SELECT * FROM CADCLIX"));
@@ -434,8 +432,7 @@ TEST(TrataErroBanco, LockedDatabaseReadsTheClientRow) {
   }
   {
     platform::db::Connection c;
-    c.params().database = inst.bancoAno();
-    platform::db::applyCredentials(c.params());
+    inst.conecta(c);
     c.execute(QStringLiteral("UPDATE CADCLI SET BLOQBANCO = 'S', BLOQNOME = ?, BLOQMSG = ?"),
               {QStringLiteral("joão"), QStringLiteral("fechamento do mês")});
   }
@@ -465,8 +462,7 @@ TEST(TrataErroBanco, DetailKeyOfPaymentDiscounts) {
       "COL_DESCSUB, COL_SUBORD)");
   const auto parametros = [&](const char* receita, const char* desconto) {
     platform::db::Connection c;
-    c.params().database = inst.bancoAno();
-    platform::db::applyCredentials(c.params());
+    inst.conecta(c);
     c.execute(QStringLiteral("DELETE FROM CONFIG_VELQ"));
     c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES ('CONTAS', "
                              "'RECEITA_DETALHE', ?)"),

@@ -48,6 +48,12 @@ class Instalacao {
   QString bancoAno(const QString& ano = QStringLiteral("2020")) const {
     return dados + QStringLiteral("ARQ") + ano + QStringLiteral("/VELQ") + ano + QStringLiteral(".FDB");
   }
+  // Points `c` at the accounting database of `ano`, with the shared credentials.
+  void conecta(platform::db::Connection& c, const QString& ano = QStringLiteral("2020")) const {
+    c.params().database = bancoAno(ano);
+    platform::db::applyCredentials(c.params());
+  }
+
   QString bancoReferencia() const { return raiz + QStringLiteral("VELQ_8/TABDEF/TCE_PCASP.FDB"); }
 
   // The accounting database of `ano` (the project's schema) with one client
@@ -57,8 +63,7 @@ class Instalacao {
                     const QString& cliente = QStringLiteral("Prefeitura Municipal de Teste")) const {
     fixtures::createAccountingDatabase(bancoAno(ano));
     platform::db::Connection c;
-    c.params().database = bancoAno(ano);
-    platform::db::applyCredentials(c.params());
+    conecta(c, ano);
     c.execute(QStringLiteral("INSERT INTO CADCLI (EST, MEXER, CLNT1, PCASP) VALUES (?, ?, ?, 'S')"),
               {estado, ano, cliente});
     if (script >= 0) c.execute(QStringLiteral("INSERT INTO VERSAO (NROSCRIPT) VALUES (?)"), {std::int64_t(script)});

@@ -141,8 +141,7 @@ class StartupTest : public QObject {
     inst.completa();
     {
       platform::db::Connection c;
-      c.params().database = inst.bancoAno();
-      platform::db::applyCredentials(c.params());
+      inst.conecta(c);
       c.executeScript(QStringLiteral("DROP TABLE VERSAO;"));
     }
     MessageRecorder rec;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,8 +23,10 @@
 #include "app/uAppException.h"
 #include "app/udm_Config.h"
 #include "platform/Errors.h"
+#include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/text/Formats.h"
 #include "platform/ui/Messages.h"
 
 #ifndef TCERA_VERSION
@@ -85,17 +86,8 @@ QToolButton* botaoRapido(QWidget* parent, const char* nome, const QString& texto
   return b;
 }
 
-// A file of `pasta` named `nome` in any letter case.
-QString achaArquivo(const QString& pasta, const QString& nome) {
-  const QDir dir(pasta);
-  if (dir.exists(nome)) return dir.filePath(nome);
-  for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden))
-    if (f.compare(nome, Qt::CaseInsensitive) == 0) return dir.filePath(f);
-  return QString();
-}
-
 QString dataHora(const QDateTime& quando) {
-  QString texto = quando.toString(QStringLiteral("dd/MM/yyyy"));
+  QString texto = platform::text::formatDate(quando.date());
   if (quando.time() != QTime(0, 0)) texto += QLatin1Char(' ') + quando.toString(QStringLiteral("hh:mm:ss"));
   return texto;
 }
@@ -304,8 +296,8 @@ int TFrmPrincipalRA2018::larguraLateral(int larguraJanela) {
 
 void TFrmPrincipalRA2018::FormCreate() {
   const QString pasta = ambiente_.pastaPrograma.isEmpty() ? PastaExecutavel() : ambiente_.pastaPrograma;
-  const QString programa = achaArquivo(pasta, QStringLiteral("tcera2018.exe"));
-  if (!programa.isEmpty())
+  const QString programa = platform::config::findFileNoCase(pasta, QStringLiteral("tcera2018.exe"));
+  if (QFileInfo::exists(programa))
     setWindowTitle(QStringLiteral("VELQ 8.0 - MODULO TCE-RA - Atualizado dia ") +
                    dataHora(QFileInfo(programa).lastModified()) + QStringLiteral("   ") + QStringLiteral("Versão : ") +
                    RetornaVersaoArquivo());

@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Formats.h"
 
 namespace platform::db {
 using namespace Firebird;
@@ -266,7 +267,7 @@ QString Field::asString() const {
       QString s = QString::number(readFloat(*r.column, r.p), 'g', 15);
       return s.replace(QLatin1Char('.'), QLatin1Char(','));
     }
-    case FieldType::Date: return asDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::Date: return platform::text::formatDate(asDate());
     case FieldType::Time: {
       ISC_TIME t;
       std::memcpy(&t, r.p, 4);
@@ -274,8 +275,9 @@ QString Field::asString() const {
     }
     case FieldType::Timestamp: {
       const QDateTime dt = asDateTime();
-      if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-      return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+      const QString date = platform::text::formatDate(dt.date());
+      if (dt.time() == QTime(0, 0)) return date;
+      return date + dt.toString(QStringLiteral(" HH:mm:ss"));
     }
     case FieldType::Boolean: return *r.p ? QStringLiteral("True") : QStringLiteral("False");
   }

@@ -108,6 +108,11 @@ QString LimpaTexto(const QString& Texto) {
 }
 
 QString FormataCampoNumerico(const QString& Texto, int Tamanho) {
+  // Plain digits come out of the cleaning as they went in (most values are
+  // entry numbers and codes): straight to the zero filling.
+  const bool soDigitos = std::all_of(Texto.cbegin(), Texto.cend(),
+                                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+  if (soDigitos) return PreencheZerosEsquerda(Texto, Tamanho);
   QString s = Texto;
   s.remove(QLatin1Char('.'));
   s = trimControls(LimpaTexto(s));

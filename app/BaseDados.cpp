@@ -4,7 +4,8 @@
 
 #include "app/Funcoes.h"
 #include "app/uAppException.h"
-#include "pcasp/NullEngine.h"
+#include "pcasp/TPCASPDataVELQ.h"
+#include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/ui/Messages.h"
@@ -41,7 +42,7 @@ namespace {
 const QString kErroBaseDados = QStringLiteral("Erro na Base de Dados");
 
 pcasp::EngineFactory& fabricaMotor() {
-  static pcasp::EngineFactory fabrica = pcasp::nullEngineFactory();
+  static pcasp::EngineFactory fabrica = pcasp::TPCASP::Fabrica();
   return fabrica;
 }
 
@@ -81,7 +82,7 @@ struct FechaAoSair {
 }  // namespace
 
 void Tdm::setEngineFactory(pcasp::EngineFactory factory) {
-  fabricaMotor() = factory ? std::move(factory) : pcasp::nullEngineFactory();
+  fabricaMotor() = factory ? std::move(factory) : pcasp::TPCASP::Fabrica();
 }
 
 void Tdm::setDataAccessFactory(DataAccessFactory factory) { fabricaAcesso() = std::move(factory); }
@@ -138,11 +139,18 @@ Tdm::~Tdm() {
 }
 
 void Tdm::DataModuleCreate() {
+  struct Criacao {
+    bool& emCriacao;
+    ~Criacao() { emCriacao = false; }
+  } criacao{EmCriacao};
+  EmCriacao = true;
   qrCliente.open();
   const QString mexer = qrCliente.fieldByName(QStringLiteral("mexer")).asString();
   const QString est = qrCliente.fieldByName(QStringLiteral("est")).asString();
   const DataAccessFactory& acesso = fabricaAcesso();
-  PCASP_OBJ = fabricaMotor()(est, mexer, acesso ? acesso() : nullptr);
+  std::shared_ptr<pcasp::IPCASPDataAccess> dados =
+      acesso ? acesso() : std::make_shared<pcasp::TPCASPDataVELQ>(cdsPCASP, Conexao);
+  PCASP_OBJ = fabricaMotor()(est, mexer, std::move(dados));
   BaseDados::ExercicioCliente = mexer;
   if (PCASP_OBJ) BaseDados::UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
 }
@@ -173,6 +181,10 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
   if (dll.isEmpty()) dll = QStringLiteral("FBCLIENT.DLL");
 
   if (!BibliotecaClienteCarrega(dll)) {
+    if (!EmCriacao)
+      throw pcasp::ReferenceUnavailable(
+          QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
+                         "(dbxfb.dlll) !!! "));
     showMessage(kErroBaseDados,
                 QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
                                "(dbxfb.dlll) !!! ") +
@@ -186,6 +198,9 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
 
   const QString arquivo = QStringLiteral("TCE_PCASP.FDB");
   if (!TestaConexaoBanco(arquivo, QStringLiteral("TD"))) {
+    if (!EmCriacao)
+      throw pcasp::ReferenceUnavailable(QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
+                                        QStringLiteral("!!!"));
     showMessage(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                     QStringLiteral("!!! O Sistema será finalizado."),

@@ -38,6 +38,10 @@ class Tdm : public QObject {
 
   void DataModuleCreate();
   void ConexaoBeforeConnect(platform::db::Connection& Sender);
+  // Prepares the reference connection. A missing client library or
+  // reference database ends the program while the module is being created
+  // (the start-up); later it raises pcasp::ReferenceUnavailable for the
+  // caller.
   void ConexaoPCASPBeforeConnect(platform::db::Connection& Sender);
   // True when the database's script number (VERSAO.NROSCRIPT) is at least
   // 10974; otherwise False, with a message when Exibir is set. A failure of
@@ -47,13 +51,16 @@ class Tdm : public QObject {
   // when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
 
-  // The engine factory the creation handler uses (the default builds an
-  // engine that does nothing until the engine proper is in place).
+  // The engine factory the creation handler uses (an empty one restores
+  // the default, the chart engine TPCASP).
   static void setEngineFactory(pcasp::EngineFactory factory);
-  // The data access handed to the engine factory (the default hands none,
-  // which the engine that does nothing needs).
+  // The data access handed to the engine factory (an empty one restores the
+  // default, TPCASPDataVELQ over this module's connections).
   using DataAccessFactory = std::function<std::shared_ptr<pcasp::IPCASPDataAccess>()>;
   static void setDataAccessFactory(DataAccessFactory factory);
+
+ private:
+  bool EmCriacao = false;  // DataModuleCreate is running (the start-up)
 };
 
 // The script number the module needs at least.

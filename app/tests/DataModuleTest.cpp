@@ -13,7 +13,8 @@
 #include "app/UImg.h"
 #include "app/tests/TestInstallation.h"
 #include "app/uAppException.h"
-#include "pcasp/NullEngine.h"
+#include "pcasp/TPCASPDataVELQ.h"
+#include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 
@@ -44,21 +45,25 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     estado = e;
     exercicio = x;
-    return pcasp::nullEngineFactory()(e, x, a);
+    EXPECT_TRUE(std::dynamic_pointer_cast<pcasp::TPCASPDataVELQ>(a));
+    return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
   Tdm dm;
   EXPECT_EQ(rec.count(), 0);
   EXPECT_EQ(dm.objectName(), QStringLiteral("dm"));
   EXPECT_TRUE(dm.Conexao.connected());
+  // The engine read the reference database and left it disconnected.
   EXPECT_FALSE(dm.ConexaoPCASP.connected());
+  EXPECT_FALSE(dm.cdsPCASP.active());
   EXPECT_TRUE(dm.qrCliente.active());
   EXPECT_EQ(estado, QStringLiteral("RS"));
   EXPECT_EQ(exercicio, QStringLiteral("2020"));
   ASSERT_NE(dm.PCASP_OBJ, nullptr);
   EXPECT_EQ(app::BaseDados::AnoExercicio, QStringLiteral("2020"));
   EXPECT_EQ(app::BaseDados::ExercicioCliente, QStringLiteral("2020"));
-  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("RS"));
+  // The state's ESTADOS_PCASP row puts RS on the default chart.
+  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("SP"));
   EXPECT_EQ(dm.Conexao.params().database, inst.bancoAno());
   // No "DLL" key: the accounting connection's default client.
   EXPECT_EQ(dm.Conexao.params().clientLibrary, QStringLiteral("gds32.DLL"));
@@ -69,6 +74,33 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   // The utility routine asks this module's engine.
   EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
   EXPECT_FALSE(app::AplicacaoTerminada());
+}
+
+TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
+  inst.iniLocal();
+  inst.criaBancoAno();
+  inst.criaBancoReferencia();
+  {
+    platform::db::Connection c;
+    c.params().database = inst.bancoReferencia();
+    platform::db::applyCredentials(c.params());
+    c.execute(QStringLiteral("UPDATE ESTADOS_PCASP SET UTILIZA_PLANO_PADRAO = 'N', UTILIZA_RECEITA_PADRAO = 'S'"));
+  }
+  MessageRecorder rec;
+  Tdm dm;
+  EXPECT_EQ(rec.count(), 0);
+  auto* motor = dynamic_cast<pcasp::TPCASP*>(dm.PCASP_OBJ.get());
+  ASSERT_NE(motor, nullptr);
+  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("RS"));
+  EXPECT_EQ(motor->GetUFReceita(), QStringLiteral("SP"));
+  EXPECT_EQ(motor->GetUFDespesa(), QStringLiteral("RS"));
+  // Later reference queries go through the module's reference connection
+  // and leave it disconnected too.
+  EXPECT_TRUE(motor->UtilizaPCASP());  // EXERC_INICIAL 2015, year 2020
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+  EXPECT_TRUE(motor->UtilizaPCASPEstadual());
+  EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
+  EXPECT_EQ(rec.count(), 0);
 }
 
 TEST_F(TdmTest, DllSettingOfBothConnections) {
@@ -122,7 +154,7 @@ TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
   bool construido = false;
   Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     construido = true;
-    return pcasp::nullEngineFactory()(e, x, a);
+    return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
   Tdm dm;
@@ -148,6 +180,7 @@ TEST_F(TdmTest, VersaoBancoOK) {
     Instalacao local;
     local.iniLocal();
     local.criaBancoAno(QStringLiteral("2020"), c.script);
+    local.criaBancoReferencia();
     MessageRecorder rec;
     Tdm dm;
     ASSERT_EQ(rec.count(), 0);
@@ -206,27 +239,48 @@ TEST_F(TdmTest, RetornaParametro) {
   EXPECT_EQ(rec.count(), 0);
 }
 
-TEST_F(TdmTest, ReferenceConnectionNeedsItsClientLibrary) {
+const QString MensagemDll =
+    QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
+                   "(dbxfb.dlll) !!! ") +
+    CR + CR + QStringLiteral("SOLUÇÃO:") + CR +
+    QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção "
+                   "\"Biblioteca para Conexão Nova\" .") +
+    CR + CR + QStringLiteral("O Sistema será finalizado.");
+
+TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
+  inst.completa();
+  // The accounting connection has connected with a loadable client; the
+  // setting then names one that cannot load when the engine reads the
+  // reference database.
+  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+    inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
+    return pcasp::TPCASP::Fabrica()(e, x, a);
+  });
+  MessageRecorder rec;
+  Tdm dm;
+  ASSERT_EQ(rec.count(), 1);
+  EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+  EXPECT_EQ(rec.last().icon, MsgIcon::Error);
+  EXPECT_EQ(rec.last().text, MensagemDll);
+  EXPECT_TRUE(app::AplicacaoTerminada());
+  EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+}
+
+TEST_F(TdmTest, ReferenceClientLibraryMissingLaterIsAnErrorForTheCaller) {
   inst.completa();
   MessageRecorder rec;
   Tdm dm;
   ASSERT_EQ(rec.count(), 0);
+  ASSERT_NE(dm.PCASP_OBJ, nullptr);
   // The setting changes while the program runs; the reference connection's
   // event reads it anew.
   inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
   dm.cdsPCASP.setCommandText(QStringLiteral("SELECT * FROM ESTADOS_PCASP"));
-  EXPECT_THROW(dm.cdsPCASP.open(), platform::Abort);
-  ASSERT_EQ(rec.count(), 1);
-  EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
-  EXPECT_EQ(rec.last().icon, MsgIcon::Error);
-  EXPECT_EQ(rec.last().text,
-            QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
-                           "(dbxfb.dlll) !!! ") +
-                CR + CR + QStringLiteral("SOLUÇÃO:") + CR +
-                QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção "
-                               "\"Biblioteca para Conexão Nova\" .") +
-                CR + CR + QStringLiteral("O Sistema será finalizado."));
-  EXPECT_TRUE(app::AplicacaoTerminada());
+  EXPECT_THROW(dm.cdsPCASP.open(), pcasp::ReferenceUnavailable);
+  EXPECT_THROW(dm.PCASP_OBJ->GetContaParEvento(QStringLiteral("2371")), pcasp::ReferenceUnavailable);
+  EXPECT_EQ(rec.count(), 0);
+  EXPECT_FALSE(app::AplicacaoTerminada());
   EXPECT_FALSE(dm.ConexaoPCASP.connected());
 }
 
@@ -235,13 +289,25 @@ TEST_F(TdmTest, MissingReferenceDatabase) {
   inst.criaBancoAno();
   MessageRecorder rec;
   Tdm dm;
-  ASSERT_EQ(rec.count(), 0);
-  EXPECT_THROW(dm.ConexaoPCASP.open(), platform::Abort);
+  // At start-up: the engine's first reference query ends the program.
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+  EXPECT_EQ(rec.last().icon, MsgIcon::Error);
   EXPECT_EQ(rec.last().text,
             QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado."));
   EXPECT_TRUE(app::AplicacaoTerminada());
+  EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+  // Later: an error for the caller, without a message.
+  app::LimpaTerminoAplicacao();
+  try {
+    dm.ConexaoPCASP.open();
+    ADD_FAILURE() << "no error";
+  } catch (const pcasp::ReferenceUnavailable& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!!"));
+  }
+  EXPECT_EQ(rec.count(), 1);
+  EXPECT_FALSE(app::AplicacaoTerminada());
   EXPECT_FALSE(dm.ConexaoPCASP.connected());
 }
 
@@ -333,19 +399,6 @@ TEST(ModulosWeb, RegisteredAndNeverBuilt) {
   EXPECT_EQ(app::web::TUniServerModule::instancias(), 0);
   EXPECT_EQ(app::web::TUniMainModule::instancias(), 0);
   EXPECT_EQ(app::web::TUniServerModule::Title, QStringLiteral("New Application"));
-}
-
-TEST(MotorNulo, AnswersWithoutReadingAnything) {
-  const auto motor = pcasp::nullEngineFactory()(QStringLiteral("TO"), QStringLiteral("2018"), nullptr);
-  EXPECT_EQ(motor->GetUFPlano(), QStringLiteral("TO"));
-  EXPECT_FALSE(motor->UtilizaNovaNaturezaReceita());
-  EXPECT_TRUE(pcasp::nullEngineFactory()(QStringLiteral("RS"), QStringLiteral("2018"), nullptr)
-                  ->UtilizaNovaNaturezaReceita());
-  EXPECT_FALSE(pcasp::nullEngineFactory()(QStringLiteral("RS"), QStringLiteral("2017"), nullptr)
-                   ->UtilizaNovaNaturezaReceita());
-  EXPECT_THROW(pcasp::nullEngineFactory()(QStringLiteral("RS"), QStringLiteral(""), nullptr)
-                   ->UtilizaNovaNaturezaReceita(),
-               platform::ConversionError);
 }
 
 }  // namespace

@@ -284,6 +284,13 @@ QString Field::asString() const {
   return QString();
 }
 
+QByteArray Field::asBytes() const {
+  const Raw r = rawOf(owner_, index_);
+  if (!r.p) return QByteArray();
+  if (type_ == FieldType::Text || type_ == FieldType::Blob) return QByteArray(r.p, qsizetype(r.len));
+  return platform::text::toCp1252(asString());
+}
+
 std::int64_t Field::asInteger() const {
   const Raw r = rawOf(owner_, index_);
   if (!r.p) return 0;

@@ -3,6 +3,7 @@
 // rows with first/next/eof. Opening fetches every row into memory (compactly,
 // undecoded) and releases the cursor, as a client dataset with its provider
 // does; fields decode on access. CHAR values are kept untrimmed.
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -31,6 +32,8 @@ class Field {
   // Text as a dataset field shows it: numbers with the decimal comma, dates
   // "DD/MM/YYYY"; NULL reads as "".
   QString asString() const;
+  // The stored bytes of a text or blob value, undecoded; NULL reads as empty.
+  QByteArray asBytes() const;
   // NULL reads as 0; text that is not a whole number raises ConversionError.
   std::int64_t asInteger() const;
   // NULL reads as 0 (at the column's scale).

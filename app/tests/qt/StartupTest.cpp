@@ -16,7 +16,7 @@
 #include "app/tests/TestInstallation.h"
 #include "app/uAppException.h"
 #include "database/Fixtures.h"
-#include "pcasp/NullEngine.h"
+#include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 
@@ -79,12 +79,18 @@ class StartupTest : public QObject {
       return new QObject(dono);
     };
     QStringList paineis;
+    QString ufPlano;
+    bool motor = false;
     QTimer::singleShot(0, [&] {
       QMainWindow* w = JanelaPrincipal();
       QVERIFY(w);
       // The status bar's panels, left to right.
       for (QLabel* painel : w->statusBar()->findChildren<QLabel*>()) paineis << painel->text();
       modulosFD = int(qApp->findChildren<app::TDmFD*>().size());
+      // The chart engine answered the plan state from the state's settings
+      // (SC follows the default chart).
+      ufPlano = app::BaseDados::UFPlanoPCASP;
+      motor = app::BaseDados::dm && dynamic_cast<pcasp::TPCASP*>(app::BaseDados::dm->PCASP_OBJ.get());
       w->close();
     });
     const int status = app::ExecutaPrograma();
@@ -96,6 +102,8 @@ class StartupTest : public QObject {
                                    QStringLiteral("Usuário: demo")}));
     QCOMPARE(ordem, QStringList({"dm", "GeraArqXML", "Config", "DMImg", "PCASP"}));
     QCOMPARE(modulosFD, 1);
+    QCOMPARE(ufPlano, QStringLiteral("SP"));
+    QVERIFY(motor);
     // The run's modules are gone with it.
     QVERIFY(!app::BaseDados::dm);
     QVERIFY(!app::UImg::DMImg);
@@ -161,16 +169,29 @@ class StartupTest : public QObject {
     inst.completa();
     app::Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
       inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
-      app::Tdm* dm = qApp->findChild<app::Tdm*>(QStringLiteral("dm"));
-      dm->cdsPCASP.setCommandText(QStringLiteral("SELECT * FROM ESTADOS_PCASP"));
-      dm->cdsPCASP.open();
-      return pcasp::nullEngineFactory()(e, x, a);
+      return pcasp::TPCASP::Fabrica()(e, x, a);
     });
     MessageRecorder rec;
     JanelasMostradas janelas;
     QVERIFY(app::ExecutaPrograma() != 0);
     QCOMPARE(rec.count(), 1);
     QVERIFY(rec.last().text.startsWith(QStringLiteral("Um arquivo DLL necessário")));
+    QCOMPARE(janelas.quantas, 0);
+  }
+
+  // Without the reference database the engine cannot be built: the start-up
+  // ends after that message alone.
+  void missingReferenceDatabaseEndsTheStartUp() {
+    Instalacao inst;
+    inst.iniLocal();
+    inst.criaBancoAno();
+    MessageRecorder rec;
+    JanelasMostradas janelas;
+    QVERIFY(app::ExecutaPrograma() != 0);
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+    QCOMPARE(rec.last().text,
+             QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado."));
     QCOMPARE(janelas.quantas, 0);
   }
 

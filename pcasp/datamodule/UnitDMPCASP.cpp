@@ -65,9 +65,7 @@ void Abre(Dataset& ds, const QString& sql, std::vector<platform::db::Value> para
 }
 
 // The integer a field shows; an empty field reads as 0.
-std::int64_t Inteiro(const Dataset& ds, const QString& campo) {
-  return const_cast<Dataset&>(ds).fieldByName(campo).asInteger();
-}
+std::int64_t Inteiro(Dataset& ds, const QString& campo) { return ds.fieldByName(campo).asInteger(); }
 
 // The accounting connection of complete resources; raises otherwise.
 platform::db::Connection& Valida(const RecursosDmPCASP& r) {

@@ -1,8 +1,10 @@
 // The module's entry: the application object, then the program block.
+#include "app/BaseDados.h"
 #include "app/PrincipalRA.h"
 #include "app/Programa.h"
 #include "app/uAppException.h"
 #include "app/udm_Config.h"
+#include "pcasp/datamodule/UnitDMPCASP.h"
 #include "platform/db/Connection.h"
 #include "xmlgen/UGeraArquivoXML.h"
 #include "xmlgen/udmGeraArqXML.h"
@@ -15,6 +17,17 @@ int main(int argc, char** argv) {
       [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
   app::modulosDoPrograma().CriaDmGeraArqXML = xmlgen::CriaDmGeraArqXML;
   app::modulosDoPrograma().CriaDm_Config = app::CriaDm_Config;
+  // The chart data module works on the main data module's connections and
+  // datasets and holds the engine the start-up built.
+  app::modulosDoPrograma().CriaDmPCASP = [](QObject* dono) {
+    app::Tdm* dm = app::BaseDados::dm;
+    if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+    pcasp::RecursosDmPCASP r{&dm->Conexao, &dm->ConexaoPCASP, &dm->qrCliente, &dm->cdscliente, &dm->cdsAUX,
+                             &dm->cdsPCASP,
+                             [dm](const QString& m, const QString& p) { return dm->RETORNA_PARAMETRO(m, p); },
+                             app::TrataErroBanco};
+    return pcasp::CriaDmPCASP(dono, std::move(r), dm->PCASP_OBJ);
+  };
   app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
   return app::ExecutaPrograma();
 }

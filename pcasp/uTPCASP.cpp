@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include "pcasp/Resultados.h"
+#include "pcasp/filters/FiltrosPCASP.h"
+#include "pcasp/filters/InfoMSC.h"
 #include "platform/Errors.h"
 #include "platform/text/Formats.h"
 
@@ -441,18 +443,24 @@ bool TPCASP::EhMaterialConsumo(const QString& Catec) {
   return p.E == QLatin1String("30") && p.M != QLatin1String("71");
 }
 
-// The detail-account column sets, the resource and spending filters and the
-// information fragments answer nothing here.
+// The detail-account column sets answer nothing here yet.
 std::optional<QVariant> TPCASP::GetContaCorrente(int, const QString&) { return std::nullopt; }
 
-std::optional<QVariant> TPCASP::GetInfoMSC(int, const QString&) { return std::nullopt; }
+// The information fragments and the resource and spending filters are rule
+// tables of their own; the engine hands them the states and the year.
+std::optional<QVariant> TPCASP::GetInfoMSC(int Tipo, const QString& Parte) {
+  return pcasp::GetInfoMSC(FEstado, F_UF_RECEITA, FExercicio, Tipo, Parte, [this] { return GetNiveisReceita(); });
+}
 
-QString TPCASP::GetFiltroRecursoLivre(const QString&) { return QString(); }
+QString TPCASP::GetFiltroRecursoLivre(const QString& Alias) { return pcasp::GetFiltroRecursoLivre(FEstado, Alias); }
 
-QString TPCASP::GetFiltroEnsinoSaude(const QString&, std::uint8_t, ICheckList*) { return QString(); }
+QString TPCASP::GetFiltroEnsinoSaude(const QString& Alias, std::uint8_t Item, ICheckList* Lista) {
+  return pcasp::GetFiltroEnsinoSaude(FEstado, FExercicio, Alias, Item, Lista);
+}
 
-QString TPCASP::GetFiltroEnsinoSaudeDetalhado(const QString&, const QString&, std::uint8_t, ICheckList*) {
-  return QString();
+QString TPCASP::GetFiltroEnsinoSaudeDetalhado(const QString& Alias, const QString& AliasRestos, std::uint8_t Item,
+                                              ICheckList* Lista) {
+  return pcasp::GetFiltroEnsinoSaudeDetalhado(FEstado, FExercicio, Alias, AliasRestos, Item, Lista);
 }
 
 }  // namespace pcasp

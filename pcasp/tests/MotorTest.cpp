@@ -3,6 +3,8 @@
 // and each lookup.
 #include <gtest/gtest.h>
 
+#include "pcasp/filters/FiltrosPCASP.h"
+#include "pcasp/filters/InfoMSC.h"
 #include "pcasp/tests/AcessoFalso.h"
 #include "pcasp/uTPCASP.h"
 
@@ -590,14 +592,21 @@ TEST(TPCASPTest, ConsumptionMaterial) {
   EXPECT_THROW(Cria("MT", "ano")->EhMaterialConsumo("3.3.90.32.01"), platform::ConversionError);
 }
 
-TEST(TPCASPTest, OperationsOfTheColumnSetsAndFiltersAnswerNothingYet) {
-  Motor m = Cria("SC", "2024");
-  EXPECT_EQ(m->GetContaCorrente(1, "A"), std::nullopt);
-  EXPECT_EQ(m->GetInfoMSC(1, "S"), std::nullopt);
-  EXPECT_EQ(m->GetFiltroRecursoLivre("a"), QString());
-  EXPECT_EQ(m->GetFiltroEnsinoSaude("a", 1, nullptr), QString());
-  EXPECT_EQ(m->GetFiltroEnsinoSaudeDetalhado("a", "b", 1, nullptr), QString());
-  EXPECT_TRUE(m.acesso->chamadas.empty());
+TEST(TPCASPTest, FiltersAndFragmentsAnswerForTheClientsStateAndYearWithoutReading) {
+  for (const char* estado : {"BA", "GO", "PA", "PB", "RS", "SC"}) {
+    SCOPED_TRACE(estado);
+    Motor m = Cria(estado, "2020");
+    m.acesso->chamadas.clear();
+    EXPECT_EQ(m->GetFiltroRecursoLivre("a"), pcasp::GetFiltroRecursoLivre(estado, "a"));
+    EXPECT_EQ(m->GetFiltroEnsinoSaude("a", 1, nullptr), pcasp::GetFiltroEnsinoSaude(estado, "2020", "a", 1, nullptr));
+    EXPECT_EQ(m->GetFiltroEnsinoSaudeDetalhado("a", "r", 3, nullptr),
+              pcasp::GetFiltroEnsinoSaudeDetalhado(estado, "2020", "a", "r", 3, nullptr));
+    for (int tipo = 1; tipo <= 9; ++tipo)
+      EXPECT_EQ(m->GetInfoMSC(tipo, "S"),
+                pcasp::GetInfoMSC(estado, m->GetUFReceita(), "2020", tipo, "S", [&] { return m->GetNiveisReceita(); }));
+    EXPECT_TRUE(m.acesso->chamadas.empty());
+  }
+  EXPECT_EQ(Cria("SC", "2024")->GetContaCorrente(1, "A"), std::nullopt);
 }
 
 }  // namespace

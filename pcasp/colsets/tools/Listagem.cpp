@@ -1,6 +1,7 @@
 #include "pcasp/colsets/tools/Listagem.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -32,6 +33,41 @@ QString resposta(const QString& uf, const QString& ano, int tipo, const QString&
 
 QString mostraAno(const QString& ano) { return QLatin1Char('\'') + ano + QLatin1Char('\''); }
 
+// The answers of one type: per part, the years grouped by their answer. A
+// type that answers nothing is one line.
+QStringList blocoDoTipo(const QString& uf, int tipo, const QStringList& partes, const QStringList& anos) {
+  const QString kErro = QStringLiteral("conversion error");
+  QStringList linhas;
+  QStringList soErro;  // parts that answer nothing but raise for the year that is not a number
+  for (const QString& parte : partes) {
+    std::vector<std::pair<QString, QStringList>> grupos;
+    for (const QString& ano : anos) {
+      const QString r = resposta(uf, ano, tipo, parte);
+      auto g = std::find_if(grupos.begin(), grupos.end(), [&](const auto& p) { return p.first == r; });
+      if (g == grupos.end()) grupos.push_back({r, {mostraAno(ano)}});
+      else g->second << mostraAno(ano);
+    }
+    if (grupos.size() == 1 && grupos.front().first == QLatin1String("-")) continue;
+    if (grupos.size() == 2 && grupos[0].first == QLatin1String("-") && grupos[1].first == kErro &&
+        grupos[1].second == QStringList{mostraAno(QStringLiteral("ano"))}) {
+      soErro << QLatin1Char('"') + parte + QLatin1Char('"');
+      continue;
+    }
+    linhas << QStringLiteral("  part \"%1\"").arg(parte);
+    for (const auto& [r, deAnos] : grupos)
+      linhas << (grupos.size() == 1 ? QStringLiteral("    every year: %1").arg(r)
+                                    : QStringLiteral("    %1: %2").arg(deAnos.join(QLatin1Char(' ')), r));
+  }
+  if (linhas.isEmpty()) {
+    if (soErro.isEmpty()) return {QStringLiteral("nothing")};
+    if (soErro.size() == partes.size()) return {QStringLiteral("nothing; 'ano': conversion error for every part")};
+    return {QStringLiteral("nothing; 'ano': conversion error for part %1").arg(soErro.join(QLatin1Char(' ')))};
+  }
+  if (!soErro.isEmpty())
+    linhas << QStringLiteral("  part %1: nothing; 'ano': conversion error").arg(soErro.join(QLatin1Char(' ')));
+  return linhas;
+}
+
 }  // namespace
 
 QString ListagemContaCorrente() {
@@ -57,40 +93,31 @@ QString ListagemContaCorrente() {
 
   for (const QString& uf : estados) {
     out << QString() << QStringLiteral("== state '%1'").arg(uf);
-    int semResposta = 0;  // types in a row that answer nothing at all
-    auto fechaFaixa = [&](int ultimo) {
-      if (semResposta == 0) return;
-      const int primeiro = ultimo - semResposta + 1;
-      out << (primeiro == ultimo ? QStringLiteral("%1: nothing").arg(primeiro)
-                                 : QStringLiteral("%1..%2: nothing").arg(primeiro).arg(ultimo));
-      semResposta = 0;
+    // Consecutive types with the same answers are listed once, as a range.
+    int primeiro = 0, ultimo = 0;
+    QStringList bloco;
+    auto fecha = [&]() {
+      if (bloco.isEmpty()) return;
+      const QString faixa = primeiro == ultimo ? QString::number(primeiro)
+                                               : QStringLiteral("%1..%2").arg(primeiro).arg(ultimo);
+      if (bloco.size() == 1) {
+        out << faixa + QStringLiteral(": ") + bloco.front();
+      } else {
+        out << faixa + QLatin1Char(':');
+        out << bloco;
+      }
     };
     for (int tipo : tipos) {
-      QStringList linhas;
-      for (const QString& parte : partes) {
-        // Years grouped by their answer, in year order of first appearance.
-        std::vector<std::pair<QString, QStringList>> grupos;
-        for (const QString& ano : anos) {
-          const QString r = resposta(uf, ano, tipo, parte);
-          auto g = std::find_if(grupos.begin(), grupos.end(), [&](const auto& p) { return p.first == r; });
-          if (g == grupos.end()) grupos.push_back({r, {mostraAno(ano)}});
-          else g->second << mostraAno(ano);
-        }
-        if (grupos.size() == 1 && grupos.front().first == QLatin1String("-")) continue;
-        linhas << QStringLiteral("  part \"%1\"").arg(parte);
-        for (const auto& [r, deAnos] : grupos)
-          linhas << (grupos.size() == 1 ? QStringLiteral("    every year: %1").arg(r)
-                                        : QStringLiteral("    %1: %2").arg(deAnos.join(QLatin1Char(' ')), r));
-      }
-      if (linhas.isEmpty()) {
-        ++semResposta;
+      const QStringList b = blocoDoTipo(uf, tipo, partes, anos);
+      if (!bloco.isEmpty() && b == bloco) {
+        ultimo = tipo;
         continue;
       }
-      fechaFaixa(tipo - 1);
-      out << QStringLiteral("%1:").arg(tipo);
-      out << linhas;
+      fecha();
+      bloco = b;
+      primeiro = ultimo = tipo;
     }
-    fechaFaixa(tipos.back());
+    fecha();
   }
   return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

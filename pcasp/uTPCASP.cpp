@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "pcasp/Resultados.h"
+#include "pcasp/colsets/ContaCorrente.h"
 #include "pcasp/filters/FiltrosPCASP.h"
 #include "pcasp/filters/InfoMSC.h"
 #include "platform/Errors.h"
@@ -443,8 +444,11 @@ bool TPCASP::EhMaterialConsumo(const QString& Catec) {
   return p.E == QLatin1String("30") && p.M != QLatin1String("71");
 }
 
-// The detail-account column sets answer nothing here yet.
-std::optional<QVariant> TPCASP::GetContaCorrente(int, const QString&) { return std::nullopt; }
+// The detail-account column sets are a rule table of their own, chosen by the
+// chart state, the year and (MG) the funding-source expression.
+std::optional<QVariant> TPCASP::GetContaCorrente(int Tipo, const QString& Parte) {
+  return colsets::GetContaCorrente(F_UF_PLANO, FExercicio, FFiltroFonte, Tipo, Parte);
+}
 
 // The information fragments and the resource and spending filters are rule
 // tables of their own; the engine hands them the states and the year.

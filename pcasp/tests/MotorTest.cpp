@@ -3,6 +3,7 @@
 // and each lookup.
 #include <gtest/gtest.h>
 
+#include "pcasp/colsets/ContaCorrente.h"
 #include "pcasp/filters/FiltrosPCASP.h"
 #include "pcasp/filters/InfoMSC.h"
 #include "pcasp/tests/AcessoFalso.h"
@@ -606,7 +607,23 @@ TEST(TPCASPTest, FiltersAndFragmentsAnswerForTheClientsStateAndYearWithoutReadin
                 pcasp::GetInfoMSC(estado, m->GetUFReceita(), "2020", tipo, "S", [&] { return m->GetNiveisReceita(); }));
     EXPECT_TRUE(m.acesso->chamadas.empty());
   }
-  EXPECT_EQ(Cria("SC", "2024")->GetContaCorrente(1, "A"), std::nullopt);
+}
+
+TEST(TPCASPTest, ColumnSetsAnswerForTheChartStateYearAndFundingSource) {
+  // MA before 2020 follows the default chart; MG carries its funding-source
+  // expression into the court variants.
+  for (const auto& [estado, ano] : std::vector<std::pair<const char*, const char*>>{
+           {"MA", "2019"}, {"MA", "2020"}, {"MG", "2019"}, {"RA", "2024"}, {"SC", "2024"}}) {
+    SCOPED_TRACE(std::string(estado) + " " + ano);
+    Motor m = Cria(estado, ano);
+    m.acesso->chamadas.clear();
+    for (int tipo = 0; tipo <= 12; ++tipo)
+      for (const char* parte : {"A", "S", "G", "TCES", "TCEG"})
+        EXPECT_EQ(m->GetContaCorrente(tipo, parte),
+                  colsets::GetContaCorrente(m->GetUFPlano(), ano, m->FiltroFonte(), tipo, parte));
+    EXPECT_TRUE(m.acesso->chamadas.empty());
+  }
+  EXPECT_EQ(Cria("MA", "2019")->GetUFPlano(), "SP");
 }
 
 }  // namespace

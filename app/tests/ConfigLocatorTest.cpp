@@ -8,7 +8,7 @@
 #include <QFileInfo>
 
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 
 namespace {

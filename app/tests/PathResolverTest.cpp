@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 
 namespace {

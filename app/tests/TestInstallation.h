@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Cp1252.h"

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "TestDb.h"
-#include "app/Funcoes.h"
+#include "platform/text/Funcoes.h"
 #include "platform/Errors.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Formatting.h"

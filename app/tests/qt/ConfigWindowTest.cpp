@@ -9,9 +9,9 @@
 #include <map>
 
 #include "BancoTeste.h"
-#include "app/BaseDados.h"
-#include "app/UConfig.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
 
 using app::TFrmConfig;

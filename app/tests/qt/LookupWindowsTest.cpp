@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "BancoTeste.h"
-#include "app/DbControls.h"
-#include "app/LocalizaEmpGrupo.h"
-#include "app/LocalizaEmpresa.h"
+#include "app/ui/DbControls.h"
+#include "app/lookups/GroupLookup.h"
+#include "app/lookups/EntityLookup.h"
 #include "platform/Errors.h"
 
 using app::TFLocalizaEmpGrupo;

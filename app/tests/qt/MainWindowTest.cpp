@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "BancoTeste.h"
-#include "app/BaseDados.h"
-#include "app/PrincipalRA.h"
-#include "app/UConfig.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/data/ConfigDataModule.h"
 
 using app::TFrmPrincipalRA2018;
 

@@ -1,6 +1,6 @@
-#include "app/MainModule.h"
+#include "app/web/MainModule.h"
 
-#include "app/ServerModule.h"
+#include "app/web/ServerModule.h"
 
 namespace app::web {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/Localiza.h"
+#include "app/lookups/LookupWindow.h"
 
 class QLabel;
 class QPushButton;

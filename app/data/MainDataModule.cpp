@@ -1,9 +1,9 @@
-#include "app/BaseDados.h"
+#include "app/data/MainDataModule.h"
 
 #include <dlfcn.h>
 
-#include "app/Funcoes.h"
-#include "app/uAppException.h"
+#include "platform/text/Funcoes.h"
+#include "app/startup/ExceptionHandler.h"
 #include "pcasp/NullEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"

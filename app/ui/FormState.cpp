@@ -1,4 +1,4 @@
-#include "app/FuncoesForm.h"
+#include "app/ui/FormState.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -20,7 +20,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "app/DbControls.h"
+#include "app/ui/DbControls.h"
 
 // Which widget plays which control of the form-state table (the first match
 // in this order wins, so a derived class is handled before its base):

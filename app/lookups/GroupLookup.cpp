@@ -1,4 +1,4 @@
-#include "app/LocalizaEmpGrupo.h"
+#include "app/lookups/GroupLookup.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/DbControls.h"
+#include "app/ui/DbControls.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/BaseDados.h"
+#include "app/data/MainDataModule.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"

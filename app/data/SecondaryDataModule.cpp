@@ -1,6 +1,6 @@
-#include "app/BaseDadosFD.h"
+#include "app/data/SecondaryDataModule.h"
 
-#include "app/BaseDados.h"
+#include "app/data/MainDataModule.h"
 
 namespace app {
 

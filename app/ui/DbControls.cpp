@@ -1,4 +1,4 @@
-#include "app/DbControls.h"
+#include "app/ui/DbControls.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

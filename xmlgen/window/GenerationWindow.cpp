@@ -1,4 +1,4 @@
-#include "xmlgen/UGeraArquivoXML.h"
+#include "xmlgen/window/GenerationWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,14 +24,14 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/BaseDados.h"
-#include "app/Funcoes.h"
-#include "app/LocalizaEmpGrupo.h"
-#include "app/LocalizaEmpresa.h"
-#include "app/UImg.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "platform/text/Funcoes.h"
+#include "app/lookups/GroupLookup.h"
+#include "app/lookups/EntityLookup.h"
+#include "app/ui/ImageLists.h"
+#include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/udmGeraArqXML.h"
+#include "xmlgen/window/GenerationDataModule.h"
 
 namespace xmlgen {
 

@@ -1,11 +1,11 @@
-#include "app/Localiza.h"
+#include "app/lookups/LookupWindow.h"
 
 #include <QShowEvent>
 #include <QTableView>
 
-#include "app/BaseDados.h"
-#include "app/DbControls.h"
-#include "app/uAppException.h"
+#include "app/data/MainDataModule.h"
+#include "app/ui/DbControls.h"
+#include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 
 namespace app {

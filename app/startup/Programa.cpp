@@ -1,4 +1,4 @@
-#include "app/Programa.h"
+#include "app/startup/Programa.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/BaseDados.h"
-#include "app/BaseDadosFD.h"
-#include "app/MainModule.h"
-#include "app/MainWindowFactory.h"
-#include "app/ServerModule.h"
-#include "app/UImg.h"
-#include "app/uAppException.h"
+#include "app/data/MainDataModule.h"
+#include "app/data/SecondaryDataModule.h"
+#include "app/web/MainModule.h"
+#include "app/startup/MainWindowFactory.h"
+#include "app/web/ServerModule.h"
+#include "app/ui/ImageLists.h"
+#include "app/startup/ExceptionHandler.h"
 #include "platform/ui/Messages.h"
 
 namespace app {

@@ -19,14 +19,14 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include "app/Funcoes.h"
-#include "app/PrincipalRA.h"
+#include "platform/text/Funcoes.h"
+#include "app/windows/MainWindow.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/UGeraArquivoXML.h"
-#include "xmlgen/udmGeraArqXML.h"
+#include "xmlgen/window/GenerationWindow.h"
+#include "xmlgen/window/GenerationDataModule.h"
 
 using platform::ui::MessageRecorder;
 using xmlgen::TdmGeraArqXML;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/DbControls.h"
+#include "app/ui/DbControls.h"
 #include "platform/db/Value.h"
 
 class QComboBox;

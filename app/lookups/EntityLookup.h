@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/Localiza.h"
+#include "app/lookups/LookupWindow.h"
 
 class QCheckBox;
 class QPushButton;

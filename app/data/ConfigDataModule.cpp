@@ -1,8 +1,8 @@
-#include "app/udm_Config.h"
+#include "app/data/ConfigDataModule.h"
 
 #include <QStringList>
 
-#include "app/BaseDados.h"
+#include "app/data/MainDataModule.h"
 #include "platform/Errors.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/PrincipalRA.h"
+#include "app/windows/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,11 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/BaseDados.h"
-#include "app/DbControls.h"
-#include "app/UConfig.h"
-#include "app/uAppException.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "app/ui/DbControls.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"

@@ -1,4 +1,4 @@
-#include "app/UImg.h"
+#include "app/ui/ImageLists.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "app/LocalizaEmpresa.h"
+#include "app/lookups/EntityLookup.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/DbControls.h"
+#include "app/ui/DbControls.h"
 
 namespace app {
 

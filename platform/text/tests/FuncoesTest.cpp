@@ -1,4 +1,4 @@
-#include "app/Funcoes.h"
+#include "platform/text/Funcoes.h"
 
 #include "platform/Errors.h"
 

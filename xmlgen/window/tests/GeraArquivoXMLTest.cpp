@@ -26,14 +26,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/BaseDados.h"
-#include "app/uAppException.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/UGeraArquivoXML.h"
-#include "xmlgen/udmGeraArqXML.h"
+#include "xmlgen/window/GenerationWindow.h"
+#include "xmlgen/window/GenerationDataModule.h"
 
 using platform::ui::MessageRecorder;
 using xmlgen::TdmGeraArqXML;

@@ -1,6 +1,6 @@
-#include "app/MainWindowFactory.h"
+#include "app/startup/MainWindowFactory.h"
 
-#include "app/PrincipalRA.h"
+#include "app/windows/MainWindow.h"
 
 namespace app {
 

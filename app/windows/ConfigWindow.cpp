@@ -1,4 +1,4 @@
-#include "app/UConfig.h"
+#include "app/windows/ConfigWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,11 +15,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/BaseDados.h"
-#include "app/Funcoes.h"
-#include "app/FuncoesForm.h"
-#include "app/uAppException.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "platform/text/Funcoes.h"
+#include "app/ui/FormState.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/text/Formats.h"
 #include "platform/ui/Messages.h"

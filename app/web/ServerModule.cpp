@@ -1,4 +1,4 @@
-#include "app/ServerModule.h"
+#include "app/web/ServerModule.h"
 
 namespace app::web {
 

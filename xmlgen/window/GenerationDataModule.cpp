@@ -1,4 +1,4 @@
-#include "xmlgen/udmGeraArqXML.h"
+#include "xmlgen/window/GenerationDataModule.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -9,13 +9,13 @@
 #include <QComboBox>
 #include <QTreeWidget>
 
-#include "app/BaseDados.h"
-#include "app/Funcoes.h"
-#include "app/uAppException.h"
+#include "app/data/MainDataModule.h"
+#include "platform/text/Funcoes.h"
+#include "app/startup/ExceptionHandler.h"
 #include "platform/config/IniFile.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/UGeraArquivoXML.h"
+#include "xmlgen/window/GenerationWindow.h"
 
 namespace xmlgen {
 

@@ -4,6 +4,8 @@
 
 #include "platform/text/Funcoes.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
+#include "app/startup/ConfigLocator.h"
 #include "pcasp/NullEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"

@@ -1,9 +1,8 @@
 #pragma once
-// The configuration file "VELQ.INI" and what is derived from it (its folder,
-// the database paths and folders of the code words, the connection test),
-// the application object with its exception event, and the application-wide
+// The application object with its exception event, and the application-wide
 // exception handler that turns every failure escaping a user action into a
-// Portuguese message box.
+// Portuguese message box. (The configuration file's folder is found in
+// ConfigLocator.h, the paths of the code words in PathResolver.h.)
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
@@ -15,13 +14,6 @@ namespace app {
 
 // One carriage return: the line break of composed message texts.
 inline const QString CR = QStringLiteral("\r");
-
-// ---- The executable's folder ------------------------------------------------
-
-// The folder of the running executable, with its trailing "/". Defaults to
-// the application's directory; a test (or a tool) may point it elsewhere.
-QString PastaExecutavel();
-void DefinePastaExecutavel(const QString& pasta);  // empty restores the default
 
 // ---- The application object --------------------------------------------------
 
@@ -54,31 +46,6 @@ class TApplication : public QApplication {
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// ---- Configuration file and paths --------------------------------------------
-
-// The folder (with its trailing separator) in which the caller opens the
-// configuration file: the executable's folder, or the per-user copy under
-// "APPDATA" when the executable folder's file has TERMINAL_SERVICES=S.
-// Installs the application exception handler on every call.
-void LocalizaArquivoIni(const QString& NomeArquivo, bool ForcaCopia, QString& Pasta);
-QString LocalizaArquivoIni(const QString& NomeArquivo = QStringLiteral("VELQ.INI"), bool ForcaCopia = false);
-
-// The path of a code word ("B", "D", "TB", "TD", "BA2", ...), read from the
-// "VELQ" section of the configuration file; empty for an unknown code word.
-// A year (or a year offset) that is not a whole number raises
-// platform::ConversionError; a folder that cannot be made raises
-// platform::InOutError "Não é possível criar o diretório: " + folder.
-void RetornaCaminhoSistema(const QString& Codigo, QString& Caminho);
-QString RetornaCaminhoSistema(const QString& Codigo);
-
-// True when a throw-away connection to the database NomeArquivo, in the
-// folder of Codigo (its first "D" read as "B"), opens and closes. Connection
-// failures answer False; a failure to resolve the path propagates.
-bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo);
-
-// The value of an environment variable; empty when it is not set.
-QString LeVariavelAmbiente(const QString& Nome);
 
 // ---- The exception handler ---------------------------------------------------
 

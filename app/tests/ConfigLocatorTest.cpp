@@ -9,6 +9,8 @@
 
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
+#include "app/startup/ConfigLocator.h"
 #include "platform/Errors.h"
 
 namespace {

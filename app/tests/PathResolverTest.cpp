@@ -7,6 +7,7 @@
 
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
 #include "platform/Errors.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/ConfigLocator.h"
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Cp1252.h"

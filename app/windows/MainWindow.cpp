@@ -21,6 +21,7 @@
 #include "app/ui/DbControls.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/ConfigLocator.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"

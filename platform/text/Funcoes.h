@@ -1,10 +1,11 @@
 #pragma once
 // Stateless routines shared by the windows, the XML generator and the chart
-// data module: messages, the blank test, cleaning of texts for the output
-// files, fixed-width filling, date and decimal formatting, rounding and a
-// line counter for text files. Lengths and positions count UTF-16 units.
+// data module: the blank test, cleaning of texts for the output files,
+// fixed-width filling, date and decimal formatting, rounding and a line
+// counter for text files. Lengths and positions count UTF-16 units. No
+// widgets here: the message routine lives with the windows
+// (app/ui/MostraMensagem.h).
 #include "platform/text/Decimal.h"
-#include "platform/ui/Messages.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,11 +13,6 @@
 #include <functional>
 
 namespace Funcoes {
-
-// A modal message with one OK button. `Tipo` picks icon and caption:
-// Warning "Aviso", Error "Erro", Information "Informação", Question
-// "Confirmação"; None (a plain message) carries the application's title.
-void MostraMensagem(const QString& Texto, platform::ui::MsgIcon Tipo);
 
 // True for the empty text and for a text whose first 255 characters are all
 // blanks (U+0020 only; a tab is not a blank).

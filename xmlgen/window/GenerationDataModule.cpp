@@ -12,6 +12,8 @@
 #include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
+#include "app/startup/ConfigLocator.h"
 #include "platform/config/IniFile.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"

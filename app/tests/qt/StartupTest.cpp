@@ -15,6 +15,7 @@
 #include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/ConfigLocator.h"
 #include "database/Fixtures.h"
 #include "pcasp/NullEngine.h"
 #include "platform/Errors.h"

@@ -8,7 +8,6 @@
 #include <cmath>
 
 using namespace Funcoes;
-using platform::ui::MsgIcon;
 
 // Readable QString values in failure messages.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -199,23 +198,6 @@ TEST(Funcoes, ContaLinhasArquivo) {
 
   EXPECT_THROW(ContaLinhasArquivo(dir.filePath("nao_existe.xml")), platform::InOutError);
   EXPECT_THROW(ContaLinhasArquivo(dir.path()), platform::InOutError);  // a folder
-}
-
-TEST(Funcoes, MostraMensagemPicksCaptionAndIconByType) {
-  platform::ui::setApplicationTitle(u("TCE-RA [ZORBI]"));
-  platform::ui::MessageRecorder rec;
-  MostraMensagem(u("Para utilizar\rlinha 2"), MsgIcon::Warning);
-  MostraMensagem(u("b"), MsgIcon::Error);
-  MostraMensagem(u("c"), MsgIcon::Information);
-  MostraMensagem(u("d"), MsgIcon::None);
-  ASSERT_EQ(rec.count(), 4);
-  EXPECT_EQ(rec.messages()[0].caption, u("Aviso"));
-  EXPECT_EQ(rec.messages()[0].text, u("Para utilizar\rlinha 2"));
-  EXPECT_EQ(rec.messages()[0].icon, MsgIcon::Warning);
-  EXPECT_FALSE(rec.messages()[0].question);
-  EXPECT_EQ(rec.messages()[1].caption, u("Erro"));
-  EXPECT_EQ(rec.messages()[2].caption, u("Informação"));
-  EXPECT_EQ(rec.messages()[3].caption, u("TCE-RA [ZORBI]"));
 }
 
 TEST(Funcoes, UsaNovaNaturezaReceitaNeedsARegisteredEngine) {

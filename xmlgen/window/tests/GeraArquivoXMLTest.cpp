@@ -28,6 +28,8 @@
 
 #include "app/data/MainDataModule.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
+#include "app/startup/ConfigLocator.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"

@@ -4,20 +4,14 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QComboBox>
-#include <QTreeWidget>
 
 #include "app/data/MainDataModule.h"
-#include "platform/text/Funcoes.h"
-#include "app/startup/ExceptionHandler.h"
-#include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"
-#include "platform/config/IniFile.h"
+#include "app/startup/PathResolver.h"
 #include "platform/Errors.h"
-#include "platform/ui/Messages.h"
-#include "xmlgen/window/GenerationWindow.h"
+#include "platform/config/IniFile.h"
+#include "platform/text/Funcoes.h"
+#include "xmlgen/window/GenerationView.h"
 
 namespace xmlgen {
 
@@ -28,17 +22,7 @@ QString CaminhoArquivo;
 
 namespace {
 
-void aviso(const QString& texto) {
-  platform::ui::showMessage(QStringLiteral("Atenção"), texto, platform::ui::MsgIcon::Information);
-}
-
 void processaMensagens() { QCoreApplication::processEvents(); }
-
-void corDoTexto(QLabel* label, const QColor& cor) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, cor);
-  label->setPalette(pal);
-}
 
 app::Tdm& principal() {
   if (!app::BaseDados::dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
@@ -83,17 +67,21 @@ TdmGeraArqXML& dmGeraArq() {
   return *dmGeraArqXML;
 }
 
-TfrmGeraArquivoXML& TdmGeraArqXML::janela() {
-  if (!frmGeraArquivoXML) throw platform::Error(QStringLiteral("A janela de geração de arquivos não está aberta."));
-  return *frmGeraArquivoXML;
+void TdmGeraArqXML::setView(GenerationView* view) {
+  if (view != view_) linhaAtual_ = -1;
+  view_ = view;
 }
 
-QTreeWidgetItem* TdmGeraArqXML::itemAtual() {
-  if (!itemAtual_ || !frmGeraArquivoXML) return nullptr;
-  // The item belongs to the open window's list (a closed window took its
-  // items with it).
-  if (frmGeraArquivoXML->lstStatus->indexOfTopLevelItem(itemAtual_) < 0) return nullptr;
-  return itemAtual_;
+GenerationView& TdmGeraArqXML::vista() {
+  if (!view_) throw platform::Error(QStringLiteral("A janela de geração de arquivos não está aberta."));
+  return *view_;
+}
+
+int TdmGeraArqXML::linhaAtual() {
+  // The row belongs to the attached window's list (a closed window took its
+  // rows with it).
+  if (linhaAtual_ < 0 || !view_ || !view_->hasStatusRow(linhaAtual_)) return -1;
+  return linhaAtual_;
 }
 
 QString TdmGeraArqXML::exercicio() {
@@ -129,9 +117,13 @@ QString TdmGeraArqXML::MensagemEntidadeNaoEncontrada(const QString& codigo) {
 // Checks
 
 bool TdmGeraArqXML::TEM_ERRO() {
-  TfrmGeraArquivoXML& w = janela();
+  GenerationView& w = vista();
+  const auto aviso = [&w](const QString& texto) { w.showNotice(texto); };
+  const QString mes = w.monthText();
+  _cboMes = mes.left(2).trimmed();
   // A run covers only what this check finds.
-  FiltroEntidade = EntityFilter::members({});
+  filtro_ = EntityFilter::members({});
+  FiltroEntidade = filtro_;
   bool falhou = false;
 
   const QString ano = exercicio();
@@ -140,18 +132,17 @@ bool TdmGeraArqXML::TEM_ERRO() {
     falhou = true;
   }
 
-  if (w.cboMes->currentIndex() < 0) {
+  if (mes.isEmpty()) {
     aviso(QStringLiteral("Informe o Mês de Referência !"));
-    w.cboMes->setFocus();
+    w.focusChoice(GenerationView::Choice::Month);
     falhou = true;
   }
 
-  const bool porGrupo = w.cbGeraTalmoPor->currentIndex() == 1;
-  QLineEdit* edCodigo = porGrupo ? w.edgrupo : w.edEmpresa;
-  const QString codigo = edCodigo->text();
+  const bool porGrupo = w.byGroup();
+  const QString codigo = w.code();
   if (codigo.isEmpty()) {
     aviso(porGrupo ? QStringLiteral("Informe o Grupo de Entidade Contábil!") : QStringLiteral("Informe a Entidade Contábil!"));
-    edCodigo->setFocus();
+    w.focusChoice(GenerationView::Choice::Code);
     falhou = true;
   } else if (!CodigoValido(codigo)) {
     // The edit keeps no focus here: leaving it for the errors page would
@@ -160,19 +151,19 @@ bool TdmGeraArqXML::TEM_ERRO() {
     falhou = true;
   }
 
-  const QString texto = w.edCaminho->text();
-  CaminhoArquivo = texto.endsWith(QLatin1Char('/')) ? texto.left(texto.size() - 1) : texto.trimmed();
-  if (CaminhoArquivo.isEmpty() || !QFileInfo(CaminhoArquivo).isDir()) {
+  const QString texto = w.folder();
+  QString pasta = texto.endsWith(QLatin1Char('/')) ? texto.left(texto.size() - 1) : texto.trimmed();
+  if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) {
     aviso(QStringLiteral("Diretório não encontrado ou inacessível!"));
-    w.edCaminho->setFocus();
+    w.focusChoice(GenerationView::Choice::Folder);
     falhou = true;
   }
-  CaminhoArquivo += QLatin1Char('/');
-  pasta_ = CaminhoArquivo;
+  pasta_ = pasta + QLatin1Char('/');
+  CaminhoArquivo = pasta_;
 
   if (falhou) return true;
 
-  sdtMes = w.cboMes->currentText().left(2);
+  sdtMes = mes.left(2);
   const QString codigoLimpo = codigo.trimmed();
   if (porGrupo) {
     EntityFilter grupo = MONTA_FILTRO_GRUPO(codigoLimpo);
@@ -180,7 +171,7 @@ bool TdmGeraArqXML::TEM_ERRO() {
       aviso(QStringLiteral("Nenhuma Empresa foi Encontrada Nesse Grupo(\"Consolidado\") !"));
       return true;
     }
-    FiltroEntidade = std::move(grupo);
+    filtro_ = std::move(grupo);
   } else {
     cdsA.close();
     cdsA.setCommandText(QStringLiteral(
@@ -193,8 +184,9 @@ bool TdmGeraArqXML::TEM_ERRO() {
       aviso(MensagemEntidadeNaoEncontrada(codigo));
       return true;
     }
-    FiltroEntidade = EntityFilter::entity(codigoLimpo);
+    filtro_ = EntityFilter::entity(codigoLimpo);
   }
+  FiltroEntidade = filtro_;
   return false;
 }
 
@@ -215,7 +207,7 @@ EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
 
 GenerationInput TdmGeraArqXML::entrada() {
   // The month "12" also takes the year's closing entries.
-  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), FiltroEntidade, this};
+  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this};
 }
 
 void TdmGeraArqXML::Gera_Lancamento() {
@@ -227,28 +219,27 @@ void TdmGeraArqXML::Gera_Partida() {
 }
 
 void TdmGeraArqXML::Gera_Arq() {
-  TfrmGeraArquivoXML& w = janela();
+  GenerationView& w = vista();
   try {
-    corDoTexto(w.lblArq, QColor(0, 0, 255));
+    w.setCaptionAlert(false);
     erro = false;
-    w.GTodos->setTotalParts(2);
-    w.GTodos->setPartsComplete(0);
+    w.setBar(GenerationView::Bar::All, 2, 0);
     Gera_Lancamento();
-    w.GTodos->setPartsComplete(1);
+    w.setBar(GenerationView::Bar::All, 2, 1);
     Gera_Partida();
-    w.GTodos->setPartsComplete(2);
+    w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
     // The run ends here; the caption tells where, and the failure goes no
     // further.
-    corDoTexto(w.lblArq, QColor(255, 0, 0));
-    w.lblArq->setText(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + w.lblArq->text());
+    w.setCaptionAlert(true);
+    w.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + w.caption());
     processaMensagens();
     erro = true;
   }
   if (!erro) {
-    w.GParte->setTotalParts(0);
-    w.GTodos->setTotalParts(0);
-    w.lblArq->setText(QStringLiteral("ARQUIVOS GERADOS."));
+    w.setBar(GenerationView::Bar::Part, 0, 0);
+    w.setBar(GenerationView::Bar::All, 0, 0);
+    w.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
     processaMensagens();
   }
 }
@@ -269,34 +260,29 @@ QString TdmGeraArqXML::TextoTamanho(qint64 bytes) {
 }
 
 void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO) {
-  CaminhoArquivo = pasta_ + ARQ;
-  TfrmGeraArquivoXML& w = janela();
+  const QString caminho = pasta_ + ARQ;
+  CaminhoArquivo = caminho;
+  GenerationView& w = vista();
   if (CONDICAO == QLatin1String(kStatusFilling)) {
-    auto* item = new QTreeWidgetItem(w.lstStatus, QStringList{ARQ});
-    w.setStateImage(item, TfrmGeraArquivoXML::ImgPreenchendo);
-    itemAtual_ = item;
-    w.lstStatus->scrollToItem(item);
+    linhaAtual_ = w.addStatusRow(ARQ);
     processaMensagens();
-    w.lstStatus->setFocus();
     return;
   }
-  QTreeWidgetItem* item = itemAtual();
+  const int linha = linhaAtual();
   if (CONDICAO == QLatin1String(kStatusNothingFound)) {
-    w.setStateImage(item, TfrmGeraArquivoXML::ImgNadaEncontrado);
+    if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
     return;
   }
-  const int linhas = Funcoes::ContaLinhasArquivo(CaminhoArquivo);
+  const int linhas = Funcoes::ContaLinhasArquivo(caminho);
   if (linhas < 1) {
-    w.setStateImage(item, TfrmGeraArquivoXML::ImgNadaEncontrado);
+    if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
     return;
   }
-  if (!item) return;
-  const QFileInfo info(CaminhoArquivo);
-  item->setText(1, QString::number(linhas));
-  item->setText(2, Funcoes::FormataData(QDate::currentDate()));
-  item->setText(3, info.exists() ? TextoTamanho(info.size()) : QStringLiteral("1 Kb"));
-  item->setText(4, CaminhoArquivo);
-  w.setStateImage(item, CONDICAO.toInt());
+  if (linha < 0) return;
+  const QFileInfo info(caminho);
+  w.setStatusColumns(linha, {QString::number(linhas), Funcoes::FormataData(QDate::currentDate()),
+                             info.exists() ? TextoTamanho(info.size()) : QStringLiteral("1 Kb"), caminho});
+  w.setStatusImage(linha, CONDICAO.toInt());
 }
 
 void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
@@ -304,19 +290,14 @@ void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const Q
 }
 
 void TdmGeraArqXML::caption(const QString& text) {
-  janela().lblArq->setText(text);
+  vista().setCaption(text);
   processaMensagens();
 }
 
-void TdmGeraArqXML::partStarted(int rows) {
-  TfrmGeraArquivoXML& w = janela();
-  w.GParte->setTotalParts(rows);
-  w.GParte->setPartsComplete(0);
-  w.update();
-}
+void TdmGeraArqXML::partStarted(int rows) { vista().setBar(GenerationView::Bar::Part, rows, 0); }
 
-void TdmGeraArqXML::rowWritten(int done, int) {
-  janela().GParte->setPartsComplete(done);
+void TdmGeraArqXML::rowWritten(int done, int rows) {
+  vista().setBar(GenerationView::Bar::Part, rows, done);
   processaMensagens();
 }
 

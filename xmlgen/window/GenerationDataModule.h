@@ -5,8 +5,9 @@
 // Partida.xml), reports progress and failure in the window, and keeps the
 // window's status list (ESCREVE_ESTATUS_XML).
 //
-// The module reaches the window through frmGeraArquivoXML, as the window
-// hands it its controls; it serves one run at a time.
+// The module knows the window only through GenerationView (what it reads and
+// what it shows); the window attaches itself before a run. It serves one run
+// at a time.
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -20,11 +21,9 @@
 #include "xmlgen/EntityFilter.h"
 #include "xmlgen/Generation.h"
 
-class QTreeWidgetItem;
-
 namespace xmlgen {
 
-class TfrmGeraArquivoXML;
+class GenerationView;
 
 // A file step: writes its file into the input's folder, reporting through
 // the input's progress, or throws.
@@ -45,8 +44,13 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // Runs every statement of the module and of the window's checks.
   platform::db::Dataset cdsA;
 
+  // The window the checks read and the run reports to (null: none; the
+  // operations that need one raise platform::Error).
+  void setView(GenerationView* view);
+  GenerationView* view() const { return view_; }
+
   QString sdtMes;   // month code of the run: the month list's first two characters
-  QString _cboMes;  // the same, trimmed, set by the window; compared with "12"
+  QString _cboMes;  // the same, trimmed, as the last check read it (kept for the record)
   bool erro = false;  // the last run failed
 
   // The checks before a run; true when one failed (its message was shown).
@@ -98,16 +102,18 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
   // The fiscal year of the client row, read anew.
   QString exercicio();
-  TfrmGeraArquivoXML& janela();
-  QTreeWidgetItem* itemAtual();
+  GenerationView& vista();
+  int linhaAtual();
   void init();
   GenerationInput entrada();
 
   platform::db::Connection& conexao_;
   platform::db::Dataset* qrCliente_;
   std::unique_ptr<platform::db::Dataset> proprioCliente_;
+  GenerationView* view_ = nullptr;
+  EntityFilter filtro_ = EntityFilter::members({});  // the entities of the last check
   QString pasta_;                   // validated output folder of the run, ending with "/"
-  QTreeWidgetItem* itemAtual_ = nullptr;  // the item of the last "2" call
+  int linhaAtual_ = -1;             // the status row of the last "2" call
   QString situacaoArquivo_;         // AbreArquivo's open-file status
   QFile arquivoTexto_;              // AbreArquivo's text file
 };
@@ -121,11 +127,12 @@ QObject* CriaDmGeraArqXML(QObject* owner);
 // The instance; made on the main data module when the program did not.
 TdmGeraArqXML& dmGeraArq();
 
-// Unit-wide values.
-// The entities of the last run that passed its checks.
+// Unit-wide values, written by the module for whoever reads them (the run
+// itself takes its entities and folder from GenerationInput).
+// The entities of the last check (none when it failed).
 extern EntityFilter FiltroEntidade;
-// The validated output folder; from the first status call on, that folder
-// followed by the current file name.
+// The output folder of the last check; from the first status call on, that
+// folder followed by the current file name. AbreArquivo opens it.
 extern QString CaminhoArquivo;
 
 }  // namespace xmlgen

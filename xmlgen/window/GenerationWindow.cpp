@@ -185,6 +185,7 @@ TfrmGeraArquivoXML::TfrmGeraArquivoXML(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmGeraArquivoXML::~TfrmGeraArquivoXML() {
+  if (dm_ && dm_->view() == this) dm_->setView(nullptr);
   if (frmGeraArquivoXML == this) frmGeraArquivoXML = nullptr;
 }
 
@@ -408,6 +409,63 @@ void TfrmGeraArquivoXML::setStateImage(QTreeWidgetItem* item, int image) {
 }
 
 // ---------------------------------------------------------------------------
+// What the generation data module reads and shows
+
+QString TfrmGeraArquivoXML::monthText() const { return cboMes->currentIndex() < 0 ? QString() : cboMes->currentText(); }
+
+bool TfrmGeraArquivoXML::byGroup() const { return cbGeraTalmoPor->currentIndex() == 1; }
+
+QString TfrmGeraArquivoXML::code() const { return byGroup() ? edgrupo->text() : edEmpresa->text(); }
+
+QString TfrmGeraArquivoXML::folder() const { return edCaminho->text(); }
+
+void TfrmGeraArquivoXML::focusChoice(Choice choice) {
+  switch (choice) {
+    case Choice::Month: cboMes->setFocus(); break;
+    case Choice::Code: (byGroup() ? edgrupo : edEmpresa)->setFocus(); break;
+    case Choice::Folder: edCaminho->setFocus(); break;
+  }
+}
+
+void TfrmGeraArquivoXML::showNotice(const QString& text) {
+  platform::ui::showMessage(QStringLiteral("Atenção"), text, platform::ui::MsgIcon::Information);
+}
+
+QString TfrmGeraArquivoXML::caption() const { return lblArq->text(); }
+
+void TfrmGeraArquivoXML::setCaption(const QString& text) { lblArq->setText(text); }
+
+void TfrmGeraArquivoXML::setCaptionAlert(bool alert) {
+  QPalette pal = lblArq->palette();
+  pal.setColor(QPalette::WindowText, alert ? QColor(255, 0, 0) : QColor(0, 0, 255));
+  lblArq->setPalette(pal);
+}
+
+void TfrmGeraArquivoXML::setBar(Bar bar, int total, int complete) {
+  PartsBar* b = bar == Bar::Part ? GParte : GTodos;
+  b->setTotalParts(total);
+  b->setPartsComplete(complete);
+}
+
+int TfrmGeraArquivoXML::addStatusRow(const QString& name) {
+  auto* item = new QTreeWidgetItem(lstStatus, QStringList{name});
+  setStateImage(item, ImgPreenchendo);
+  lstStatus->scrollToItem(item);
+  lstStatus->setFocus();
+  return lstStatus->indexOfTopLevelItem(item);
+}
+
+bool TfrmGeraArquivoXML::hasStatusRow(int row) const { return row >= 0 && row < lstStatus->topLevelItemCount(); }
+
+void TfrmGeraArquivoXML::setStatusImage(int row, int image) { setStateImage(lstStatus->topLevelItem(row), image); }
+
+void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {
+  QTreeWidgetItem* item = lstStatus->topLevelItem(row);
+  if (!item) return;
+  for (int i = 0; i < columns.size(); ++i) item->setText(i + 1, columns.at(i));
+}
+
+// ---------------------------------------------------------------------------
 // Events
 
 bool TfrmGeraArquivoXML::eventFilter(QObject* watched, QEvent* event) {
@@ -563,7 +621,8 @@ void TfrmGeraArquivoXML::setChoicesEnabled(bool enabled) {
 void TfrmGeraArquivoXML::btnGeraArqClick() {
   if (emExecucao_) return;
   TdmGeraArqXML& dm = dmGeraArq();
-  dm._cboMes = cboMes->currentText().left(2).trimmed();
+  dm_ = &dm;
+  dm.setView(this);
   if (dm.TEM_ERRO()) {
     RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
     RzPageControl1->setCurrentWidget(tsErro);

@@ -3,15 +3,19 @@
 // a group of entities and the output folder, starts the generation of the two
 // monthly files and watches its progress and the status of each file. The
 // window holds no generation logic: it checks what is typed, opens the
-// lookups and hands the run to the generation data module, which writes into
-// its progress caption, progress bars and status list.
+// lookups and hands the run to the generation data module, which reads the
+// choices and writes into its progress caption, progress bars and status list
+// through GenerationView. The controls are the window's own.
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QProgressBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+#include "xmlgen/window/GenerationView.h"
 
 class QCheckBox;
 class QComboBox;
@@ -52,55 +56,35 @@ struct LookupResult {
   QString name;
 };
 
-class TfrmGeraArquivoXML : public QWidget {
+class TdmGeraArqXML;
+
+class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   Q_OBJECT
  public:
   explicit TfrmGeraArquivoXML(QWidget* parent = nullptr);
   ~TfrmGeraArquivoXML() override;
 
-  // State images of lstStatus (index into imgStatus).
-  enum StateImage { ImgIncorreto = 0, ImgSucesso = 1, ImgPreenchendo = 2, ImgNadaEncontrado = 3 };
+  // State images of lstStatus (index into imgStatus): GenerationView's
+  // ImgIncorreto, ImgSucesso, ImgPreenchendo, ImgNadaEncontrado.
   // Item data role holding an item's state image (-1 when none).
   static constexpr int StateImageRole = Qt::UserRole + 1;
   static int stateImage(const QTreeWidgetItem* item);
-  void setStateImage(QTreeWidgetItem* item, int image);
 
-  // Controls (the generation data module reads and writes them).
-  QFrame* pTitulo;
-  QGroupBox* RzGroupBox1;
-  QComboBox* cboMes;
-  QGroupBox* RzGroupBox2;
-  QComboBox* cbGeraTalmoPor;
-  QGroupBox* PAINELEMPRESA;
-  QLineEdit* edEmpresa;
-  QToolButton* btnEntidade;
-  QLabel* lblNome;
-  QGroupBox* PAINELGRUPO;
-  QLineEdit* edgrupo;
-  QToolButton* spGrupo;
-  QLabel* LBLGRUPO;
-  QGroupBox* GroupBox2;
-  QLineEdit* edCaminho;
-  QToolButton* btnAbrir;
-  QLabel* lblStatus;
-  QCheckBox* chFORNECEDOR;
-  QCheckBox* chValidar;
-  QPushButton* BitVerificacao;
-  QPushButton* Button1;
-  QPushButton* btnVisualizar;
-  QLabel* lblArq;
-  PartsBar* GParte;
-  PartsBar* GTodos;
-  QPushButton* btnGeraArq;
-  QPushButton* BitParar;
-  QTabWidget* RzPageControl1;
-  QWidget* tsGerador;
-  QTreeWidget* lstStatus;
-  QPlainTextEdit* Memo1;
-  QWidget* Panel2;
-  QWidget* tsErro;
-  QPlainTextEdit* mErro;
-  QList<QImage> imgStatus;  // 0 red, 1 green, 2 being filled, 3 nothing found
+  // GenerationView.
+  QString monthText() const override;
+  bool byGroup() const override;
+  QString code() const override;
+  QString folder() const override;
+  void focusChoice(Choice choice) override;
+  void showNotice(const QString& text) override;
+  QString caption() const override;
+  void setCaption(const QString& text) override;
+  void setCaptionAlert(bool alert) override;
+  void setBar(Bar bar, int total, int complete) override;
+  int addStatusRow(const QString& name) override;
+  bool hasStatusRow(int row) const override;
+  void setStatusImage(int row, int image) override;
+  void setStatusColumns(int row, const QStringList& columns) override;
 
   // Event handlers.
   void FormShow();
@@ -137,10 +121,49 @@ class TfrmGeraArquivoXML : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void setStateImage(QTreeWidgetItem* item, int image);
   void buildUi();
   void setChoicesEnabled(bool enabled);
   bool shown_ = false;
   bool emExecucao_ = false;
+  QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
+
+  // Controls (tests find them by object name).
+  QFrame* pTitulo;
+  QGroupBox* RzGroupBox1;
+  QComboBox* cboMes;
+  QGroupBox* RzGroupBox2;
+  QComboBox* cbGeraTalmoPor;
+  QGroupBox* PAINELEMPRESA;
+  QLineEdit* edEmpresa;
+  QToolButton* btnEntidade;
+  QLabel* lblNome;
+  QGroupBox* PAINELGRUPO;
+  QLineEdit* edgrupo;
+  QToolButton* spGrupo;
+  QLabel* LBLGRUPO;
+  QGroupBox* GroupBox2;
+  QLineEdit* edCaminho;
+  QToolButton* btnAbrir;
+  QLabel* lblStatus;
+  QCheckBox* chFORNECEDOR;
+  QCheckBox* chValidar;
+  QPushButton* BitVerificacao;
+  QPushButton* Button1;
+  QPushButton* btnVisualizar;
+  QLabel* lblArq;
+  PartsBar* GParte;
+  PartsBar* GTodos;
+  QPushButton* btnGeraArq;
+  QPushButton* BitParar;
+  QTabWidget* RzPageControl1;
+  QWidget* tsGerador;
+  QTreeWidget* lstStatus;
+  QPlainTextEdit* Memo1;
+  QWidget* Panel2;
+  QWidget* tsErro;
+  QPlainTextEdit* mErro;
+  QList<QImage> imgStatus;  // 0 red, 1 green, 2 being filled, 3 nothing found
 };
 
 // The open generation window (null when none).

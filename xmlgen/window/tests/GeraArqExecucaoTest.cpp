@@ -2,6 +2,11 @@
 // database: both files written into a folder with their status rows, the
 // window live and locked while the run works, and a run whose posting step
 // fails.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -33,6 +38,14 @@ using xmlgen::TdmGeraArqXML;
 using xmlgen::TfrmGeraArquivoXML;
 
 namespace {
+
+// A control of the window, found by its object name.
+template <class T>
+T* ctl(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QLatin1String(name));
+  if (!c) qFatal("no control %s", name);
+  return c;
+}
 
 // The elements called `name` in a well-formed file; -1 when the file is
 // missing or not well-formed.
@@ -72,11 +85,11 @@ class GeraArqExecucaoTest : public QObject {
   }
 
   void choose(int mode, int monthIndex, const QString& code) {
-    w->cbGeraTalmoPor->setCurrentIndex(mode);
-    w->cboMes->setCurrentIndex(monthIndex);
-    (mode == 1 ? w->edgrupo : w->edEmpresa)->setText(code);
-    w->edCaminho->setText(pasta);
-    w->cboMes->setFocus();
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(mode);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(monthIndex);
+    (mode == 1 ? ctl<QLineEdit>(w, "edgrupo") : ctl<QLineEdit>(w, "edEmpresa"))->setText(code);
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
+    ctl<QComboBox>(w, "cboMes")->setFocus();
   }
 
   void checkWrittenRow(QTreeWidgetItem* item, const QString& name, const QString& file) {
@@ -145,24 +158,24 @@ class GeraArqExecucaoTest : public QObject {
       ++journalSteps;
       // While the run works the choices are locked, the window stays open
       // and a second click starts nothing.
-      QVERIFY(!w->btnGeraArq->isEnabled());
-      QVERIFY(!w->cboMes->isEnabled());
-      QVERIFY(!w->edEmpresa->isEnabled());
-      QVERIFY(!w->cbGeraTalmoPor->isEnabled());
-      QVERIFY(!w->edCaminho->isEnabled());
+      QVERIFY(!ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+      QVERIFY(!ctl<QComboBox>(w, "cboMes")->isEnabled());
+      QVERIFY(!ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
+      QVERIFY(!ctl<QComboBox>(w, "cbGeraTalmoPor")->isEnabled());
+      QVERIFY(!ctl<QLineEdit>(w, "edCaminho")->isEnabled());
       QVERIFY(!w->close());
       w->btnGeraArqClick();
       QCOMPARE(journalSteps, 1);
       const int before = ticks;
       xmlgen::Gera_Lancamento(in);
       ticksInJournal = ticks - before;
-      partsSeen = w->GParte->partsComplete();
-      QCOMPARE(w->GParte->totalParts(), 25);
+      partsSeen = ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete();
+      QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
     };
 
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     timer.stop();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(journalSteps, 1);
@@ -173,39 +186,39 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
     QVERIFY(countElements(pasta + QStringLiteral("Partida.xml"), QStringLiteral("lista")) == 1);
 
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 2);
-    checkWrittenRow(w->lstStatus->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
-    checkWrittenRow(w->lstStatus->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
 
-    QCOMPARE(w->lblArq->text(), QStringLiteral("ARQUIVOS GERADOS."));
-    QCOMPARE(w->lblArq->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(w->GParte->totalParts(), 0);
-    QCOMPARE(w->GTodos->totalParts(), 0);
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 0);
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->totalParts(), 0);
     QVERIFY(!dm->erro);
-    QVERIFY(w->btnGeraArq->isEnabled());
-    QVERIFY(w->edEmpresa->isEnabled());
-    QVERIFY(!w->RzPageControl1->isTabVisible(w->RzPageControl1->indexOf(w->tsErro)));
+    QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+    QVERIFY(ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
+    QVERIFY(!ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))));
 
     // A second run, for a group, adds its rows below the first run's.
     dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
     choose(1, 4, QStringLiteral("1"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 28);
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 4);
-    checkWrittenRow(w->lstStatus->topLevelItem(2), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 4);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(2), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
   }
 
   void aMonthWithoutEntriesMarksTheJournalFileEmpty() {
     MessageRecorder rec;
     choose(0, 0, QStringLiteral("1"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 0);
-    QTreeWidgetItem* journal = w->lstStatus->topLevelItem(0);
+    QTreeWidgetItem* journal = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0);
     QCOMPARE(TfrmGeraArquivoXML::stateImage(journal), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
     QCOMPARE(journal->text(1), QString());
-    checkWrittenRow(w->lstStatus->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
   }
 
   void aFailingPostingStepKeepsTheJournalFileAndNoHalfFile() {
@@ -232,19 +245,19 @@ class GeraArqExecucaoTest : public QObject {
 
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);  // the caption tells, no box
     QVERIFY(dm->erro);
-    QCOMPARE(w->lblArq->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: 9-SEÇÃO QUE FALHA"));
-    QCOMPARE(w->lblArq->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: 9-SEÇÃO QUE FALHA"));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // The journal file is whole, with its row filled; the posting row stays
     // "being filled"; the older posting file is untouched and nothing else
     // was left in the folder.
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 2);
-    checkWrittenRow(w->lstStatus->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
-    QTreeWidgetItem* partida = w->lstStatus->topLevelItem(1);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    QTreeWidgetItem* partida = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1);
     QCOMPARE(partida->text(0), QStringLiteral("Partida"));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(partida), int(TfrmGeraArquivoXML::ImgPreenchendo));
     QCOMPARE(partida->text(1), QString());
@@ -255,11 +268,11 @@ class GeraArqExecucaoTest : public QObject {
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
 
     // The bars stay where the failure left them; the window is usable again.
-    QCOMPARE(w->GTodos->partsComplete(), 1);
-    QCOMPARE(w->GParte->totalParts(), 25);
-    QCOMPARE(w->GParte->partsComplete(), 25);
-    QVERIFY(w->btnGeraArq->isEnabled());
-    QVERIFY(!w->RzPageControl1->isTabVisible(w->RzPageControl1->indexOf(w->tsErro)));
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->partsComplete(), 1);
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete(), 25);
+    QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+    QVERIFY(!ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))));
   }
 
   void aFailingJournalStepNamesThePreviousCaption() {
@@ -269,12 +282,12 @@ class GeraArqExecucaoTest : public QObject {
     };
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     // The first run of the window: nothing followed the prefix yet.
-    QCOMPARE(w->lblArq->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 1);
-    QCOMPARE(TfrmGeraArquivoXML::stateImage(w->lstStatus->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgPreenchendo));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 1);
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgPreenchendo));
     QVERIFY(!QFile::exists(pasta + QStringLiteral("Partida.xml")));
   }
 
@@ -299,7 +312,7 @@ class GeraArqExecucaoTest : public QObject {
     QVERIFY(principal->filhaAtiva());
     QCOMPARE(principal->filhaAtiva()->widget(), w);
     QVERIFY(principal->filhaAtiva()->isMaximized());
-    QCOMPARE(w->cbGeraTalmoPor->currentText(), QStringLiteral("ENTIDADE"));
+    QCOMPARE(ctl<QComboBox>(w, "cbGeraTalmoPor")->currentText(), QStringLiteral("ENTIDADE"));
 
     int corridas = 0;
     dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
@@ -315,10 +328,10 @@ class GeraArqExecucaoTest : public QObject {
     };
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     QCOMPARE(corridas, 1);
-    QCOMPARE(w->lblArq->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
 
     // Once the run is over, "Sair" closes it.
@@ -331,7 +344,7 @@ class GeraArqExecucaoTest : public QObject {
   void anEntityRemovedSinceTheLastRunStopsTheNextRun() {
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("3"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 3);
     QFile::remove(pasta + QStringLiteral("Lancamento.xml"));
@@ -341,13 +354,13 @@ class GeraArqExecucaoTest : public QObject {
     conn.execute(QStringLiteral("DELETE FROM TABEMPREL WHERE EMPRESA = 3"));
     conn.execute(QStringLiteral("DELETE FROM TABEMPRESA WHERE EMPRESA = 3"));
     choose(0, 4, QStringLiteral("3"));
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     conn.execute(QStringLiteral("INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (3, 'FUNDO DE SAUDE', 'F')"));
     conn.execute(QStringLiteral("INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 3)"));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, QStringLiteral("Entidade Contábil (3) não encontrada!"));
     QVERIFY(!QFile::exists(pasta + QStringLiteral("Lancamento.xml")));
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 2);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
   }
 };
 

@@ -1,6 +1,7 @@
 // The generation window driven as a user drives it: modes, exit checks of
 // the edits, the checks before a run with their boxes in order, and the
 // status list's columns. Runs against a small embedded database.
+#include <QFrame>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +43,14 @@ using xmlgen::TdmGeraArqXML;
 using xmlgen::TfrmGeraArquivoXML;
 
 namespace {
+
+// A control of the window, found by its object name.
+template <class T>
+T* ctl(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QLatin1String(name));
+  if (!c) qFatal("no control %s", name);
+  return c;
+}
 
 const QString kAtencao = QStringLiteral("Atenção");
 
@@ -122,7 +131,7 @@ class GeraArquivoXMLTest : public QObject {
     };
   }
 
-  bool errosVisible() const { return w->RzPageControl1->isTabVisible(w->RzPageControl1->indexOf(w->tsErro)); }
+  bool errosVisible() const { return ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))); }
 
  private slots:
   void initTestCase() {
@@ -183,40 +192,40 @@ class GeraArquivoXMLTest : public QObject {
 
   void opensInEntityModeWithItsTextsAndDefaults() {
     QCOMPARE(w->windowTitle(), QStringLiteral("Gera Arquivo XML"));
-    QCOMPARE(w->cbGeraTalmoPor->currentText(), QStringLiteral("ENTIDADE"));
-    QVERIFY(w->PAINELEMPRESA->isVisible());
-    QVERIFY(!w->PAINELGRUPO->isVisible());
-    QCOMPARE(w->cboMes->count(), 12);
-    QCOMPARE(w->cboMes->itemText(0), QStringLiteral("01 - Janeiro"));
-    QCOMPARE(w->cboMes->itemText(2), QStringLiteral("03 - Março"));
-    QCOMPARE(w->cboMes->itemText(11), QStringLiteral("12 - Dezembro"));
-    QCOMPARE(w->cboMes->currentIndex(), -1);
-    QCOMPARE(w->edCaminho->text(), QDir::homePath() + QStringLiteral("/XML/"));
+    QCOMPARE(ctl<QComboBox>(w, "cbGeraTalmoPor")->currentText(), QStringLiteral("ENTIDADE"));
+    QVERIFY(ctl<QGroupBox>(w, "PAINELEMPRESA")->isVisible());
+    QVERIFY(!ctl<QGroupBox>(w, "PAINELGRUPO")->isVisible());
+    QCOMPARE(ctl<QComboBox>(w, "cboMes")->count(), 12);
+    QCOMPARE(ctl<QComboBox>(w, "cboMes")->itemText(0), QStringLiteral("01 - Janeiro"));
+    QCOMPARE(ctl<QComboBox>(w, "cboMes")->itemText(2), QStringLiteral("03 - Março"));
+    QCOMPARE(ctl<QComboBox>(w, "cboMes")->itemText(11), QStringLiteral("12 - Dezembro"));
+    QCOMPARE(ctl<QComboBox>(w, "cboMes")->currentIndex(), -1);
+    QCOMPARE(ctl<QLineEdit>(w, "edCaminho")->text(), QDir::homePath() + QStringLiteral("/XML/"));
     QVERIFY(!errosVisible());
-    QCOMPARE(w->RzPageControl1->currentWidget(), w->tsGerador);
-    QCOMPARE(w->btnGeraArq->text(), QStringLiteral("Gerar Arquivos"));
+    QCOMPARE(ctl<QTabWidget>(w, "RzPageControl1")->currentWidget(), ctl<QWidget>(w, "tsGerador"));
+    QCOMPARE(ctl<QPushButton>(w, "btnGeraArq")->text(), QStringLiteral("Gerar Arquivos"));
     QStringList headers;
-    for (int i = 0; i < w->lstStatus->columnCount(); ++i) headers << w->lstStatus->headerItem()->text(i);
+    for (int i = 0; i < ctl<QTreeWidget>(w, "lstStatus")->columnCount(); ++i) headers << ctl<QTreeWidget>(w, "lstStatus")->headerItem()->text(i);
     QCOMPARE(headers, (QStringList{QStringLiteral("Arquivo Gerado"), QStringLiteral("Linhas"), QStringLiteral("Data"),
                                    QStringLiteral("Tamanho"), QStringLiteral("Arquivo Gerado em...")}));
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 0);
-    const QList<QWidget*> ocultos{w->chFORNECEDOR, w->chValidar, w->BitVerificacao,
-                                  w->Button1,      w->btnVisualizar, w->Memo1};
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 0);
+    const QList<QWidget*> ocultos{ctl<QCheckBox>(w, "chFORNECEDOR"), ctl<QCheckBox>(w, "chValidar"), ctl<QPushButton>(w, "BitVerificacao"),
+                                  ctl<QPushButton>(w, "Button1"),      ctl<QPushButton>(w, "btnVisualizar"), ctl<QPlainTextEdit>(w, "Memo1")};
     for (QWidget* oculto : ocultos)
       QVERIFY2(!oculto->isVisible(), qPrintable(oculto->objectName()));
   }
 
   void switchingModesKeepsBothCodes() {
-    w->edEmpresa->setText(QStringLiteral("1"));
-    w->cbGeraTalmoPor->setCurrentIndex(1);
-    QVERIFY(!w->PAINELEMPRESA->isVisible());
-    QVERIFY(w->PAINELGRUPO->isVisible());
-    w->edgrupo->setText(QStringLiteral("10"));
-    w->cbGeraTalmoPor->setCurrentIndex(0);
-    QVERIFY(w->PAINELEMPRESA->isVisible());
-    QVERIFY(!w->PAINELGRUPO->isVisible());
-    QCOMPARE(w->edEmpresa->text(), QStringLiteral("1"));
-    QCOMPARE(w->edgrupo->text(), QStringLiteral("10"));
+    ctl<QLineEdit>(w, "edEmpresa")->setText(QStringLiteral("1"));
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(1);
+    QVERIFY(!ctl<QGroupBox>(w, "PAINELEMPRESA")->isVisible());
+    QVERIFY(ctl<QGroupBox>(w, "PAINELGRUPO")->isVisible());
+    ctl<QLineEdit>(w, "edgrupo")->setText(QStringLiteral("10"));
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(0);
+    QVERIFY(ctl<QGroupBox>(w, "PAINELEMPRESA")->isVisible());
+    QVERIFY(!ctl<QGroupBox>(w, "PAINELGRUPO")->isVisible());
+    QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("1"));
+    QCOMPARE(ctl<QLineEdit>(w, "edgrupo")->text(), QStringLiteral("10"));
   }
 
   // --- Exit checks -------------------------------------------------------------
@@ -231,27 +240,27 @@ class GeraArquivoXMLTest : public QObject {
   void folderEditEndsWithTheSeparator() {
     QFETCH(QString, typed);
     QFETCH(QString, after);
-    w->edCaminho->setFocus();
-    w->edCaminho->clear();
-    if (!typed.isEmpty()) QTest::keyClicks(w->edCaminho, typed);
-    leave(w->edCaminho);
-    QCOMPARE(w->edCaminho->text(), after);
+    ctl<QLineEdit>(w, "edCaminho")->setFocus();
+    ctl<QLineEdit>(w, "edCaminho")->clear();
+    if (!typed.isEmpty()) QTest::keyClicks(ctl<QLineEdit>(w, "edCaminho"), typed);
+    leave(ctl<QLineEdit>(w, "edCaminho"));
+    QCOMPARE(ctl<QLineEdit>(w, "edCaminho")->text(), after);
   }
 
   void entityExitWithBlanksOnlyClearsTheNameAndQueriesNothing() {
-    w->lblNome->setText(QStringLiteral("ANTIGO"));
+    ctl<QLabel>(w, "lblNome")->setText(QStringLiteral("ANTIGO"));
     dm->cdsA.setCommandText(QStringLiteral("-- untouched"));
-    type(w->edEmpresa, QStringLiteral("   "));
-    leave(w->edEmpresa);
-    QCOMPARE(w->lblNome->text(), QString());
+    type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("   "));
+    leave(ctl<QLineEdit>(w, "edEmpresa"));
+    QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QString());
     QCOMPARE(dm->cdsA.commandText(), QStringLiteral("-- untouched"));
   }
 
   void entityExitShowsTheNameOfAKnownEntity() {
     MessageRecorder rec;
-    type(w->edEmpresa, QStringLiteral("1"));
-    leave(w->edEmpresa);
-    QCOMPARE(w->lblNome->text(), QStringLiteral("PREFEITURA"));
+    type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("1"));
+    leave(ctl<QLineEdit>(w, "edEmpresa"));
+    QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("PREFEITURA"));
     QCOMPARE(rec.count(), 0);
     QCOMPARE(pesquisasEmpresa, 0);
     QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("1"));
@@ -259,47 +268,47 @@ class GeraArquivoXMLTest : public QObject {
 
   void entityWithoutTypeWarnsAndStillRuns() {
     MessageRecorder rec;
-    type(w->edEmpresa, QStringLiteral("2"));
-    leave(w->edEmpresa);
-    QCOMPARE(w->lblNome->text(), QStringLiteral("CAMARA"));
+    type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("2"));
+    leave(ctl<QLineEdit>(w, "edEmpresa"));
+    QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("CAMARA"));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QStringLiteral("Geração de Arquivos Texto Interrompido!!!"));
     QCOMPARE(rec.last().text,
              QStringLiteral("Tipo da Entidade Não Definido!\rEntre no módulo contas, no menu \"Cadastro Auxiliares\" - "
                             "\"14-Entidades Contábeis\" - \"TIPO DE ENTIDADE\""));
     QVERIFY(rec.last().icon == platform::ui::MsgIcon::Warning);
-    QCOMPARE(w->edEmpresa->text(), QStringLiteral("2"));
+    QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("2"));
     QCOMPARE(app::BaseDados::EmpresaSelecionada, QString());
 
     // The blank type does not block a run.
     rec.clear();
-    w->cboMes->setCurrentIndex(4);
-    w->edCaminho->setText(pasta);
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(4);
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(texts(rec), QStringList());
-    QCOMPARE(w->lblArq->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::entity(QStringLiteral("2")));
   }
 
   void unknownEntityEmptiesTheEditAndOpensTheSearch() {
     MessageRecorder rec;
-    w->lblNome->setText(QStringLiteral("ANTIGO"));
+    ctl<QLabel>(w, "lblNome")->setText(QStringLiteral("ANTIGO"));
     respostaPesquisa = xmlgen::LookupResult{QStringLiteral("3"), QStringLiteral("FUNDO DE SAUDE")};
-    type(w->edEmpresa, QStringLiteral("99"));
-    leave(w->edEmpresa);
+    type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("99"));
+    leave(ctl<QLineEdit>(w, "edEmpresa"));
     QCOMPARE(pesquisasEmpresa, 1);
-    QCOMPARE(w->edEmpresa->text(), QStringLiteral("3"));
-    QCOMPARE(w->lblNome->text(), QStringLiteral("FUNDO DE SAUDE"));
+    QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("3"));
+    QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("FUNDO DE SAUDE"));
     QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("3"));
     QCOMPARE(rec.count(), 0);
   }
 
   void cancelledSearchLeavesTheEntityEmpty() {
-    type(w->edEmpresa, QStringLiteral("99"));
-    leave(w->edEmpresa);
+    type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("99"));
+    leave(ctl<QLineEdit>(w, "edEmpresa"));
     QCOMPARE(pesquisasEmpresa, 1);
-    QCOMPARE(w->edEmpresa->text(), QString());
-    QCOMPARE(w->lblNome->text(), QString());
+    QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QString());
+    QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QString());
   }
 
   void codesThatAreNotNumbersGetAMessageNotAQuery_data() {
@@ -320,8 +329,8 @@ class GeraArquivoXMLTest : public QObject {
     QFETCH(QString, code);
     QFETCH(QString, message);
     MessageRecorder rec;
-    w->cbGeraTalmoPor->setCurrentIndex(mode);
-    QLineEdit* ed = mode == 1 ? w->edgrupo : w->edEmpresa;
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(mode);
+    QLineEdit* ed = mode == 1 ? ctl<QLineEdit>(w, "edgrupo") : ctl<QLineEdit>(w, "edEmpresa");
     type(ed, code);
     leave(ed);
     QCOMPARE(texts(rec), QStringList{message});
@@ -332,31 +341,31 @@ class GeraArquivoXMLTest : public QObject {
   }
 
   void groupExitShowsTheDescriptionAndAsksForTheMembers() {
-    w->cbGeraTalmoPor->setCurrentIndex(1);
-    type(w->edgrupo, QStringLiteral("10"));
-    leave(w->edgrupo);
-    QCOMPARE(w->LBLGRUPO->text(), QStringLiteral("CONSOLIDADO"));
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(1);
+    type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("10"));
+    leave(ctl<QLineEdit>(w, "edgrupo"));
+    QCOMPARE(ctl<QLabel>(w, "LBLGRUPO")->text(), QStringLiteral("CONSOLIDADO"));
     QCOMPARE(achaGrupoPedidos, QStringList{QStringLiteral("TABEMPRESA.|10")});
     QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
     QCOMPARE(pesquisasGrupo, 0);
   }
 
   void unknownGroupEmptiesTheEditAndOpensTheSearch() {
-    w->cbGeraTalmoPor->setCurrentIndex(1);
-    w->LBLGRUPO->setText(QStringLiteral("ANTIGO"));
-    type(w->edgrupo, QStringLiteral("77"));
-    leave(w->edgrupo);
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(1);
+    ctl<QLabel>(w, "LBLGRUPO")->setText(QStringLiteral("ANTIGO"));
+    type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("77"));
+    leave(ctl<QLineEdit>(w, "edgrupo"));
     QCOMPARE(pesquisasGrupo, 1);
-    QCOMPARE(w->edgrupo->text(), QString());
-    QCOMPARE(w->LBLGRUPO->text(), QString());
+    QCOMPARE(ctl<QLineEdit>(w, "edgrupo")->text(), QString());
+    QCOMPARE(ctl<QLabel>(w, "LBLGRUPO")->text(), QString());
     // A cancelled search leaves no code to ask the members of.
     QVERIFY(achaGrupoPedidos.isEmpty());
 
     respostaPesquisa = xmlgen::LookupResult{QStringLiteral("20"), QStringLiteral("SEM MEMBROS")};
-    type(w->edgrupo, QStringLiteral("78"));
-    leave(w->edgrupo);
-    QCOMPARE(w->edgrupo->text(), QStringLiteral("20"));
-    QCOMPARE(w->LBLGRUPO->text(), QStringLiteral("SEM MEMBROS"));
+    type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("78"));
+    leave(ctl<QLineEdit>(w, "edgrupo"));
+    QCOMPARE(ctl<QLineEdit>(w, "edgrupo")->text(), QStringLiteral("20"));
+    QCOMPARE(ctl<QLabel>(w, "LBLGRUPO")->text(), QStringLiteral("SEM MEMBROS"));
     QCOMPARE(achaGrupoPedidos, QStringList{QStringLiteral("TABEMPRESA.|20")});
   }
 
@@ -365,11 +374,11 @@ class GeraArquivoXMLTest : public QObject {
     // message and without closing anything.
     MessageRecorder rec;
     conn.execute(QStringLiteral("ALTER TABLE TABEMPRESA ALTER COLUMN NOME TO NOME_X"));
-    type(w->edEmpresa, QStringLiteral("1"));
-    leave(w->edEmpresa);
+    type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("1"));
+    leave(ctl<QLineEdit>(w, "edEmpresa"));
     conn.execute(QStringLiteral("ALTER TABLE TABEMPRESA ALTER COLUMN NOME_X TO NOME"));
     QCOMPARE(rec.count(), 0);
-    QCOMPARE(w->edEmpresa->text(), QStringLiteral("1"));
+    QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("1"));
     QVERIFY(w->isVisible());
   }
 
@@ -425,14 +434,14 @@ class GeraArquivoXMLTest : public QObject {
 
     // The choices are set without leaving the edits: only the checks of the
     // run speak here.
-    w->cbGeraTalmoPor->setCurrentIndex(mode);
-    w->cboMes->setCurrentIndex(mes);
-    (mode == 1 ? w->edgrupo : w->edEmpresa)->setText(code);
-    w->edCaminho->setText(folderExists ? pasta : tmp.filePath(QStringLiteral("nao-existe/")));
-    w->cboMes->setFocus();
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(mode);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(mes);
+    (mode == 1 ? ctl<QLineEdit>(w, "edgrupo") : ctl<QLineEdit>(w, "edEmpresa"))->setText(code);
+    ctl<QLineEdit>(w, "edCaminho")->setText(folderExists ? pasta : tmp.filePath(QStringLiteral("nao-existe/")));
+    ctl<QComboBox>(w, "cboMes")->setFocus();
 
     MessageRecorder rec;
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(texts(rec), messages);
     for (const auto& m : rec.messages()) {
       QCOMPARE(m.caption, kAtencao);
@@ -440,26 +449,26 @@ class GeraArquivoXMLTest : public QObject {
     }
     QCOMPARE(runs, 0);
     // The code stays as typed; no search opens behind the boxes.
-    QCOMPARE((mode == 1 ? w->edgrupo : w->edEmpresa)->text(), code);
+    QCOMPARE((mode == 1 ? ctl<QLineEdit>(w, "edgrupo") : ctl<QLineEdit>(w, "edEmpresa"))->text(), code);
     QCOMPARE(pesquisasEmpresa + pesquisasGrupo, 0);
     QVERIFY(errosVisible());
-    QCOMPARE(w->RzPageControl1->currentWidget(), w->tsErro);
-    QCOMPARE(w->mErro->toPlainText(), QString());
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 0);
+    QCOMPARE(ctl<QTabWidget>(w, "RzPageControl1")->currentWidget(), ctl<QWidget>(w, "tsErro"));
+    QCOMPARE(ctl<QPlainTextEdit>(w, "mErro")->toPlainText(), QString());
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 0);
     QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList());
     // A failed check leaves no filter for a later run to reuse.
     QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::members({}));
   }
 
   void aGroupRunCoversItsMembers() {
-    w->cbGeraTalmoPor->setCurrentIndex(1);
-    w->cboMes->setCurrentIndex(11);
-    w->edgrupo->setText(QStringLiteral("10"));
-    w->edCaminho->setText(pasta);
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(1);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(11);
+    ctl<QLineEdit>(w, "edgrupo")->setText(QStringLiteral("10"));
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
     std::optional<xmlgen::GenerationInput> visto;
     dm->lancamentoStep = [&visto](const xmlgen::GenerationInput& in) { visto.emplace(in); };
     MessageRecorder rec;
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     QVERIFY(visto);
     QCOMPARE(visto->filter, xmlgen::EntityFilter::members({QStringLiteral("1"), QStringLiteral("3")}));
@@ -470,14 +479,14 @@ class GeraArquivoXMLTest : public QObject {
   }
 
   void aFolderWithoutItsSeparatorStillHoldsTheFiles() {
-    w->cboMes->setCurrentIndex(0);
-    w->edEmpresa->setText(QStringLiteral("1"));
-    w->edCaminho->setText(pasta.chopped(1));
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(0);
+    ctl<QLineEdit>(w, "edEmpresa")->setText(QStringLiteral("1"));
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta.chopped(1));
     std::optional<xmlgen::GenerationInput> visto;
     dm->lancamentoStep = [&visto](const xmlgen::GenerationInput& in) { visto.emplace(in); };
     MessageRecorder rec;
-    w->cboMes->setFocus();
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    ctl<QComboBox>(w, "cboMes")->setFocus();
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
     QVERIFY(visto);
     QCOMPARE(visto->folder, pasta);
@@ -487,16 +496,16 @@ class GeraArquivoXMLTest : public QObject {
 
   void errorsPageStaysAfterALaterGoodRun() {
     MessageRecorder rec;
-    w->cboMes->setFocus();
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    ctl<QComboBox>(w, "cboMes")->setFocus();
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QVERIFY(errosVisible());
-    w->cboMes->setCurrentIndex(2);
-    w->edEmpresa->setText(QStringLiteral("1"));
-    w->edCaminho->setText(pasta);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(2);
+    ctl<QLineEdit>(w, "edEmpresa")->setText(QStringLiteral("1"));
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
     rec.clear();
-    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(rec.count(), 0);
-    QCOMPARE(w->lblArq->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QVERIFY(errosVisible());
   }
 
@@ -522,9 +531,10 @@ class GeraArquivoXMLTest : public QObject {
 
   void statusListFillsItsColumns() {
     // A run that passes its checks fixes the folder of the status calls.
-    w->cboMes->setCurrentIndex(0);
-    w->edEmpresa->setText(QStringLiteral("1"));
-    w->edCaminho->setText(pasta);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(0);
+    ctl<QLineEdit>(w, "edEmpresa")->setText(QStringLiteral("1"));
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
+    dm->setView(w);
     QVERIFY(!dm->TEM_ERRO());
 
     QFile f(pasta + QStringLiteral("Teste.xml"));
@@ -535,8 +545,8 @@ class GeraArquivoXMLTest : public QObject {
     f.close();
 
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Teste"), QStringLiteral("2"));
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 1);
-    QTreeWidgetItem* item = w->lstStatus->topLevelItem(0);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0);
     QCOMPARE(item->text(0), QStringLiteral("Teste"));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgPreenchendo));
     QCOMPARE(xmlgen::CaminhoArquivo, pasta + QStringLiteral("Teste"));
@@ -554,7 +564,7 @@ class GeraArquivoXMLTest : public QObject {
     vazio.close();
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Vazio"), QStringLiteral("2"));
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Vazio.xml"), QStringLiteral("1"));
-    QTreeWidgetItem* segundo = w->lstStatus->topLevelItem(1);
+    QTreeWidgetItem* segundo = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1);
     QCOMPARE(TfrmGeraArquivoXML::stateImage(segundo), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
     QCOMPARE(segundo->text(1), QString());
     QCOMPARE(segundo->text(4), QString());
@@ -562,9 +572,9 @@ class GeraArquivoXMLTest : public QObject {
     // "3" marks the current item only.
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Outro"), QStringLiteral("2"));
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Outro.xml"), QStringLiteral("3"));
-    QCOMPARE(TfrmGeraArquivoXML::stateImage(w->lstStatus->topLevelItem(2)), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(2)), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgSucesso));
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 3);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 3);
   }
 
   void theUnusedOperationsWork() {
@@ -625,22 +635,22 @@ class GeraArquivoXMLTest : public QObject {
     } restaura{this};
 
     pickInNextDialog(2, QStringLiteral("btnOk"));
-    QTest::mouseClick(w->btnEntidade, Qt::LeftButton);
-    QCOMPARE(w->edEmpresa->text(), QStringLiteral("3"));
-    QCOMPARE(w->lblNome->text(), QStringLiteral("FUNDO DE SAUDE"));
-    QCOMPARE(w->focusWidget(), w->edEmpresa);
+    QTest::mouseClick(ctl<QToolButton>(w, "btnEntidade"), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("3"));
+    QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("FUNDO DE SAUDE"));
+    QCOMPARE(w->focusWidget(), ctl<QLineEdit>(w, "edEmpresa"));
 
-    w->cbGeraTalmoPor->setCurrentIndex(1);
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(1);
     pickInNextDialog(1, QStringLiteral("btnok"));
-    QTest::mouseClick(w->spGrupo, Qt::LeftButton);
-    QCOMPARE(w->edgrupo->text(), QStringLiteral("20"));
-    QCOMPARE(w->LBLGRUPO->text(), QStringLiteral("SEM MEMBROS"));
+    QTest::mouseClick(ctl<QToolButton>(w, "spGrupo"), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(w, "edgrupo")->text(), QStringLiteral("20"));
+    QCOMPARE(ctl<QLabel>(w, "LBLGRUPO")->text(), QStringLiteral("SEM MEMBROS"));
 
     // Leaving the group edit records the group's members.
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    type(w->edgrupo, QStringLiteral("10"));
-    leave(w->edgrupo);
+    type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("10"));
+    leave(ctl<QLineEdit>(w, "edgrupo"));
     QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
   }
 
@@ -669,8 +679,8 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&principal));
     QPointer<TfrmGeraArquivoXML> p(janela);
     MessageRecorder rec;
-    type(janela->edEmpresa, QStringLiteral("99"));
-    QVERIFY(janela->edEmpresa->hasFocus());
+    type(ctl<QLineEdit>(janela, "edEmpresa"), QStringLiteral("99"));
+    QVERIFY(ctl<QLineEdit>(janela, "edEmpresa")->hasFocus());
     QVERIFY(sub->close());
     QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
     QCOMPARE(pesquisasEmpresa, 0);

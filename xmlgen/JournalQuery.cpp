@@ -1,5 +1,7 @@
 #include "xmlgen/JournalQuery.h"
 
+#include "xmlgen/HistoryTests.h"
+
 #include <QStringList>
 #include <vector>
 
@@ -32,10 +34,10 @@ struct JournalEvent {
   QStringList with = {};
 };
 
-const QString kAnula = QStringLiteral("upper(a.DISCRI) like '%ANULA%'");
-const QString kNotAnula = QStringLiteral("upper(a.DISCRI) not like '%ANULA%'");
-const QString kAnulaLiq = QStringLiteral("upper(a.DISCRI) like '%ANULAÇÃO LIQUIDAÇÃO%'");
-const QString kLiq = QStringLiteral("upper(a.DISCRI) like 'LIQ%'");
+using history::kAnula;
+using history::kNotAnula;
+const QString& kAnulaLiq = history::kAnulacaoLiquidacao;
+const QString& kLiq = history::kLiquidacao;
 
 // Budget, revenue and expense events before the credit openings.
 std::vector<JournalEvent> eventsABeforeOpening() {

@@ -77,7 +77,10 @@ QList<QWidget*> controlesDe(QWidget* form) {
   return out;
 }
 
-void ajustaBotaoRaize(app::RzBitBtn* b, Estado estado) {
+// A picture button: the confirm and cancel buttons are on while editing, the
+// others while browsing; tag 2 swaps that; tag 66 is off while browsing, and
+// tags 3 and 66 are on while editing.
+void ajustaBotaoComImagem(app::RzBitBtn* b, Estado estado) {
   const QString nome = b->objectName().toUpper();
   const bool confirma = nome == QLatin1String("BTNOK") || nome == QLatin1String("BTAUX") ||
                         nome == QLatin1String("BTNCANCEL");
@@ -128,7 +131,7 @@ void ajusta(QWidget* w, Estado estado) {
   } else if (qobject_cast<QTableView*>(w)) {
     w->setEnabled(!editando);
   } else if (auto* rb = qobject_cast<app::RzBitBtn*>(w)) {
-    ajustaBotaoRaize(rb, estado);
+    ajustaBotaoComImagem(rb, estado);
   } else if (qobject_cast<QPushButton*>(w)) {
     const bool confirma = w->objectName() == QLatin1String("btnOK") || w->objectName() == QLatin1String("btncancel");
     w->setEnabled(editando ? confirma : !confirma);

@@ -8,6 +8,7 @@ namespace xmlgen {
 namespace {
 
 using kit::kAnula;
+using kit::kIe1;
 using kit::reversal;
 
 // Sections 7 and 8 take the same revenue-collection branches; they differ
@@ -135,7 +136,7 @@ std::vector<PostingSection> sections01to10() {
         .content = ContentRule::Empty,
         .tipoConta = TipoContaRule::Never,
         .tipoLanc = TipoLancRule::FromColumn,
-        .commonConditions = {"a.IE > 1", "a.IE < 30", "((a.EVENTO = '3.R.020.1') or (a.EVENTO = '3.R.078'))"},
+        .commonConditions = kIe1 + QStringList{"((a.EVENTO = '3.R.020.1') or (a.EVENTO = '3.R.078'))"},
         .branches = {consumo, reversal(consumo)},
     });
   }
@@ -165,8 +166,7 @@ std::vector<PostingSection> sections01to10() {
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
       .branches = {{
           .tipo = "0",
-          .conditions = {"a.IE > 1", "a.IE < 30",
-                         "((a.BALCO like '4%' and a.CREDI > 0.00) or (a.BALCO like '112%' and a.DEBIT > 0.00))",
+          .conditions = kIe1 + QStringList{"((a.BALCO like '4%' and a.CREDI > 0.00) or (a.BALCO like '112%' and a.DEBIT > 0.00))",
                          "a.EVENTO = '3.R.063'"},
       }},
   });
@@ -212,7 +212,7 @@ std::vector<PostingSection> sections01to10() {
       .content = ContentRule::Layout1ForTipo1,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::FromColumn,
-      .commonConditions = {"a.IE > 1", "a.IE < 30", "(a.EVENTO = '4.R.12' OR a.EVTCE = '18')"},
+      .commonConditions = kIe1 + QStringList{"(a.EVENTO = '4.R.12' OR a.EVTCE = '18')"},
       .branches = appropriationBranches("(a.BALCO like '21%' and a.CREDI > 0.00)"),
   });
 
@@ -223,7 +223,7 @@ std::vector<PostingSection> sections01to10() {
       .content = ContentRule::Layout1ForTipo1,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::FromColumn,
-      .commonConditions = {"a.IE > 1", "a.IE < 30", "(a.EVENTO = '3.R.098' AND a.EVTCE <> '18')"},
+      .commonConditions = kIe1 + QStringList{"(a.EVENTO = '3.R.098' AND a.EVTCE <> '18')"},
       .branches = appropriationBranches("(a.BALCO like '22%' and a.CREDI > 0.00)"),
   });
 

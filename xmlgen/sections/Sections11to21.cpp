@@ -8,10 +8,12 @@ namespace xmlgen {
 
 namespace {
 
+using kit::kIe1;
+using kit::kIe2;
 using kit::reversal;
 
-const char* const kLiquidacao = "upper(a.DISCRI) like 'LIQ%'";
-const char* const kAnulacaoLiquidacao = "upper(a.DISCRI) like '%ANULAÇÃO LIQUIDAÇÃO%'";
+using history::kAnulacaoLiquidacao;
+using history::kLiquidacao;
 
 
 const char* const kSumDebit = "sum(a.DEBIT)";
@@ -53,7 +55,7 @@ std::vector<PostingBranch> liquidationBranches(const char* kind0AccountTest) {
   std::vector<PostingBranch> out;
   for (const auto& b : ordinary) {
     PostingBranch ord = b;
-    ord.conditions << QString::fromUtf8(kLiquidacao);
+    ord.conditions << kLiquidacao;
     out.push_back(ord);
     out.push_back(reversal(b, kAnulacaoLiquidacao));
   }
@@ -138,7 +140,7 @@ std::vector<PostingSection> sections11to21() {
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
       .branches = {{
           .tipo = "0",
-          .conditions = {"a.IE > 1", "a.IE < 30", "(a.EVENTO = '3.R.093')"},
+          .conditions = kIe1 + QStringList{"(a.EVENTO = '3.R.093')"},
           .overrides = {{Column::ISF, "'P'"}},
           .grouped = true,
       }},
@@ -151,7 +153,7 @@ std::vector<PostingSection> sections11to21() {
       .content = ContentRule::Layout1ForTipo1,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
-      .commonConditions = {"a.IE > 1", "a.IE < 30", "a.EVENTO = '3.R.073'"},
+      .commonConditions = kIe1 + QStringList{"a.EVENTO = '3.R.073'"},
       .branches = {
           {
               .tipo = "0",
@@ -322,7 +324,7 @@ std::vector<PostingSection> sections11to21() {
       .content = ContentRule::ByTipo1to6,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
-      .commonConditions = {"a.IE > 2", "a.IE < 30", "a.EVTCE = '64'"},
+      .commonConditions = kIe2 + QStringList{"a.EVTCE = '64'"},
       .branches = {
           {
               .tipo = "3",

@@ -1,17 +1,13 @@
 #pragma once
-// An embedded accounting database for the tests, in its own temporary folder,
-// built with the project's schema and the small fixture month.
+// The generator's test database: an empty accounting database (the shared
+// test helper) with the small fixture month, and an output folder beside it;
+// and the paths of the fixture and expected files.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QString>
-#include <ostream>
 
-#include "database/Fixtures.h"
-#include "platform/db/Connection.h"
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "database/testing/TestDatabase.h"
+#include "platform/testing/PrintQString.h"
 
 namespace xmlgen::testing {
 
@@ -31,20 +27,14 @@ inline QByteArray readBytes(const QString& path) {
   return f.readAll();
 }
 
-class TestDb {
+class TestDb : public testdb::TestDatabase {
  public:
   // schema only when withFixture is false
   explicit TestDb(bool withFixture = true) {
-    const QString file = dir.filePath(QStringLiteral("VELQ2024.FDB"));
-    fixtures::createAccountingDatabase(file);
-    conn.params().database = file;
-    platform::db::applyCredentials(conn.params());
-    if (withFixture) conn.executeScript(readText(dataPath(QStringLiteral("fixture.sql"))));
+    if (withFixture) run(readText(dataPath(QStringLiteral("fixture.sql"))));
     out = dir.filePath(QStringLiteral("XML"));
     QDir().mkpath(out);
   }
-  QTemporaryDir dir;
-  platform::db::Connection conn;
   QString out;  // output folder
 };
 

@@ -1,4 +1,5 @@
 #include "platform/text/Funcoes.h"
+#include "platform/testing/PrintQString.h"
 
 #include "platform/Errors.h"
 
@@ -8,9 +9,6 @@
 #include <cmath>
 
 using namespace Funcoes;
-
-// Readable QString values in failure messages.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }

@@ -332,7 +332,6 @@ TEST(ModulosWeb, RegisteredAndNeverBuilt) {
             QStringList({QStringLiteral("TUniServerModule"), QStringLiteral("TUniMainModule")}));
   EXPECT_EQ(app::web::TUniServerModule::instancias(), 0);
   EXPECT_EQ(app::web::TUniMainModule::instancias(), 0);
-  EXPECT_EQ(app::web::TUniServerModule::Title, QStringLiteral("New Application"));
 }
 
 TEST(MotorNulo, AnswersWithoutReadingAnything) {

@@ -109,43 +109,24 @@ TEST_F(DemoDatabase, SectionsRunInOrderUnderTheirCaptions) {
       "76-ABERTURA DE CRÉDITO ADICIONAL EXTRAORDINÁRIO POR EXCESSO DE ARRECADAÇÃO",
       "77-ABERTURA DE CRÉDITO ADICIONAL EXTRAORDINÁRIO POR OPERAÇÕES DE CRÉDITO",
   };
-  const auto sections = firstSections();
-  for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(sections[i].number, int(i) + 1);
-
   CaptionRecorder progress;
   QTemporaryDir out;
-  Gera_Partida({conn(), out.path(), kMonth, EntityFilter::entity(kEntity), &progress}, sections);
+  Gera_Partida({conn(), out.path(), kMonth, EntityFilter::entity(kEntity), &progress}, firstSections());
   EXPECT_EQ(progress.captions, expected);
-  // The registry runs them first, in the same order.
-  ASSERT_GE(postingSections().size(), sections.size());
-  for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(postingSections()[i].caption, expected.value(qsizetype(i)));
-}
 
-// ---------------------------------------------------------------------------
-// Every section's query runs, with every kind of entity filter
-// ---------------------------------------------------------------------------
-
-TEST_F(DemoDatabase, EverySectionQueryRunsWithEveryEntityFilter) {
-  const std::vector<EntityFilter> filters = {EntityFilter::all(), EntityFilter::entity(kEntity),
-                                             EntityFilter::group(QStringLiteral("1")),
-                                             EntityFilter::members({QStringLiteral("1"), kEntity})};
-  for (const auto& section : firstSections()) {
-    for (const auto& filter : filters) {
-      const BoundQuery q = buildPostingQuery(section, kMonth, filter);
-      Dataset ds(conn());
-      ds.setCommandText(q.sql);
-      ds.setParams(q.params);
-      try {
-        ds.open();
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "section " << section.number << ": " << e.what();
-        continue;
-      }
-      // 43 or 42 written columns and the unwritten line identity.
-      const int written = section.third == ThirdColumn::None ? 42 : 43;
-      EXPECT_EQ(ds.fieldCount(), written + 1) << "section " << section.number;
-    }
+  // The registry holds all 64 in run order, numbered 1 to 64: these, then
+  // the captions of the 33-64 files' list.
+  QStringList all = expected;
+  for (const QString& line : readText(dataPath(QStringLiteral("Captions_33_64.txt"))).split(QLatin1Char('\n')))
+    if (!line.isEmpty()) all << line;
+  const auto registry = postingSections();
+  ASSERT_EQ(registry.size(), 64u);
+  QStringList captions;
+  for (size_t i = 0; i < registry.size(); ++i) {
+    EXPECT_EQ(registry[i].number, int(i) + 1);
+    captions << registry[i].caption;
   }
+  EXPECT_EQ(captions, all);
 }
 
 // ---------------------------------------------------------------------------

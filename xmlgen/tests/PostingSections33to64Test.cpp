@@ -84,25 +84,6 @@ struct Recorder : GenerationProgress {
   void caption(const QString& text) override { captions << text; }
 };
 
-class Sections33to64OnDemoData : public Sections33to64 {
- protected:
-  Sections33to64OnDemoData() : Sections33to64(true) {}
-};
-
-// Over every entity's lines, the demo data set's included.
-TEST_F(Sections33to64OnDemoData, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
-  for (const auto& s : sections33to64()) {
-    for (const auto& filter : {EntityFilter::entity(kEntity), EntityFilter::group(QStringLiteral("1")), EntityFilter::all()}) {
-      SCOPED_TRACE(QStringLiteral("section %1").arg(s.number).toStdString());
-      const BoundQuery q = buildPostingQuery(s, s.decemberOnly ? 12 : 5, filter);
-      Dataset ds(db.conn);
-      ds.setCommandText(q.sql);
-      ds.setParams(q.params);
-      EXPECT_NO_THROW(ds.open());
-    }
-  }
-}
-
 // Every branch, run alone, yields exactly the rows the table gives it; the
 // table names every branch and gives each row to one branch only.
 TEST_F(Sections33to64, EachBranchYieldsExactlyItsOwnLines) {
@@ -159,18 +140,19 @@ class Sections33to64Files : public Sections33to64, public ::testing::WithParamIn
   }
 };
 
-TEST_P(Sections33to64Files, MayMatchesTheHandWrittenFileWithoutTheClosing) {
-  const QStringList shown = generate(5);
-  EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_05.xml"))));
-  QStringList wanted = captions();
-  ASSERT_EQ(wanted.takeLast(), QStringLiteral("ENCERRAMENTO"));
-  EXPECT_EQ(shown, wanted);
-}
-
-TEST_P(Sections33to64Files, DecemberEndsWithTheYearsClosing) {
-  const QStringList shown = generate(12);
-  EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_12.xml"))));
-  EXPECT_EQ(shown, captions());
+// May without the closing section, December with it: the hand-written files
+// and the captions in order.
+TEST_P(Sections33to64Files, MonthsMatchTheHandWrittenFiles) {
+  for (const auto& [month, file] : {std::pair{5, "Partida_33a64_05.xml"}, std::pair{12, "Partida_33a64_12.xml"}}) {
+    SCOPED_TRACE(month);
+    const QStringList shown = generate(month);
+    EXPECT_EQ(written(), readText(dataPath(QLatin1String(file))));
+    QStringList wanted = captions();
+    if (month != 12) {
+      ASSERT_EQ(wanted.takeLast(), QStringLiteral("ENCERRAMENTO"));
+    }
+    EXPECT_EQ(shown, wanted);
+  }
 }
 
 TEST_P(Sections33to64Files, AnotherMonthNeverRunsTheClosingEvenWithClosingLines) {

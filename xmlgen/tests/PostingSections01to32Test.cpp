@@ -213,13 +213,8 @@ TEST_F(DemoDatabase, PartidaOfTheDemoMonthMatchesTheExpectedFile) {
 // Each branch takes its own lines
 // ---------------------------------------------------------------------------
 
-struct BranchRows {
-  int section;
-  int branch;  // 1-based, in the section's order
-  std::vector<const char*> rows;  // "NUMERO BALCO NATUREZA VALOR", by NUMERO, BALCO, NATUREZA
-};
-
-// The rows one branch selects on its own.
+// The rows one branch selects on its own, as "NUMERO BALCO NATUREZA VALOR",
+// ordered by NUMERO, then as text.
 std::vector<QString> branchRows(Connection& conn, const PostingSection& section, int branch) {
   PostingSection one = section;
   one.branches = {section.branches.at(size_t(branch - 1))};
@@ -242,17 +237,17 @@ std::vector<QString> branchRows(Connection& conn, const PostingSection& section,
 }
 
 TEST_F(DemoDatabase, EachBranchTakesExactlyItsOwnLines) {
-  const std::vector<BranchRows> table = {
-#include "data/branch_rows_01_32.inc"
-  };
+  const xmlgen::testing::BranchTable table = xmlgen::testing::readBranchTable(QStringLiteral("BranchLines_01_32.txt"));
+  ASSERT_FALSE(table.count({0, 0})) << "malformed line: " << table.at({0, 0}).at(0).at(0).toStdString();
   const auto sections = firstSections();
   size_t branches = 0;
   for (const auto& s : sections) branches += s.branches.size();
-  ASSERT_EQ(table.size(), branches) << "every branch has its row in the table";
-  for (const auto& t : table) {
-    const PostingSection& s = sections.at(size_t(t.section - 1));
-    std::vector<QString> expected(t.rows.begin(), t.rows.end());
-    EXPECT_EQ(branchRows(conn(), s, t.branch), expected) << "section " << t.section << ", branch " << t.branch;
+  ASSERT_EQ(table.size(), branches) << "every branch has its rows in the table";
+  for (const auto& [id, months] : table) {
+    const PostingSection& s = sections.at(size_t(id.first - 1));
+    const QStringList& rows = months.count(kMonth) ? months.at(kMonth) : QStringList();
+    std::vector<QString> expected(rows.begin(), rows.end());
+    EXPECT_EQ(branchRows(conn(), s, id.second), expected) << "section " << id.first << ", branch " << id.second;
   }
 }
 

@@ -87,19 +87,17 @@ struct Recorder : GenerationProgress {
 // Every branch, run alone, yields exactly the rows the table gives it; the
 // table names every branch and gives each row to one branch only.
 TEST_F(Sections33to64, EachBranchYieldsExactlyItsOwnLines) {
-  using Branch = std::pair<int, int>;  // section, branch (1-based)
-  std::map<Branch, std::map<int, QStringList>> wanted;  // month -> keys
+  using Branch = BranchKey;
+  BranchTable wanted = readBranchTable(QStringLiteral("BranchLines_33_64.txt"));
+  ASSERT_FALSE(wanted.count({0, 0})) << "malformed line: " << wanted.at({0, 0}).at(0).at(0).toStdString();
   QSet<QString> seen;
-  const QStringList table = readText(dataPath(QStringLiteral("BranchLines_33_64.txt"))).split(QLatin1Char('\n'));
-  for (const QString& line : table) {
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    const QStringList f = line.split(QLatin1Char(' '));
-    ASSERT_EQ(f.size(), 6) << line.toStdString();
-    const QString key = QStringLiteral("%1 %2 %3").arg(f[2], f[3], f[4]);
-    EXPECT_FALSE(seen.contains(key + f[5])) << "row given to two branches: " << line.toStdString();
-    seen.insert(key + f[5]);
-    wanted[{f[0].toInt(), f[1].toInt()}][f[5].toInt()] << key;
-  }
+  for (const auto& [id, months] : wanted)
+    for (const auto& [month, rows] : months)
+      for (const QString& row : rows) {
+        const QString key = row + QLatin1Char(' ') + QString::number(month);
+        EXPECT_FALSE(seen.contains(key)) << "row given to two branches: " << key.toStdString();
+        seen.insert(key);
+      }
   int branches = 0;
   for (const auto& s : sections33to64()) {
     for (size_t i = 0; i < s.branches.size(); ++i) {

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <map>
+#include <utility>
 
 #include "database/testing/TestDatabase.h"
 #include "platform/testing/PrintQString.h"
@@ -25,6 +28,30 @@ inline QByteArray readBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
   return f.readAll();
+}
+
+// A per-branch table (data/BranchLines_*.txt): one line per posting row a
+// branch selects on its own, "section branch entry account nature month
+// [value]"; "#" starts a comment line. Answers per (section, branch) and
+// month the rows as "entry account nature[ value]", in file order; a line
+// with fewer than six fields is answered under section 0.
+using BranchKey = std::pair<int, int>;  // section, branch (1-based)
+using BranchTable = std::map<BranchKey, std::map<int, QStringList>>;
+
+inline BranchTable readBranchTable(const QString& name) {
+  BranchTable table;
+  for (const QString& line : readText(dataPath(name)).split(QLatin1Char('\n'))) {
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList f = line.split(QLatin1Char(' '));
+    if (f.size() < 6) {
+      table[{0, 0}][0] << line;
+      continue;
+    }
+    QStringList row = {f[2], f[3], f[4]};
+    row += f.mid(6);
+    table[{f[0].toInt(), f[1].toInt()}][f[5].toInt()] << row.join(QLatin1Char(' '));
+  }
+  return table;
 }
 
 class TestDb : public testdb::TestDatabase {

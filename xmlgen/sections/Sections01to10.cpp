@@ -1,6 +1,7 @@
 // Posting sections 1 to 10 of the posting file: revenue forecast, commitment,
 // requisition from the store, budget fixing, revenue recognition and
 // collection, appropriation of expense variations.
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
@@ -67,7 +68,7 @@ std::vector<PostingSection> sections01to10() {
           .filled = groups::Receita,
           .joins = {joins::RecdisB, joins::RecdisR, joins::RectabRt},
           .conditions = {"a.IE = 2",
-                         "((a.BALCO like '6211%' and a.CREDI > 0.00) or (a.BALCO like '5211%' and a.DEBIT > 0.00))"},
+                         accounts::kEvento1},
       }},
   });
 
@@ -83,7 +84,7 @@ std::vector<PostingSection> sections01to10() {
           .tipo = "2",
           .filled = groups::Receita,
           .joins = {joins::RecdisB, joins::RecdisR, joins::RectabRt},
-          .conditions = {"((a.BALCO like '6211%' and a.CREDI > 0.00) or (a.BALCO like '52121%' and a.DEBIT > 0.00))",
+          .conditions = {accounts::kEvento2,
                          "(a.EVENTO = '10.R.001')"},
       }},
   });
@@ -153,7 +154,7 @@ std::vector<PostingSection> sections01to10() {
           .filled = groups::Dotac,
           .joins = {joins::DesdisD},
           .conditions = {"a.IE = 2",
-                         "((a.BALCO like '62211%' and a.CREDI > 0.00) or (a.BALCO like '5221101%' and a.DEBIT > 0.00))"},
+                         accounts::kEvento8},
       }},
   });
 

@@ -2,6 +2,7 @@
 // interest, payment of court-ordered debts, financial transfers, retained
 // discounts, liquidation, and the opening of supplementary credit by
 // cancelling allocations.
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
@@ -46,7 +47,7 @@ std::vector<PostingBranch> liquidationBranches(const char* kind0AccountTest) {
       {.tipo = "4",
        .filled = groups::Despesa,
        .conditions = {"a.IE > 1",
-                      "((a.BALCO like '6221301%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))"}},
+                      accounts::kEvento53}},
       {.tipo = "6",
        .filled = groups::Destinacao,
        .conditions = {"a.IE > 2",
@@ -105,7 +106,7 @@ std::vector<PostingSection> sections11to21() {
         .tipo = "4",
         .filled = groups::Despesa,
         .conditions = {"a.IE > 1",
-                       "((a.BALCO like '6221303%' and a.DEBIT > 0.00) or (a.BALCO like '6221304%' and a.CREDI > 0.00))",
+                       accounts::kEvento51,
                        "a.PKEMP is not null"},
         .grouped = true,
     };
@@ -198,7 +199,7 @@ std::vector<PostingSection> sections11to21() {
               .tipo = "4",
               .filled = groups::Despesa,
               .conditions = {"a.IE > 1",
-                             "((a.BALCO like '6221303%' and a.DEBIT > 0.00) or (a.BALCO like '6221304%' and a.CREDI > 0.00))",
+                             accounts::kEvento51,
                              "a.PKEMP is not null"},
               .grouped = true,
           },

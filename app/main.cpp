@@ -1,13 +1,13 @@
 // The module's entry: the application object, then the program block.
-#include "app/BaseDados.h"
-#include "app/PrincipalRA.h"
-#include "app/Programa.h"
-#include "app/uAppException.h"
-#include "app/udm_Config.h"
+#include "app/data/MainDataModule.h"
+#include "app/windows/MainWindow.h"
+#include "app/startup/Programa.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/data/ConfigDataModule.h"
 #include "pcasp/datamodule/UnitDMPCASP.h"
 #include "platform/db/Connection.h"
-#include "xmlgen/UGeraArquivoXML.h"
-#include "xmlgen/udmGeraArqXML.h"
+#include "xmlgen/window/GenerationWindow.h"
+#include "xmlgen/window/GenerationDataModule.h"
 
 int main(int argc, char** argv) {
   app::TApplication aplicacao(argc, argv);

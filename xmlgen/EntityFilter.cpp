@@ -6,8 +6,8 @@
 namespace xmlgen {
 
 namespace {
-// Firebird takes at most 1500 values in one IN list; longer lists are split
-// into several IN lists joined by "or".
+// Firebird 3 takes at most 1500 values in one IN list; a member list is
+// written as IN lists of at most 1000 values each, joined by "or".
 constexpr int kInListMax = 1000;
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "xmlgen/Formatting.h"
 
-#include "app/Funcoes.h"
+#include "platform/text/Funcoes.h"
 
 namespace xmlgen::fmt {
 

@@ -1,5 +1,8 @@
 #include "xmlgen/JournalQuery.h"
 
+#include "xmlgen/AccountTests.h"
+#include "xmlgen/HistoryTests.h"
+
 #include <QStringList>
 #include <vector>
 
@@ -32,18 +35,18 @@ struct JournalEvent {
   QStringList with = {};
 };
 
-const QString kAnula = QStringLiteral("upper(a.DISCRI) like '%ANULA%'");
-const QString kNotAnula = QStringLiteral("upper(a.DISCRI) not like '%ANULA%'");
-const QString kAnulaLiq = QStringLiteral("upper(a.DISCRI) like '%ANULAÇÃO LIQUIDAÇÃO%'");
-const QString kLiq = QStringLiteral("upper(a.DISCRI) like 'LIQ%'");
+using history::kAnula;
+using history::kNotAnula;
+const QString& kAnulaLiq = history::kAnulacaoLiquidacao;
+const QString& kLiq = history::kLiquidacao;
 
 // Budget, revenue and expense events before the credit openings.
 std::vector<JournalEvent> eventsABeforeOpening() {
   return {
       {"1", Hist::Line, Local::Fixed, Join::R, Ie::Eq2,
-       {"((a.BALCO like '6211%' and a.CREDI > 0.00) or (a.BALCO like '5211%' and a.DEBIT > 0.00))"}},
+       {accounts::kEvento1}},
       {"2", Hist::Line, Local::Fixed, Join::R, Ie::None,
-       {"((a.BALCO like '6211%' and a.CREDI > 0.00) or (a.BALCO like '52121%' and a.DEBIT > 0.00))",
+       {accounts::kEvento2,
         "(a.EVENTO = '10.R.001')"}},
       {"4", Hist::ProductE, Local::Location, Join::CDE, Ie::Above1,
        {"((a.BALCO like '6221301%' and a.CREDI > 0.00) or (a.BALCO like '62211%' and a.DEBIT > 0.00))",
@@ -53,7 +56,7 @@ std::vector<JournalEvent> eventsABeforeOpening() {
        {"a.BALCO like '115%'", "a.CREDI > 0.00", "((a.EVENTO = '3.R.020.1') or (a.EVENTO = '3.R.078'))"},
        true},
       {"8", Hist::Line, Local::Location, Join::None, Ie::Eq2,
-       {"((a.BALCO like '62211%' and a.CREDI > 0.00) or (a.BALCO like '5221101%' and a.DEBIT > 0.00))"}},
+       {accounts::kEvento8}},
       {"14", Hist::Line, Local::Location, Join::None, Ie::Above1,
        {"(a.BALCO like '112%' and a.DEBIT > 0.00)", "a.EVENTO = '3.R.063'"}},
       {"15", Hist::Line, Local::Fixed, Join::R, Ie::Above1,
@@ -92,21 +95,21 @@ std::vector<JournalEvent> eventsABeforeOpening() {
        {"(a.BALCO like '11111%' and a.CREDI > 0.00)", "a.EVENTO = '3.R.056'"},
        true},
       {"51", Hist::Fixed, Local::Location, Join::C, Ie::Above1,
-       {"((a.BALCO like '6221303%' and a.DEBIT > 0.00) or (a.BALCO like '6221304%' and a.CREDI > 0.00))",
+       {accounts::kEvento51,
         "a.ORDPGSEQ is not null", "a.PKEMP is not null", "(a.EVENTO = '3.R.040B')"},
        true},
       {"53", Hist::ProductE, Local::Location, Join::CDE, Ie::Above1,
-       {"((a.BALCO like '6221301%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))",
+       {accounts::kEvento53,
         "a.NUMLIQ is not null", "a.PKEMP is not null", "e.BALCO_DEBITO like '3%'",
         "coalesce(d.EXTRA, 'N') = 'N'", kLiq, "a.EVENTO <> '2.R.004'"},
        true, {kLiq}, {kAnulaLiq}},
       {"54", Hist::ProductE, Local::Location, Join::CDE, Ie::Above1,
-       {"((a.BALCO like '6221301%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))",
+       {accounts::kEvento53,
         "a.NUMLIQ is not null", "a.PKEMP is not null", "e.BALCO_DEBITO like '123%'",
         "coalesce(d.EXTRA, 'N') = 'N'", kLiq, "a.EVENTO <> '2.R.004'"},
        true, {kLiq}, {kAnulaLiq}},
       {"55", Hist::ProductE, Local::Location, Join::CDE, Ie::Above1,
-       {"((a.BALCO like '6221301%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))",
+       {accounts::kEvento53,
         "a.NUMLIQ is not null", "a.PKEMP is not null", "e.BALCO_DEBITO like '115%'",
         "coalesce(d.EXTRA, 'N') = 'N'", kLiq, "a.EVENTO NOT IN ('2.R.004', '3.R.020.1')"},
        true, {kLiq}, {kAnulaLiq}},
@@ -154,33 +157,33 @@ std::vector<JournalEvent> eventsAAfterOpening() {
       "((a.EVENTO <> '3.R.040B') and (a.EVENTO <> '3.R.052B') and (a.EVENTO <> '3.R.055B'))");
   return {
       {"83", Hist::ProductE, Local::Location, Join::CED, Ie::Above1,
-       {"((a.BALCO like '6321%' and a.DEBIT > 0.00) or (a.BALCO like '6322%' and a.CREDI > 0.00))",
+       {accounts::kEvento83,
         "a.PKEMP is not null", "coalesce(d.EXTRA, 'N') = 'S'", "coalesce(d.RPROC, 'N') = 'S'",
         "d.BALCO like '3211%'", notSpecialEvents, "upper(a.DISCRI) like 'PAG%'",
         "upper(a.DISCRI) not like '%DESCONTO%'"},
        true, {}, {kAnula}},
       {"85", Hist::ProductE, Local::Location, Join::CED, Ie::Above1,
-       {"((a.BALCO like '6313%' and a.DEBIT > 0.00) or (a.BALCO like '6314%' and a.CREDI > 0.00))",
+       {accounts::kEvento85,
         "a.PKEMP is not null", "coalesce(d.EXTRA, 'N') = 'S'", "coalesce(d.RPROC, 'N') = 'N'",
         "d.BALCO like '3211%'", notSpecialEvents, "upper(a.DISCRI) like 'PAG%'",
         "upper(a.DISCRI) not like '%DESCONTO%'"},
        true, {}, {kAnula}},
       {"86", Hist::ProductE, Local::Location, Join::CED, Ie::Above1,
-       {"((a.BALCO like '6311%' and a.DEBIT > 0.00) or (a.BALCO like '6313%' and a.CREDI > 0.00))",
+       {accounts::kEvento86,
         "e.BALCO_DEBITO like '3%'", "a.PKEMP is not null", "coalesce(d.EXTRA, 'N') = 'S'",
         "coalesce(d.RPROC, 'N') = 'N'", "d.BALCO like '3211%'", kLiq},
        true, {}, {kAnula}},
       {"87", Hist::ProductE, Local::Location, Join::CED, Ie::Above1,
-       {"((a.BALCO like '6311%' and a.DEBIT > 0.00) or (a.BALCO like '6313%' and a.CREDI > 0.00))",
+       {accounts::kEvento86,
         "a.EVTCE = '87'"},
        true, {}, {kAnula}},
       {"88", Hist::ProductE, Local::Location, Join::CED, Ie::Above1,
-       {"((a.BALCO like '6311%' and a.DEBIT > 0.00) or (a.BALCO like '6313%' and a.CREDI > 0.00))",
+       {accounts::kEvento86,
         "e.BALCO_DEBITO like '115%'", "a.PKEMP is not null", "coalesce(d.EXTRA, 'N') = 'S'",
         "coalesce(d.RPROC, 'N') = 'N'", "d.BALCO like '3211%'", kLiq},
        true, {}, {"a.EVENTO NOT IN ('3.R.020.1')", kAnula}},
       {"89", Hist::Line, Local::Location, Join::None, Ie::Above1,
-       {"((a.BALCO like '62211%' and a.DEBIT > 0.00) or (a.BALCO like '5221904%' and a.CREDI > 0.00))",
+       {accounts::kEvento89,
         "a.PKEMP is null", "(a.EVTCE IS NULL or a.EVTCE = '')"}},
       {"91", Hist::Line, Local::Location, Join::None, Ie::Above1,
        {"a.EVENTO = '3.R.077'", "a.EVTCE = '91'"}},
@@ -188,11 +191,11 @@ std::vector<JournalEvent> eventsAAfterOpening() {
        {"a.EVENTO = '15.R.001'", "upper(a.DISCRI) like '%9510%'", "a.BALCO like '1111%'", kNotAnula},
        true, {kNotAnula}, {kAnula}},
       {"148", Hist::Line, Local::Fixed, Join::R, Ie::Eq2,
-       {"((a.BALCO like '6211%' and a.DEBIT > 0.00) or (a.BALCO like '5211%' and a.CREDI > 0.00))"}},
+       {accounts::kEvento148}},
       {"184", Hist::Line, Local::Location, Join::C, Ie::Above1, {"a.EVTCE = '184'"}},
       {"182", Hist::Line, Local::Location, Join::C, Ie::Above1, {"a.EVENTO = '3.R.060'"}},
       {"186", Hist::Line, Local::Location, Join::C, Ie::Above1,
-       {"((a.BALCO like '6313%' and a.DEBIT > 0.00) or (a.BALCO like '6314%' and a.CREDI > 0.00))",
+       {accounts::kEvento85,
         "a.EVENTO = '3.R.055B'"},
        true, {}, {kAnula}},
       {"189", Hist::Line, Local::Location, Join::C, Ie::Above1, {"a.EVTCE = '189'"}},
@@ -205,7 +208,7 @@ std::vector<JournalEvent> eventsAAfterOpening() {
        true, {"a.EVENTO NOT IN ('3.R.056','3.R.0561','3.R.060','3.R.040B')"},
        {"a.EVENTO NOT IN ('3.R.040','3.R.040B','3.R.056','3.R.0561','3.R.060','3.R.040B')", kAnula}},
       {"226", Hist::Line, Local::Location, Join::C, Ie::Above1,
-       {"((a.BALCO like '6321%' and a.DEBIT > 0.00) or (a.BALCO like '6322%' and a.CREDI > 0.00))",
+       {accounts::kEvento83,
         "a.EVENTO = '3.R.052B'"},
        true, {}, {kAnula}},
   };
@@ -214,7 +217,7 @@ std::vector<JournalEvent> eventsAAfterOpening() {
 std::vector<JournalEvent> eventsB() {
   return {
       {"231", Hist::ProductE, Local::Location, Join::CDE, Ie::Above1,
-       {"((a.BALCO like '6221302%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))",
+       {accounts::kEvento231,
         "a.NUMLIQ is not null", "a.PKEMP is not null", "e.BALCO_DEBITO like '2%'",
         "coalesce(d.EXTRA, 'N') = 'N'", kLiq, "a.EVENTO <> '2.R.004'"},
        true, {}, {kAnula}},
@@ -226,9 +229,9 @@ std::vector<JournalEvent> eventsB() {
        {"(a.BALCO like '23711%' and a.DEBIT > 0.00)", "a.EVTCE = '254'"}},
       {"267", Hist::Line, Local::Location, Join::C, Ie::Above1,
        {"a.EVENTO = '8.13-25'",
-        "((a.BALCO like '2371101%' and a.DEBIT > 0.00) or (a.BALCO like '2371102%' and a.CREDI > 0.00))"}},
+        accounts::kEvento267}},
       {"268", Hist::Line, Local::Location, Join::C, Ie::Above1,
-       {"((a.BALCO like '2371101%' and a.CREDI > 0.00) or (a.BALCO like '2371102%' and a.DEBIT > 0.00))",
+       {accounts::kEvento268,
         "a.EVENTO = '8.13-25'", "a.EVTCE <> '254'"}},
       {"301", Hist::Line, Local::Location, Join::None, Ie::Above1, {"a.EVTCE = '301'"}},
       {"302", Hist::Line, Local::Location, Join::None, Ie::Above1, {"a.EVTCE = '302'"}},
@@ -249,10 +252,10 @@ std::vector<JournalEvent> eventsB() {
        {"(a.BALCO like '2371103%' and a.DEBIT > 0.00)",
         "((a.EVENTO = '3.R.075' and a.GRUPO = '21') or (a.EVTCE = '436'))"}},
       {"443", Hist::Line, Local::Location, Join::None, Ie::Eq2,
-       {"((a.BALCO like '53%' and a.CREDI > 0.00) or (a.BALCO like '53%' and a.DEBIT > 0.00))",
+       {accounts::kEvento443,
         "a.EVENTO = '4.R.40'"}},
       {"455", Hist::Line, Local::Location, Join::None, Ie::Eq2,
-       {"((a.BALCO like '63%' and a.CREDI > 0.00) or (a.BALCO like '63%' and a.DEBIT > 0.00))",
+       {accounts::kEvento455,
         "a.EVENTO = '4.R.40'"}},
       {"459", Hist::Line, Local::Location, Join::None, Ie::Eq17,
        {"(a.BALCO like '4611101%' and a.CREDI > 0.00)", "a.EVENTO = 'AjPatrimon'"}},

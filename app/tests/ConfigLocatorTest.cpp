@@ -8,7 +8,9 @@
 #include <QFileInfo>
 
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
+#include "app/startup/ConfigLocator.h"
 #include "platform/Errors.h"
 
 namespace {

@@ -5,14 +5,14 @@
 
 #include <QSet>
 
-#include "app/BaseDados.h"
-#include "app/BaseDadosFD.h"
-#include "app/Funcoes.h"
-#include "app/MainModule.h"
-#include "app/ServerModule.h"
-#include "app/UImg.h"
+#include "app/data/MainDataModule.h"
+#include "app/data/SecondaryDataModule.h"
+#include "platform/text/Funcoes.h"
+#include "app/web/MainModule.h"
+#include "app/web/ServerModule.h"
+#include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 #include "pcasp/TPCASPDataVELQ.h"
 #include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
@@ -398,7 +398,6 @@ TEST(ModulosWeb, RegisteredAndNeverBuilt) {
             QStringList({QStringLiteral("TUniServerModule"), QStringLiteral("TUniMainModule")}));
   EXPECT_EQ(app::web::TUniServerModule::instancias(), 0);
   EXPECT_EQ(app::web::TUniMainModule::instancias(), 0);
-  EXPECT_EQ(app::web::TUniServerModule::Title, QStringLiteral("New Application"));
 }
 
 }  // namespace

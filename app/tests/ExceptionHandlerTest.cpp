@@ -4,9 +4,9 @@
 // failure texts.
 #include <gtest/gtest.h>
 
-#include "app/BaseDados.h"
+#include "app/data/MainDataModule.h"
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
 #include "platform/Errors.h"
 
 namespace {

@@ -1,15 +1,18 @@
 #pragma once
 // A throw-away installation for the start-up tests: an executable folder with
 // its "VELQ.INI", a data folder with the fiscal year's accounting database
-// and the chart reference database, all under one temporary folder.
+// and the chart reference database, all under one temporary folder. (The
+// databases themselves come from the shared test helper's scripts.)
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/startup/ConfigLocator.h"
 #include "database/Fixtures.h"
+#include "database/testing/TestDatabase.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Cp1252.h"
 
@@ -75,8 +78,7 @@ class Instalacao {
   void criaBancoReferencia() const {
     fixtures::createReferenceDatabase(bancoReferencia());
     platform::db::Connection c;
-    c.params().database = bancoReferencia();
-    platform::db::applyCredentials(c.params());
+    c.params() = testdb::paramsFor(bancoReferencia());
     c.execute(QStringLiteral("INSERT INTO ESTADOS_PCASP (UF, EXERC_INICIAL, UTILIZA_RECEITA_PADRAO, "
                              "UTILIZA_DESPESA_PADRAO, UTILIZA_PLANO_PADRAO) VALUES ('RS', '2015', 'N', 'N', 'S')"));
     c.close();

@@ -5,9 +5,10 @@
 //   first section, lines without "=" and lines beginning with ";" are
 //   ignored;
 // - the key is the text before the first "=", the value everything after it
-//   up to the end of the line; blanks around both are trimmed, and nothing
-//   else is interpreted (no comments after a value, no escapes, no quotes,
-//   no continuation lines, no length limit);
+//   up to the end of the line; blanks around both are trimmed, and one pair
+//   of matching quotes (single or double) around the whole value is
+//   dropped; nothing else is interpreted (no comments after a value, no
+//   escapes, no continuation lines, no length limit);
 // - section and key names compare without regard to letter case; when a
 //   section name or a key occurs twice, the first occurrence counts;
 // - lines end at LF or CR LF; the bytes are Windows-1252 (a file that

@@ -74,7 +74,10 @@ class Connection {
   static void createDatabase(const ConnectionParams& params, const QString& defaultCharset = QStringLiteral("WIN1252"));
 
   // Runs a script of statements, each ended by ';' at the end of a line;
-  // lines starting with "--" are comments. One transaction, committed at the end.
+  // lines starting with "--" are comments. Runs in the open transaction, or
+  // in one of its own committed at the end; every CREATE, ALTER, DROP or
+  // RECREATE is committed at once (a new transaction follows), so that later
+  // statements can use it.
   void executeScript(const QString& script);
 
   struct Impl;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "xmlgen/HistoryTests.h"
 #include "xmlgen/PostingSections.h"
 
 namespace xmlgen::kit {
@@ -12,8 +13,9 @@ namespace xmlgen::kit {
 // Budget execution lines (IE 2 to 29) and the same without the openings (IE 3 to 29).
 inline const QStringList kIe1 = {QStringLiteral("a.IE > 1"), QStringLiteral("a.IE < 30")};
 inline const QStringList kIe2 = {QStringLiteral("a.IE > 2"), QStringLiteral("a.IE < 30")};
-inline const QString kAnula = QStringLiteral("upper(a.DISCRI) like '%ANULA%'");
-inline const QString kNotAnula = QStringLiteral("upper(a.DISCRI) NOT like '%ANULA%'");
+// The history tests, shared with the journal-entry queries.
+using history::kAnula;
+using history::kNotAnula;
 
 // The reversal twin of an ordinary branch: typed ESTORNO, its account sides
 // exchanged and, when given, a history test added.

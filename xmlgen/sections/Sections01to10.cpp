@@ -1,6 +1,7 @@
 // Posting sections 1 to 10 of the posting file: revenue forecast, commitment,
 // requisition from the store, budget fixing, revenue recognition and
 // collection, appropriation of expense variations.
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
@@ -8,6 +9,7 @@ namespace xmlgen {
 namespace {
 
 using kit::kAnula;
+using kit::kIe1;
 using kit::reversal;
 
 // Sections 7 and 8 take the same revenue-collection branches; they differ
@@ -66,7 +68,7 @@ std::vector<PostingSection> sections01to10() {
           .filled = groups::Receita,
           .joins = {joins::RecdisB, joins::RecdisR, joins::RectabRt},
           .conditions = {"a.IE = 2",
-                         "((a.BALCO like '6211%' and a.CREDI > 0.00) or (a.BALCO like '5211%' and a.DEBIT > 0.00))"},
+                         accounts::kEvento1},
       }},
   });
 
@@ -82,7 +84,7 @@ std::vector<PostingSection> sections01to10() {
           .tipo = "2",
           .filled = groups::Receita,
           .joins = {joins::RecdisB, joins::RecdisR, joins::RectabRt},
-          .conditions = {"((a.BALCO like '6211%' and a.CREDI > 0.00) or (a.BALCO like '52121%' and a.DEBIT > 0.00))",
+          .conditions = {accounts::kEvento2,
                          "(a.EVENTO = '10.R.001')"},
       }},
   });
@@ -135,7 +137,7 @@ std::vector<PostingSection> sections01to10() {
         .content = ContentRule::Empty,
         .tipoConta = TipoContaRule::Never,
         .tipoLanc = TipoLancRule::FromColumn,
-        .commonConditions = {"a.IE > 1", "a.IE < 30", "((a.EVENTO = '3.R.020.1') or (a.EVENTO = '3.R.078'))"},
+        .commonConditions = kIe1 + QStringList{"((a.EVENTO = '3.R.020.1') or (a.EVENTO = '3.R.078'))"},
         .branches = {consumo, reversal(consumo)},
     });
   }
@@ -152,7 +154,7 @@ std::vector<PostingSection> sections01to10() {
           .filled = groups::Dotac,
           .joins = {joins::DesdisD},
           .conditions = {"a.IE = 2",
-                         "((a.BALCO like '62211%' and a.CREDI > 0.00) or (a.BALCO like '5221101%' and a.DEBIT > 0.00))"},
+                         accounts::kEvento8},
       }},
   });
 
@@ -165,8 +167,7 @@ std::vector<PostingSection> sections01to10() {
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
       .branches = {{
           .tipo = "0",
-          .conditions = {"a.IE > 1", "a.IE < 30",
-                         "((a.BALCO like '4%' and a.CREDI > 0.00) or (a.BALCO like '112%' and a.DEBIT > 0.00))",
+          .conditions = kIe1 + QStringList{"((a.BALCO like '4%' and a.CREDI > 0.00) or (a.BALCO like '112%' and a.DEBIT > 0.00))",
                          "a.EVENTO = '3.R.063'"},
       }},
   });
@@ -212,7 +213,7 @@ std::vector<PostingSection> sections01to10() {
       .content = ContentRule::Layout1ForTipo1,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::FromColumn,
-      .commonConditions = {"a.IE > 1", "a.IE < 30", "(a.EVENTO = '4.R.12' OR a.EVTCE = '18')"},
+      .commonConditions = kIe1 + QStringList{"(a.EVENTO = '4.R.12' OR a.EVTCE = '18')"},
       .branches = appropriationBranches("(a.BALCO like '21%' and a.CREDI > 0.00)"),
   });
 
@@ -223,7 +224,7 @@ std::vector<PostingSection> sections01to10() {
       .content = ContentRule::Layout1ForTipo1,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::FromColumn,
-      .commonConditions = {"a.IE > 1", "a.IE < 30", "(a.EVENTO = '3.R.098' AND a.EVTCE <> '18')"},
+      .commonConditions = kIe1 + QStringList{"(a.EVENTO = '3.R.098' AND a.EVTCE <> '18')"},
       .branches = appropriationBranches("(a.BALCO like '22%' and a.CREDI > 0.00)"),
   });
 

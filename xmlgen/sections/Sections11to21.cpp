@@ -2,16 +2,19 @@
 // interest, payment of court-ordered debts, financial transfers, retained
 // discounts, liquidation, and the opening of supplementary credit by
 // cancelling allocations.
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
 namespace {
 
+using kit::kIe1;
+using kit::kIe2;
 using kit::reversal;
 
-const char* const kLiquidacao = "upper(a.DISCRI) like 'LIQ%'";
-const char* const kAnulacaoLiquidacao = "upper(a.DISCRI) like '%ANULAÇÃO LIQUIDAÇÃO%'";
+using history::kAnulacaoLiquidacao;
+using history::kLiquidacao;
 
 
 const char* const kSumDebit = "sum(a.DEBIT)";
@@ -44,7 +47,7 @@ std::vector<PostingBranch> liquidationBranches(const char* kind0AccountTest) {
       {.tipo = "4",
        .filled = groups::Despesa,
        .conditions = {"a.IE > 1",
-                      "((a.BALCO like '6221301%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))"}},
+                      accounts::kEvento53}},
       {.tipo = "6",
        .filled = groups::Destinacao,
        .conditions = {"a.IE > 2",
@@ -53,7 +56,7 @@ std::vector<PostingBranch> liquidationBranches(const char* kind0AccountTest) {
   std::vector<PostingBranch> out;
   for (const auto& b : ordinary) {
     PostingBranch ord = b;
-    ord.conditions << QString::fromUtf8(kLiquidacao);
+    ord.conditions << kLiquidacao;
     out.push_back(ord);
     out.push_back(reversal(b, kAnulacaoLiquidacao));
   }
@@ -103,7 +106,7 @@ std::vector<PostingSection> sections11to21() {
         .tipo = "4",
         .filled = groups::Despesa,
         .conditions = {"a.IE > 1",
-                       "((a.BALCO like '6221303%' and a.DEBIT > 0.00) or (a.BALCO like '6221304%' and a.CREDI > 0.00))",
+                       accounts::kEvento51,
                        "a.PKEMP is not null"},
         .grouped = true,
     };
@@ -138,7 +141,7 @@ std::vector<PostingSection> sections11to21() {
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
       .branches = {{
           .tipo = "0",
-          .conditions = {"a.IE > 1", "a.IE < 30", "(a.EVENTO = '3.R.093')"},
+          .conditions = kIe1 + QStringList{"(a.EVENTO = '3.R.093')"},
           .overrides = {{Column::ISF, "'P'"}},
           .grouped = true,
       }},
@@ -151,7 +154,7 @@ std::vector<PostingSection> sections11to21() {
       .content = ContentRule::Layout1ForTipo1,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
-      .commonConditions = {"a.IE > 1", "a.IE < 30", "a.EVENTO = '3.R.073'"},
+      .commonConditions = kIe1 + QStringList{"a.EVENTO = '3.R.073'"},
       .branches = {
           {
               .tipo = "0",
@@ -196,7 +199,7 @@ std::vector<PostingSection> sections11to21() {
               .tipo = "4",
               .filled = groups::Despesa,
               .conditions = {"a.IE > 1",
-                             "((a.BALCO like '6221303%' and a.DEBIT > 0.00) or (a.BALCO like '6221304%' and a.CREDI > 0.00))",
+                             accounts::kEvento51,
                              "a.PKEMP is not null"},
               .grouped = true,
           },
@@ -322,7 +325,7 @@ std::vector<PostingSection> sections11to21() {
       .content = ContentRule::ByTipo1to6,
       .tipoConta = TipoContaRule::UnlessZero,
       .tipoLanc = TipoLancRule::AlwaysOrdinario,
-      .commonConditions = {"a.IE > 2", "a.IE < 30", "a.EVTCE = '64'"},
+      .commonConditions = kIe2 + QStringList{"a.EVTCE = '64'"},
       .branches = {
           {
               .tipo = "3",

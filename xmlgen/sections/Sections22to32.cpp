@@ -4,11 +4,14 @@
 // credit on the budget allocation (kind 3, lines without a commitment) and
 // its funding source (kind 6); they differ in the event code and in the two
 // account prefixes.
-#include "xmlgen/PostingSections.h"
+#include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
 
 namespace {
+
+using kit::kIe2;
+using kit::section;
 
 struct CreditOpening {
   int number;
@@ -24,7 +27,7 @@ PostingSection creditOpening(const CreditOpening& c) {
       .tipo = "3",
       .filled = groups::Dotac,
       .joins = {joins::DesdisD},
-      .conditions = {"a.IE > 2", "a.IE < 30", c.appropriationTest, "a.PKEMP is null"},
+      .conditions = kIe2 + QStringList{c.appropriationTest, "a.PKEMP is null"},
   };
   dotacao.conditions << c.eventTests;
   // The supplier join contributes nothing and admits every line.
@@ -32,18 +35,13 @@ PostingSection creditOpening(const CreditOpening& c) {
       .tipo = "6",
       .filled = groups::Destinacao,
       .joins = {joins::DesforD},
-      .conditions = {"a.IE > 2", "a.IE < 30", c.sourceTest},
+      .conditions = kIe2 + QStringList{c.sourceTest},
   };
   fonte.conditions << c.eventTests;
-  return {
-      .number = c.number,
-      .caption = QString::fromUtf8(c.caption),
-      .third = ThirdColumn::None,
-      .content = c.content,
-      .tipoConta = TipoContaRule::UnlessZero,
-      .tipoLanc = TipoLancRule::AlwaysOrdinario,
-      .branches = {dotacao, fonte},
-  };
+  PostingSection s =
+      section(c.number, c.caption, ThirdColumn::None, c.content, TipoContaRule::UnlessZero, TipoLancRule::AlwaysOrdinario);
+  s.branches = {dotacao, fonte};
+  return s;
 }
 
 // Appropriation: '52212' + credit type ('01' supplementary, '02' special,

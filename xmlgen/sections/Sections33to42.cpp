@@ -3,6 +3,7 @@
 // appropriations (89), transfer of obligations to the long term (91),
 // deduction of realised revenue (117) and of the initial revenue forecast
 // (148), receipt of judicial deposits (182).
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
@@ -130,16 +131,16 @@ std::vector<PostingSection> sections33to42() {
   std::vector<PostingSection> v;
 
   v.push_back(payment(33, "83-PAGAMENTO DE RESTOS A PAGAR PROCESSADOS", "S",
-                      "((a.BALCO like '6321%' and a.DEBIT > 0.00) or (a.BALCO like '6322%' and a.CREDI > 0.00))"));
+                      accounts::kEvento83));
   v.push_back(payment(34, "85-PAGAMENTO DE RESTOS A PAGAR NÃO PROCESSADOS", "N",
-                      "((a.BALCO like '6313%' and a.DEBIT > 0.00) or (a.BALCO like '6314%' and a.CREDI > 0.00))"));
+                      accounts::kEvento85));
 
   v.push_back(liquidation(35, "86-LIQUIDAÇÃO DE RESTOS A PAGAR NÃO PROCESSADOS", "3", kLiquidationExpense,
                           kLiquidationSource, notProcessed("3%")));
   // Fixed-asset acquisitions: recognised by the court event alone.
   v.push_back(liquidation(
       36, "87-LIQUIDAÇÃO DE RESTOS A PAGAR NÃO PROCESSADOS DE AQUISIÇÃO DE IMOBILIZADO", "123",
-      "((a.BALCO like '6311%' and a.DEBIT > 0.00) or (a.BALCO like '6313%' and a.CREDI > 0.00))",
+      accounts::kEvento86,
       "((a.BALCO like '82112%' and a.DEBIT > 0.00)   or (a.BALCO like '8211301%' and a.CREDI > 0.00))",
       {"a.EVTCE = '87'"}));
   {
@@ -159,7 +160,7 @@ std::vector<PostingSection> sections33to42() {
         {.tipo = "3",
          .filled = groups::Dotac,
          .joins = {joins::DesdisD},
-         .conditions = kIe1 + QStringList{"((a.BALCO like '62211%' and a.DEBIT > 0.00) or (a.BALCO like '5221904%' and a.CREDI > 0.00))",
+         .conditions = kIe1 + QStringList{accounts::kEvento89,
                                           "a.PKEMP is null", "(a.EVTCE IS NULL or a.EVTCE = '')"}},
         {.tipo = "6",
          .filled = groups::Destinacao,
@@ -237,7 +238,7 @@ std::vector<PostingSection> sections33to42() {
                    .filled = groups::Receita,
                    .joins = {joins::RecdisB, joins::RecdisR, joins::RectabRt},
                    .conditions = {"a.IE = 2",
-                                  "((a.BALCO like '6211%' and a.DEBIT > 0.00) or (a.BALCO like '5211%' and a.CREDI > 0.00))"}}};
+                                  accounts::kEvento148}}};
     v.push_back(std::move(s));
   }
 

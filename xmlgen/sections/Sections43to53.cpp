@@ -4,6 +4,7 @@
 // expenses recognised as liabilities beforehand (231, 232), the liability
 // adjustment (254), the year's surplus or deficit transfer (267, 268) and the
 // balance transfer between current liabilities (301).
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
@@ -165,7 +166,7 @@ std::vector<PostingSection> sections43to53() {
     addTwins(s.branches, {.tipo = "4",
                           .filled = groups::Despesa,
                           .ie = kIe1,
-                          .test = "((a.BALCO like '6221302%' and a.DEBIT > 0.00) or (a.BALCO like '6221303%' and a.CREDI > 0.00))",
+                          .test = accounts::kEvento231,
                           .estorno = {kAnula}});
     addTwins(s.branches, {.tipo = "6",
                           .filled = groups::Destinacao,
@@ -233,10 +234,10 @@ std::vector<PostingSection> sections43to53() {
 
   v.push_back(resultTransfer(
       51, "267-TRANSFERÊNCIA DO SUPERÁVIT DO EXERCÍCIO PARA A CONTA SUPERÁVIT OU DÉFICITS DE EXERCÍCIOS ANTERIORES",
-      "((a.BALCO like '2371101%' and a.DEBIT > 0.00) or (a.BALCO like '2371102%' and a.CREDI > 0.00))"));
+      accounts::kEvento267));
   v.push_back(resultTransfer(
       52, "268-TRANSFERÊNCIA DO DÉFICIT DO EXERCÍCIO PARA A CONTA SUPERÁVIT OU DÉFICITS DE EXERCÍCIOS ANTERIORES",
-      "((a.BALCO like '2371101%' and a.CREDI > 0.00) or (a.BALCO like '2371102%' and a.DEBIT > 0.00))"));
+      accounts::kEvento268));
 
   {
     // Every line of the month with the event key, whatever its account, side

@@ -3,6 +3,7 @@
 // (348), reclassifications (369, 443, 455), the bank transfer exclusive to the
 // health programme (400), earlier years' debts (436), revaluation (459), and
 // in December the year's closing postings ("ENCERRAMENTO").
+#include "xmlgen/AccountTests.h"
 #include "xmlgen/sections/SectionKit.h"
 
 namespace xmlgen {
@@ -202,9 +203,9 @@ std::vector<PostingSection> sections54to64() {
   }
 
   v.push_back(reclassification(61, "443-RECLASSIFICAÇÃO DA INSCRIÇÃO DE RESTOS A PAGAR",
-                               "((a.BALCO like '53%' and a.CREDI > 0.00) or (a.BALCO like '53%' and a.DEBIT > 0.00))"));
+                               accounts::kEvento443));
   v.push_back(reclassification(62, "455-RECLASSIFICAÇÃO DE EXECUÇÃO DE RESTOS A PAGAR",
-                               "((a.BALCO like '63%' and a.CREDI > 0.00) or (a.BALCO like '63%' and a.DEBIT > 0.00))"));
+                               accounts::kEvento455));
 
   {
     // Revaluation of movable goods, summed per account and side.

@@ -35,26 +35,39 @@ class Generation : public ::testing::Test {
   static QString expected(const QString& name) { return readText(dataPath(name)); }
 };
 
-TEST_F(Generation, MonthOfOneEntityMatchesTheHandWrittenFiles) {
-  Recorder rec;
-  const auto in = input(5, EntityFilter::entity(QStringLiteral("1")), &rec);
-  EXPECT_EQ(Gera_Lancamento(in), QStringLiteral("1"));
-  Gera_Partida(in, testSections());
-  EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QStringLiteral("Lancamento_05_ug1.xml")));
-  EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QStringLiteral("Partida_05_ug1.xml")));
-  // The posting step's captions in section order, the closing section skipped.
-  const QStringList wanted = {
-      QStringLiteral("status Lancamento 2"), QStringLiteral("part 6"), QStringLiteral("part 1"),
-      QStringLiteral("status Lancamento.xml 1"), QStringLiteral("status Partida 2"),
-      QStringLiteral("caption 1-PREVISÃO INICIAL DA RECEITA"), QStringLiteral("part 1"),
-      QStringLiteral("caption 4-EMPENHAMENTO DA DESPESA ORÇAMENTÁRIA"), QStringLiteral("part 4"),
-      QStringLiteral("caption 18-APROPRIAÇÃO DAS VARIAÇÕES PATRIMONIAIS DIMINUTIVAS, NO LONGO PRAZO, CURTO DA "
-                     "EXECUÇÃO ORÇAMENTÁRIA"),
-      QStringLiteral("part 2"), QStringLiteral("caption 23-DEPRECIAÇÃO ACUMULADA DE BENS MÓVEIS"),
-      QStringLiteral("part 2"), QStringLiteral("caption 58-TRANSFERÊNCIAS FINANCEIRAS RECEBIDAS"),
-      QStringLiteral("part 3"), QStringLiteral("caption 443-RECLASSIFICAÇÃO DA INSCRIÇÃO DE RESTOS A PAGAR"),
-      QStringLiteral("part 1"), QStringLiteral("status Partida.xml 1")};
-  EXPECT_EQ(rec.events, wanted);
+// One entity's month, in an ordinary month and in December (which adds the
+// year's closing), against the hand-written files.
+TEST_F(Generation, MonthsOfOneEntityMatchTheHandWrittenFiles) {
+  struct Case {
+    int month;
+    const char* lancamento;
+    const char* partida;
+  };
+  for (const Case& c : {Case{5, "Lancamento_05_ug1.xml", "Partida_05_ug1.xml"},
+                        Case{12, "Lancamento_12_ug1.xml", "Partida_12_ug1.xml"}}) {
+    SCOPED_TRACE(c.month);
+    Recorder rec;
+    const auto in = input(c.month, EntityFilter::entity(QStringLiteral("1")), &rec);
+    EXPECT_EQ(Gera_Lancamento(in), QStringLiteral("1"));
+    Gera_Partida(in, testSections());
+    EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QLatin1String(c.lancamento)));
+    EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QLatin1String(c.partida)));
+    EXPECT_EQ(rec.events.contains(QStringLiteral("caption ENCERRAMENTO")), c.month == 12);
+    if (c.month != 5) continue;
+    // The posting step's captions in section order, the closing section skipped.
+    const QStringList wanted = {
+        QStringLiteral("status Lancamento 2"), QStringLiteral("part 6"), QStringLiteral("part 1"),
+        QStringLiteral("status Lancamento.xml 1"), QStringLiteral("status Partida 2"),
+        QStringLiteral("caption 1-PREVISÃO INICIAL DA RECEITA"), QStringLiteral("part 1"),
+        QStringLiteral("caption 4-EMPENHAMENTO DA DESPESA ORÇAMENTÁRIA"), QStringLiteral("part 4"),
+        QStringLiteral("caption 18-APROPRIAÇÃO DAS VARIAÇÕES PATRIMONIAIS DIMINUTIVAS, NO LONGO PRAZO, CURTO DA "
+                       "EXECUÇÃO ORÇAMENTÁRIA"),
+        QStringLiteral("part 2"), QStringLiteral("caption 23-DEPRECIAÇÃO ACUMULADA DE BENS MÓVEIS"),
+        QStringLiteral("part 2"), QStringLiteral("caption 58-TRANSFERÊNCIAS FINANCEIRAS RECEBIDAS"),
+        QStringLiteral("part 3"), QStringLiteral("caption 443-RECLASSIFICAÇÃO DA INSCRIÇÃO DE RESTOS A PAGAR"),
+        QStringLiteral("part 1"), QStringLiteral("status Partida.xml 1")};
+    EXPECT_EQ(rec.events, wanted);
+  }
 }
 
 TEST_F(Generation, GroupAndEveryEntityTakeTheirMembersLines) {
@@ -71,16 +84,6 @@ TEST_F(Generation, GroupAndEveryEntityTakeTheirMembersLines) {
   }
   Gera_Partida(input(5, EntityFilter::group(QStringLiteral("9"))), testSections());
   EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QStringLiteral("Partida_05_grupo.xml")));
-}
-
-TEST_F(Generation, DecemberAddsTheYearsClosing) {
-  Recorder rec;
-  const auto in = input(12, EntityFilter::entity(QStringLiteral("1")), &rec);
-  EXPECT_EQ(Gera_Lancamento(in), QStringLiteral("1"));
-  Gera_Partida(in, testSections());
-  EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QStringLiteral("Lancamento_12_ug1.xml")));
-  EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QStringLiteral("Partida_12_ug1.xml")));
-  EXPECT_TRUE(rec.events.contains(QStringLiteral("caption ENCERRAMENTO")));
 }
 
 TEST_F(Generation, StatusIsNothingFoundOnlyWhenNeitherQueryFindsAnEntry) {

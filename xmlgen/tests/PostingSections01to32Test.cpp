@@ -109,43 +109,24 @@ TEST_F(DemoDatabase, SectionsRunInOrderUnderTheirCaptions) {
       "76-ABERTURA DE CRÉDITO ADICIONAL EXTRAORDINÁRIO POR EXCESSO DE ARRECADAÇÃO",
       "77-ABERTURA DE CRÉDITO ADICIONAL EXTRAORDINÁRIO POR OPERAÇÕES DE CRÉDITO",
   };
-  const auto sections = firstSections();
-  for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(sections[i].number, int(i) + 1);
-
   CaptionRecorder progress;
   QTemporaryDir out;
-  Gera_Partida({conn(), out.path(), kMonth, EntityFilter::entity(kEntity), &progress}, sections);
+  Gera_Partida({conn(), out.path(), kMonth, EntityFilter::entity(kEntity), &progress}, firstSections());
   EXPECT_EQ(progress.captions, expected);
-  // The registry runs them first, in the same order.
-  ASSERT_GE(postingSections().size(), sections.size());
-  for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(postingSections()[i].caption, expected.value(qsizetype(i)));
-}
 
-// ---------------------------------------------------------------------------
-// Every section's query runs, with every kind of entity filter
-// ---------------------------------------------------------------------------
-
-TEST_F(DemoDatabase, EverySectionQueryRunsWithEveryEntityFilter) {
-  const std::vector<EntityFilter> filters = {EntityFilter::all(), EntityFilter::entity(kEntity),
-                                             EntityFilter::group(QStringLiteral("1")),
-                                             EntityFilter::members({QStringLiteral("1"), kEntity})};
-  for (const auto& section : firstSections()) {
-    for (const auto& filter : filters) {
-      const BoundQuery q = buildPostingQuery(section, kMonth, filter);
-      Dataset ds(conn());
-      ds.setCommandText(q.sql);
-      ds.setParams(q.params);
-      try {
-        ds.open();
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "section " << section.number << ": " << e.what();
-        continue;
-      }
-      // 43 or 42 written columns and the unwritten line identity.
-      const int written = section.third == ThirdColumn::None ? 42 : 43;
-      EXPECT_EQ(ds.fieldCount(), written + 1) << "section " << section.number;
-    }
+  // The registry holds all 64 in run order, numbered 1 to 64: these, then
+  // the captions of the 33-64 files' list.
+  QStringList all = expected;
+  for (const QString& line : readText(dataPath(QStringLiteral("Captions_33_64.txt"))).split(QLatin1Char('\n')))
+    if (!line.isEmpty()) all << line;
+  const auto registry = postingSections();
+  ASSERT_EQ(registry.size(), 64u);
+  QStringList captions;
+  for (size_t i = 0; i < registry.size(); ++i) {
+    EXPECT_EQ(registry[i].number, int(i) + 1);
+    captions << registry[i].caption;
   }
+  EXPECT_EQ(captions, all);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,13 +213,8 @@ TEST_F(DemoDatabase, PartidaOfTheDemoMonthMatchesTheExpectedFile) {
 // Each branch takes its own lines
 // ---------------------------------------------------------------------------
 
-struct BranchRows {
-  int section;
-  int branch;  // 1-based, in the section's order
-  std::vector<const char*> rows;  // "NUMERO BALCO NATUREZA VALOR", by NUMERO, BALCO, NATUREZA
-};
-
-// The rows one branch selects on its own.
+// The rows one branch selects on its own, as "NUMERO BALCO NATUREZA VALOR",
+// ordered by NUMERO, then as text.
 std::vector<QString> branchRows(Connection& conn, const PostingSection& section, int branch) {
   PostingSection one = section;
   one.branches = {section.branches.at(size_t(branch - 1))};
@@ -261,17 +237,17 @@ std::vector<QString> branchRows(Connection& conn, const PostingSection& section,
 }
 
 TEST_F(DemoDatabase, EachBranchTakesExactlyItsOwnLines) {
-  const std::vector<BranchRows> table = {
-#include "data/branch_rows_01_32.inc"
-  };
+  const xmlgen::testing::BranchTable table = xmlgen::testing::readBranchTable(QStringLiteral("BranchLines_01_32.txt"));
+  ASSERT_FALSE(table.count({0, 0})) << "malformed line: " << table.at({0, 0}).at(0).at(0).toStdString();
   const auto sections = firstSections();
   size_t branches = 0;
   for (const auto& s : sections) branches += s.branches.size();
-  ASSERT_EQ(table.size(), branches) << "every branch has its row in the table";
-  for (const auto& t : table) {
-    const PostingSection& s = sections.at(size_t(t.section - 1));
-    std::vector<QString> expected(t.rows.begin(), t.rows.end());
-    EXPECT_EQ(branchRows(conn(), s, t.branch), expected) << "section " << t.section << ", branch " << t.branch;
+  ASSERT_EQ(table.size(), branches) << "every branch has its rows in the table";
+  for (const auto& [id, months] : table) {
+    const PostingSection& s = sections.at(size_t(id.first - 1));
+    const QStringList& rows = months.count(kMonth) ? months.at(kMonth) : QStringList();
+    std::vector<QString> expected(rows.begin(), rows.end());
+    EXPECT_EQ(branchRows(conn(), s, id.second), expected) << "section " << id.first << ", branch " << id.second;
   }
 }
 

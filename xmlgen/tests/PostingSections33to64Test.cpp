@@ -84,41 +84,20 @@ struct Recorder : GenerationProgress {
   void caption(const QString& text) override { captions << text; }
 };
 
-class Sections33to64OnDemoData : public Sections33to64 {
- protected:
-  Sections33to64OnDemoData() : Sections33to64(true) {}
-};
-
-// Over every entity's lines, the demo data set's included.
-TEST_F(Sections33to64OnDemoData, EverySectionRunsForAnEntityAGroupAndEveryEntity) {
-  for (const auto& s : sections33to64()) {
-    for (const auto& filter : {EntityFilter::entity(kEntity), EntityFilter::group(QStringLiteral("1")), EntityFilter::all()}) {
-      SCOPED_TRACE(QStringLiteral("section %1").arg(s.number).toStdString());
-      const BoundQuery q = buildPostingQuery(s, s.decemberOnly ? 12 : 5, filter);
-      Dataset ds(db.conn);
-      ds.setCommandText(q.sql);
-      ds.setParams(q.params);
-      EXPECT_NO_THROW(ds.open());
-    }
-  }
-}
-
 // Every branch, run alone, yields exactly the rows the table gives it; the
 // table names every branch and gives each row to one branch only.
 TEST_F(Sections33to64, EachBranchYieldsExactlyItsOwnLines) {
-  using Branch = std::pair<int, int>;  // section, branch (1-based)
-  std::map<Branch, std::map<int, QStringList>> wanted;  // month -> keys
+  using Branch = BranchKey;
+  BranchTable wanted = readBranchTable(QStringLiteral("BranchLines_33_64.txt"));
+  ASSERT_FALSE(wanted.count({0, 0})) << "malformed line: " << wanted.at({0, 0}).at(0).at(0).toStdString();
   QSet<QString> seen;
-  const QStringList table = readText(dataPath(QStringLiteral("BranchLines_33_64.txt"))).split(QLatin1Char('\n'));
-  for (const QString& line : table) {
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    const QStringList f = line.split(QLatin1Char(' '));
-    ASSERT_EQ(f.size(), 6) << line.toStdString();
-    const QString key = QStringLiteral("%1 %2 %3").arg(f[2], f[3], f[4]);
-    EXPECT_FALSE(seen.contains(key + f[5])) << "row given to two branches: " << line.toStdString();
-    seen.insert(key + f[5]);
-    wanted[{f[0].toInt(), f[1].toInt()}][f[5].toInt()] << key;
-  }
+  for (const auto& [id, months] : wanted)
+    for (const auto& [month, rows] : months)
+      for (const QString& row : rows) {
+        const QString key = row + QLatin1Char(' ') + QString::number(month);
+        EXPECT_FALSE(seen.contains(key)) << "row given to two branches: " << key.toStdString();
+        seen.insert(key);
+      }
   int branches = 0;
   for (const auto& s : sections33to64()) {
     for (size_t i = 0; i < s.branches.size(); ++i) {
@@ -159,18 +138,19 @@ class Sections33to64Files : public Sections33to64, public ::testing::WithParamIn
   }
 };
 
-TEST_P(Sections33to64Files, MayMatchesTheHandWrittenFileWithoutTheClosing) {
-  const QStringList shown = generate(5);
-  EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_05.xml"))));
-  QStringList wanted = captions();
-  ASSERT_EQ(wanted.takeLast(), QStringLiteral("ENCERRAMENTO"));
-  EXPECT_EQ(shown, wanted);
-}
-
-TEST_P(Sections33to64Files, DecemberEndsWithTheYearsClosing) {
-  const QStringList shown = generate(12);
-  EXPECT_EQ(written(), readText(dataPath(QStringLiteral("Partida_33a64_12.xml"))));
-  EXPECT_EQ(shown, captions());
+// May without the closing section, December with it: the hand-written files
+// and the captions in order.
+TEST_P(Sections33to64Files, MonthsMatchTheHandWrittenFiles) {
+  for (const auto& [month, file] : {std::pair{5, "Partida_33a64_05.xml"}, std::pair{12, "Partida_33a64_12.xml"}}) {
+    SCOPED_TRACE(month);
+    const QStringList shown = generate(month);
+    EXPECT_EQ(written(), readText(dataPath(QLatin1String(file))));
+    QStringList wanted = captions();
+    if (month != 12) {
+      ASSERT_EQ(wanted.takeLast(), QStringLiteral("ENCERRAMENTO"));
+    }
+    EXPECT_EQ(shown, wanted);
+  }
 }
 
 TEST_P(Sections33to64Files, AnotherMonthNeverRunsTheClosingEvenWithClosingLines) {

@@ -1,5 +1,5 @@
 // The SQL of the journal and posting queries: reversal twins, the entity
-// filter's forms, bound values, and that every query runs on the schema.
+// filter's forms, bound values, and that every query runs on the demo data.
 #include <gtest/gtest.h>
 
 #include "TestDb.h"
@@ -123,20 +123,33 @@ class QueriesOnSchema : public ::testing::Test {
   }
 };
 
-TEST_F(QueriesOnSchema, EveryJournalAndPostingQueryRuns) {
+// Every query of both files runs on the full demo rows (every branch has
+// lines there), with every kind of entity filter, in an ordinary month and in
+// December, and answers the columns the writers read.
+TEST(QueriesOnDemoData, EveryJournalAndPostingQueryRunsWithEveryFilter) {
+  testdb::DemoInstallation demo(fixtures::Content::Full);
   const EntityFilter filters[] = {EntityFilter::all(), EntityFilter::entity(QStringLiteral("1")),
-                                  EntityFilter::members({QStringLiteral("1"), QStringLiteral("2")}),
-                                  EntityFilter::group(QStringLiteral("9"))};
-  for (const auto& f : filters) {
-    EXPECT_EQ(rows(buildJournalQueryA(12, f)), 0);
-    EXPECT_EQ(rows(buildJournalQueryB(12, f)), 0);
-  }
-  auto sections = testSections();
-  for (const auto& s : postingSections()) sections.push_back(s);
-  for (const auto& s : sections) {
-    if (s.branches.empty()) continue;
-    SCOPED_TRACE(s.caption.toStdString());
-    EXPECT_NO_THROW(EXPECT_EQ(rows(buildPostingQuery(s, 12, EntityFilter::entity(QStringLiteral("1")))), 0));
+                                  EntityFilter::group(QStringLiteral("1")),
+                                  EntityFilter::members({QStringLiteral("1"), QStringLiteral("33")})};
+  const auto columns = [&demo](const BoundQuery& q) {
+    platform::db::Dataset ds(demo.accounting);
+    ds.setCommandText(q.sql);
+    ds.setParams(q.params);
+    ds.open();
+    return ds.fieldCount();
+  };
+  for (int month : {5, 12}) {
+    for (const auto& f : filters) {
+      SCOPED_TRACE(QStringLiteral("month %1, filter %2").arg(month).arg(int(f.kind)).toStdString());
+      EXPECT_NO_THROW(EXPECT_EQ(columns(buildJournalQueryA(month, f)), 7));
+      EXPECT_NO_THROW(EXPECT_EQ(columns(buildJournalQueryB(month, f)), 7));
+      for (const auto& s : postingSections()) {
+        SCOPED_TRACE(QStringLiteral("section %1").arg(s.number).toStdString());
+        // 43 or 42 written columns and the unwritten line identity.
+        const int written = s.third == ThirdColumn::None ? 42 : 43;
+        EXPECT_NO_THROW(EXPECT_EQ(columns(buildPostingQuery(s, month, f)), written + 1));
+      }
+    }
   }
 }
 

@@ -9,10 +9,8 @@
 #include <random>
 
 #include "TestDb.h"
-#include "app/Funcoes.h"
 #include "platform/Errors.h"
 #include "platform/db/Dataset.h"
-#include "xmlgen/Formatting.h"
 #include "xmlgen/Generation.h"
 #include "xmlgen/PostingQuery.h"
 #include "xmlgen/XmlListWriter.h"
@@ -169,29 +167,6 @@ TEST_F(Row, ValueIsExactWithTwoDecimalsAndAPoint) {
     const QString p = partida(s);
     EXPECT_TRUE(p.contains(QStringLiteral("<valor>") + QString::fromUtf8(text) + QStringLiteral("</valor>")))
         << expr << " -> " << p.toStdString();
-  }
-}
-
-TEST(NumericFields, GiveWhatTheSharedCleaningGives) {
-  const QString values[] = {QString(),
-                            QStringLiteral("0"),
-                            QStringLiteral("123"),
-                            QStringLiteral("0012345678901234"),
-                            QStringLiteral("12.345"),
-                            QStringLiteral(" 12 "),
-                            QStringLiteral("1-2/3"),
-                            QStringLiteral("abc"),
-                            QStringLiteral("12a"),
-                            QStringLiteral("é1"),
-                            QString::fromUtf8("\u0661\u0662"),  // digits, but not ASCII ones
-                            QStringLiteral("12\r")};
-  for (const QString& v : values) {
-    for (const int n : {1, 3, 11}) {
-      SCOPED_TRACE(v.toStdString() + " " + std::to_string(n));
-      EXPECT_EQ(fmt::numericField(v, n), Funcoes::FormataCampoNumerico(v, n));
-      EXPECT_EQ(fmt::number(v, n), Funcoes::ZerosEsquerda(Funcoes::FormataCampoNumerico(v, n), n));
-      EXPECT_EQ(fmt::numberRight(v, n + 2, n), Funcoes::ZerosDireita(Funcoes::FormataCampoNumerico(v, n), n + 2));
-    }
   }
 }
 

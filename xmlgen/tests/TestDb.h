@@ -1,17 +1,16 @@
 #pragma once
-// An embedded accounting database for the tests, in its own temporary folder,
-// built with the project's schema and the small fixture month.
+// The generator's test database: an empty accounting database (the shared
+// test helper) with the small fixture month, and an output folder beside it;
+// and the paths of the fixture and expected files.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QString>
-#include <ostream>
+#include <QStringList>
+#include <map>
+#include <utility>
 
-#include "database/Fixtures.h"
-#include "platform/db/Connection.h"
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "database/testing/TestDatabase.h"
+#include "platform/testing/PrintQString.h"
 
 namespace xmlgen::testing {
 
@@ -31,20 +30,38 @@ inline QByteArray readBytes(const QString& path) {
   return f.readAll();
 }
 
-class TestDb {
+// A per-branch table (data/BranchLines_*.txt): one line per posting row a
+// branch selects on its own, "section branch entry account nature month
+// [value]"; "#" starts a comment line. Answers per (section, branch) and
+// month the rows as "entry account nature[ value]", in file order; a line
+// with fewer than six fields is answered under section 0.
+using BranchKey = std::pair<int, int>;  // section, branch (1-based)
+using BranchTable = std::map<BranchKey, std::map<int, QStringList>>;
+
+inline BranchTable readBranchTable(const QString& name) {
+  BranchTable table;
+  for (const QString& line : readText(dataPath(name)).split(QLatin1Char('\n'))) {
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList f = line.split(QLatin1Char(' '));
+    if (f.size() < 6) {
+      table[{0, 0}][0] << line;
+      continue;
+    }
+    QStringList row = {f[2], f[3], f[4]};
+    row += f.mid(6);
+    table[{f[0].toInt(), f[1].toInt()}][f[5].toInt()] << row.join(QLatin1Char(' '));
+  }
+  return table;
+}
+
+class TestDb : public testdb::TestDatabase {
  public:
   // schema only when withFixture is false
   explicit TestDb(bool withFixture = true) {
-    const QString file = dir.filePath(QStringLiteral("VELQ2024.FDB"));
-    fixtures::createAccountingDatabase(file);
-    conn.params().database = file;
-    platform::db::applyCredentials(conn.params());
-    if (withFixture) conn.executeScript(readText(dataPath(QStringLiteral("fixture.sql"))));
+    if (withFixture) run(readText(dataPath(QStringLiteral("fixture.sql"))));
     out = dir.filePath(QStringLiteral("XML"));
     QDir().mkpath(out);
   }
-  QTemporaryDir dir;
-  platform::db::Connection conn;
   QString out;  // output folder
 };
 

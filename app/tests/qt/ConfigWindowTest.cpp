@@ -8,10 +8,10 @@
 #include <QTest>
 #include <map>
 
-#include "BancoTeste.h"
-#include "app/BaseDados.h"
-#include "app/UConfig.h"
-#include "app/udm_Config.h"
+#include "database/testing/TestDatabase.h"
+#include "app/data/MainDataModule.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
 
 using app::TFrmConfig;
@@ -76,13 +76,13 @@ class ConfigWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<teste::BancoTeste> banco;
+  std::unique_ptr<testdb::TestDatabase> banco;
   std::unique_ptr<app::Tdm_Config> dmConfig;
 
   // Every journal line's number, by id ("" for NULL).
   std::map<int, QString> numeros() {
     std::map<int, QString> out;
-    platform::db::Dataset ds(banco->conexao);
+    platform::db::Dataset ds(banco->conn);
     ds.setCommandText(QStringLiteral("SELECT ID, SEQ_TIRVEL FROM CONDIA_TCE ORDER BY ID"));
     ds.open();
     for (ds.first(); !ds.eof(); ds.next()) out[int(ds.field(0).asInteger())] = ds.field(1).asString();
@@ -109,11 +109,11 @@ class ConfigWindowTest : public QObject {
   void initTestCase() { platform::ui::setApplicationTitle(u("TCE-RA [ZORBI]")); }
 
   void init() {
-    banco = std::make_unique<teste::BancoTeste>();
-    banco->executa(QString::fromUtf8(kEmpresas));
-    banco->executa(QString::fromUtf8(kLinhas));
-    banco->executa(QString::fromUtf8(kGrupos));
-    dmConfig = std::make_unique<app::Tdm_Config>(banco->conexao);
+    banco = std::make_unique<testdb::TestDatabase>();
+    banco->run(QString::fromUtf8(kEmpresas));
+    banco->run(QString::fromUtf8(kLinhas));
+    banco->run(QString::fromUtf8(kGrupos));
+    dmConfig = std::make_unique<app::Tdm_Config>(banco->conn);
   }
 
   void cleanup() {
@@ -236,7 +236,7 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(j->ProgTotal->totalParts(), 0);
 
     // Another "Confirmar" renumbers the same month and entity again.
-    banco->executa(QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = NULL WHERE ID = 14;\n"));
+    banco->run(QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = NULL WHERE ID = 14;\n"));
     j->BtnOkDiario->click();
     QCOMPARE(numeros()[14], u("61"));
   }
@@ -281,7 +281,7 @@ class ConfigWindowTest : public QObject {
 
   void aFailureMidwayUndoesTheWholeMonth() {
     // The third entry's number fails in the database itself.
-    banco->executa(QStringLiteral(
+    banco->run(QStringLiteral(
         "CREATE EXCEPTION E_FALHA 'falha injetada';\n"
         "CREATE TRIGGER T_FALHA FOR CONDIA_TCE BEFORE UPDATE AS BEGIN IF (NEW.SEQ_TIRVEL = 60) THEN EXCEPTION E_FALHA; END;\n"));
     const auto antes = numeros();
@@ -295,7 +295,7 @@ class ConfigWindowTest : public QObject {
     QVERIFY2(rec.last().text.contains(u("falha injetada")), qPrintable(rec.last().text));
     QCOMPARE(rec.last().icon, MsgIcon::Error);
     QVERIFY(numeros() == antes);
-    QVERIFY(!banco->conexao.inTransaction());
+    QVERIFY(!banco->conn.inTransaction());
     QCOMPARE(j->ProgTotal->totalParts(), 0);
   }
 
@@ -368,10 +368,10 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
     QVERIFY(!j->BtnOk->isEnabled());
     QVERIFY(j->BtnIncluir->isEnabled());
-    QCOMPARE(banco->valor(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
-    QCOMPARE(banco->valor(u("SELECT TIPO_RESP FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("4 - Contador"));
-    QCOMPARE(banco->valor(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("05/03/2024"));
-    QCOMPARE(banco->valor(u("SELECT RESP_EMP || RESP_LIQ || RESP_PAG FROM RESPONSAVEIS WHERE CODIGO = 3")), u("NNN"));
+    QCOMPARE(banco->scalar(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
+    QCOMPARE(banco->scalar(u("SELECT TIPO_RESP FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("4 - Contador"));
+    QCOMPARE(banco->scalar(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("05/03/2024"));
+    QCOMPARE(banco->scalar(u("SELECT RESP_EMP || RESP_LIQ || RESP_PAG FROM RESPONSAVEIS WHERE CODIGO = 3")), u("NNN"));
     QCOMPARE(j->DSListaResponsaveis->rowCount(), 1);
 
     // A second record with the same code fails: the message says so and the
@@ -386,7 +386,7 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Insercao);
     j->BtnCancelClick();
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
-    QCOMPARE(banco->valor(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("1"));
+    QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("1"));
 
     // Change.
     j->BtnAlterarClick();
@@ -394,20 +394,20 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(j->EdtNome->text(), u("MARIA DA SILVA"));
     j->EdtCargo->setText(u("CONTADORA"));
     j->BtnOkClick();
-    QCOMPARE(banco->valor(u("SELECT CARGO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("CONTADORA"));
-    QCOMPARE(banco->valor(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
+    QCOMPARE(banco->scalar(u("SELECT CARGO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("CONTADORA"));
+    QCOMPARE(banco->scalar(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
 
     // Delete: "Cancelar" keeps it, OK removes it.
     rec.queueAnswer(false);
     j->BtnExcluirClick();
     QCOMPARE(rec.last().caption, u("Confirma"));
     QCOMPARE(rec.last().text, u("Excluir Responsável?"));
-    QCOMPARE(banco->valor(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("1"));
+    QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("1"));
     rec.queueAnswer(true);
     j->BtnExcluirClick();
-    QCOMPARE(banco->valor(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
+    QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
     QCOMPARE(j->DSListaResponsaveis->rowCount(), 0);
-    QVERIFY(!banco->conexao.inTransaction());
+    QVERIFY(!banco->conn.inTransaction());
   }
 };
 

@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/DbControls.h"
-#include "app/FuncoesForm.h"
+#include "app/ui/DbControls.h"
+#include "app/ui/FormState.h"
 
 using Funcoes::DesabilitaCampos;
 using Funcoes::HabilitaCampos;

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "BancoTeste.h"
-#include "app/DbControls.h"
-#include "app/LocalizaEmpGrupo.h"
-#include "app/LocalizaEmpresa.h"
+#include "database/testing/TestDatabase.h"
+#include "app/ui/DbControls.h"
+#include "app/lookups/GroupLookup.h"
+#include "app/lookups/EntityLookup.h"
 #include "platform/Errors.h"
 
 using app::TFLocalizaEmpGrupo;
@@ -56,12 +56,12 @@ class LookupWindowsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<teste::BancoTeste> banco;
+  std::unique_ptr<testdb::TestDatabase> banco;
 
  private slots:
   void init() {
-    banco = std::make_unique<teste::BancoTeste>();
-    banco->executa(QStringLiteral(
+    banco = std::make_unique<testdb::TestDatabase>();
+    banco->run(QStringLiteral(
         "INSERT INTO TABEMPRESA (EMPRESA, NOME, CODQUIRAN, TIPO) VALUES (30, 'Fundo de Saúde', 'Q30', 'F');\n"
         "INSERT INTO TABEMPRESA (EMPRESA, NOME, CODQUIRAN, TIPO) VALUES (7, 'Prefeitura', 'Q7', 'P');\n"
         "INSERT INTO TABEMPRESA (EMPRESA, NOME, CODQUIRAN, TIPO) VALUES (12, 'Câmara', 'Q12', 'C');\n"
@@ -72,7 +72,7 @@ class LookupWindowsTest : public QObject {
   void cleanup() { banco.reset(); }
 
   void entityListShowsCodesAndNames() {
-    TFrmPesquisaEmpresa d(nullptr, &banco->conexao);
+    TFrmPesquisaEmpresa d(nullptr, &banco->conn);
     QCOMPARE(d.windowTitle(), u("Pesquisa de Empresas"));
     QCOMPARE(d.btnOk->text(), u("&Ok"));
     QCOMPARE(d.BitBtn1->text(), u("&Voltar"));
@@ -95,7 +95,7 @@ class LookupWindowsTest : public QObject {
   }
 
   void entityEnterConfirmsTheChosenRow() {
-    TFrmPesquisaEmpresa d(nullptr, &banco->conexao);
+    TFrmPesquisaEmpresa d(nullptr, &banco->conn);
     auto [r, aberta] = executa(d, [&] {
       d.gridpesquisa->selectRow(2);
       QTest::keyClick(d.gridpesquisa, Qt::Key_Return);
@@ -108,13 +108,13 @@ class LookupWindowsTest : public QObject {
 
   void doubleClickConfirmsInBothWindows() {
     {
-      TFrmPesquisaEmpresa d(nullptr, &banco->conexao);
+      TFrmPesquisaEmpresa d(nullptr, &banco->conn);
       auto [r, aberta] = executa(d, [&] { duploClique(d.gridpesquisa, 3); });
       QCOMPARE(r, int(QDialog::Accepted));
       QCOMPARE(d.cdsLocEmpresa.fieldByName(u("EMPRESA")).asInteger(), 40);
     }
     {
-      TFLocalizaEmpGrupo d(nullptr, &banco->conexao);
+      TFLocalizaEmpGrupo d(nullptr, &banco->conn);
       auto [r, aberta] = executa(d, [&] { duploClique(d.gridpesquisa, 1); });
       QCOMPARE(r, int(QDialog::Accepted));
       QCOMPARE(d.cdsLocGrupo.fieldByName(u("grupo")).asInteger(), 5);
@@ -124,13 +124,13 @@ class LookupWindowsTest : public QObject {
 
   void escCancelsBothWindows() {
     {
-      TFrmPesquisaEmpresa d(nullptr, &banco->conexao);
+      TFrmPesquisaEmpresa d(nullptr, &banco->conn);
       auto [r, aberta] = executa(d, [&] { QTest::keyClick(d.gridpesquisa, Qt::Key_Escape); });
       QCOMPARE(r, int(QDialog::Rejected));
       QVERIFY(!aberta);
     }
     {
-      TFLocalizaEmpGrupo d(nullptr, &banco->conexao);
+      TFLocalizaEmpGrupo d(nullptr, &banco->conn);
       auto [r, aberta] = executa(d, [&] { QTest::keyClick(d.gridpesquisa, Qt::Key_Escape); });
       QCOMPARE(r, int(QDialog::Rejected));
       QVERIFY(!aberta);
@@ -138,7 +138,7 @@ class LookupWindowsTest : public QObject {
   }
 
   void groupWindowIgnoresEnterOnTheList() {
-    TFLocalizaEmpGrupo d(nullptr, &banco->conexao);
+    TFLocalizaEmpGrupo d(nullptr, &banco->conn);
     QCOMPARE(d.windowTitle(), u("Entidades Contábeis Grupo"));
     QCOMPARE(d.PnTitulo->text(), u("   PESQUISA GRUPO DE ENTIDADES CONTÁBEIS"));
     QCOMPARE(d.btnok->text(), u("&Confirmar"));
@@ -179,20 +179,20 @@ class LookupWindowsTest : public QObject {
       });
     };
     quandoAbrir(1, Qt::Key_Return);
-    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conexao),
+    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conn),
              std::make_optional(std::pair<QString, QString>(u("12"), u("Câmara"))));
     quandoAbrir(1, Qt::Key_Escape);
-    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conexao), std::nullopt);
+    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conn), std::nullopt);
     quandoAbrir(0, Qt::Key_unknown, u("btnok"));
-    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conexao),
+    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conn),
              std::make_optional(std::pair<QString, QString>(u("2"), u("Administração Direta"))));
     quandoAbrir(0, Qt::Key_Escape);
-    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conexao), std::nullopt);
+    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conn), std::nullopt);
   }
 
   void emptyTableConfirmsWithEmptyValues() {
-    banco->executa(QStringLiteral("DELETE FROM TABEMPRESA;\n"));
-    TFrmPesquisaEmpresa d(nullptr, &banco->conexao);
+    banco->run(QStringLiteral("DELETE FROM TABEMPRESA;\n"));
+    TFrmPesquisaEmpresa d(nullptr, &banco->conn);
     auto [r, aberta] = executa(d, [&] { d.btnOk->click(); });
     QCOMPARE(r, int(QDialog::Accepted));
     QCOMPARE(d.gridpesquisa->model()->rowCount(), 0);
@@ -201,8 +201,8 @@ class LookupWindowsTest : public QObject {
   }
 
   void failedReadShowsNothing() {
-    banco->executa(QStringLiteral("DROP TABLE TABEMPGRUPO;\n"));
-    TFLocalizaEmpGrupo d(nullptr, &banco->conexao);
+    banco->run(QStringLiteral("DROP TABLE TABEMPGRUPO;\n"));
+    TFLocalizaEmpGrupo d(nullptr, &banco->conn);
     bool mostrou = false;
     QTimer::singleShot(0, &d, [&] {
       mostrou = d.isVisible();
@@ -218,7 +218,7 @@ class LookupWindowsTest : public QObject {
     struct Caso {
       QColor impar, par, destaque;
     };
-    TFrmPesquisaEmpresa e(nullptr, &banco->conexao);
+    TFrmPesquisaEmpresa e(nullptr, &banco->conn);
     e.FormShow();
     e.resize(517, 265);
     e.gridpesquisa->selectRow(3);
@@ -232,7 +232,7 @@ class LookupWindowsTest : public QObject {
     QCOMPARE(cor(imgE, e.gridpesquisa, 2), QColor(218, 218, 197));
     QCOMPARE(cor(imgE, e.gridpesquisa, 3), QColor(255, 182, 108));
 
-    TFLocalizaEmpGrupo g(nullptr, &banco->conexao);
+    TFLocalizaEmpGrupo g(nullptr, &banco->conn);
     g.FormShow();
     g.resize(383, 263);
     g.gridpesquisa->selectRow(1);

@@ -15,11 +15,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "BancoTeste.h"
-#include "app/BaseDados.h"
-#include "app/PrincipalRA.h"
-#include "app/UConfig.h"
-#include "app/udm_Config.h"
+#include "database/testing/TestDatabase.h"
+#include "app/data/MainDataModule.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/data/ConfigDataModule.h"
 
 using app::TFrmPrincipalRA2018;
 
@@ -50,7 +50,7 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<teste::BancoTeste> banco;
+  std::unique_ptr<testdb::TestDatabase> banco;
   std::unique_ptr<platform::db::Dataset> qrCliente;
   std::unique_ptr<app::Tdm_Config> dmConfig;
   QTemporaryDir pastaPrograma;
@@ -58,7 +58,7 @@ class MainWindowTest : public QObject {
 
   std::unique_ptr<TFrmPrincipalRA2018> janela(QStringList argumentos = {u("tcera"), u("VELQ"), u("joao")}) {
     return std::make_unique<TFrmPrincipalRA2018>(
-        banco->conexao, *qrCliente, TFrmPrincipalRA2018::Ambiente{pastaPrograma.path(), argumentos});
+        banco->conn, *qrCliente, TFrmPrincipalRA2018::Ambiente{pastaPrograma.path(), argumentos});
   }
 
  private slots:
@@ -71,13 +71,13 @@ class MainWindowTest : public QObject {
   }
 
   void init() {
-    banco = std::make_unique<teste::BancoTeste>();
-    banco->executa(QStringLiteral(
+    banco = std::make_unique<testdb::TestDatabase>();
+    banco->run(QStringLiteral(
         "INSERT INTO CADCLI (EST, MEXER, CLNT1) VALUES ('RA', '2024', 'PREFEITURA MUNICIPAL DE VUMI');\n"
         "INSERT INTO TABEMPRESA (EMPRESA, NOME) VALUES (7, 'Prefeitura');\n"));
-    qrCliente = std::make_unique<platform::db::Dataset>(banco->conexao, QStringLiteral("qrCliente"));
+    qrCliente = std::make_unique<platform::db::Dataset>(banco->conn, QStringLiteral("qrCliente"));
     qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
-    dmConfig = std::make_unique<app::Tdm_Config>(banco->conexao);
+    dmConfig = std::make_unique<app::Tdm_Config>(banco->conn);
     app::dm_Config = dmConfig.get();
     QFile::remove(pastaPrograma.filePath(u("tcera2018.exe")));
     QFile::remove(pastaPrograma.filePath(u("TCERA2018.EXE")));
@@ -259,10 +259,10 @@ class MainWindowTest : public QObject {
   void destroyingTheWindowDisconnects() {
     auto w = janela();
     w->show();
-    banco->conexao.open();
-    QVERIFY(banco->conexao.connected());
+    banco->conn.open();
+    QVERIFY(banco->conn.connected());
     w.reset();
-    QVERIFY(!banco->conexao.connected());
+    QVERIFY(!banco->conn.connected());
     QCOMPARE(app::FrmPrincipalRA2018, nullptr);
   }
 };

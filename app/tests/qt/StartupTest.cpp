@@ -9,12 +9,13 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/BaseDados.h"
-#include "app/BaseDadosFD.h"
-#include "app/Programa.h"
-#include "app/UImg.h"
+#include "app/data/MainDataModule.h"
+#include "app/data/SecondaryDataModule.h"
+#include "app/startup/Programa.h"
+#include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/startup/ConfigLocator.h"
 #include "database/Fixtures.h"
 #include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"

@@ -1,12 +1,10 @@
 #include "platform/config/IniFile.h"
+#include "platform/testing/PrintQString.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using platform::config::IniFile;
 using platform::config::findFileNoCase;

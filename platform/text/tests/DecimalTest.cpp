@@ -1,9 +1,7 @@
 #include "platform/text/Decimal.h"
+#include "platform/testing/PrintQString.h"
 
 #include <gtest/gtest.h>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using platform::text::Decimal;
 

@@ -1,9 +1,0 @@
-#include "app/MainWindowFactory.h"
-
-#include "app/PrincipalRA.h"
-
-namespace app {
-
-QMainWindow* createMainWindow() { return new TFrmPrincipalRA2018; }
-
-}  // namespace app

@@ -1,0 +1,256 @@
+#include "app/data/MainDataModule.h"
+
+#include <dlfcn.h>
+
+#include "platform/text/Funcoes.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/startup/PathResolver.h"
+#include "app/startup/ConfigLocator.h"
+#include "pcasp/TPCASPDataVELQ.h"
+#include "pcasp/uTPCASP.h"
+#include "platform/Errors.h"
+#include "platform/config/IniFile.h"
+#include "platform/ui/Messages.h"
+
+namespace app {
+
+using platform::config::findFileNoCase;
+using platform::config::IniFile;
+using platform::db::Connection;
+using platform::ui::MsgIcon;
+using platform::ui::showMessage;
+
+namespace BaseDados {
+Tdm* dm = nullptr;
+QString AnoExercicio;
+QString ExercicioCliente;
+QString UFPlanoPCASP;
+QString MesSequencia;
+QString EmpresasSequencia;
+QString EmpresaSelecionada;
+
+void LimpaValores() {
+  AnoExercicio.clear();
+  ExercicioCliente.clear();
+  UFPlanoPCASP.clear();
+  MesSequencia.clear();
+  EmpresasSequencia.clear();
+  EmpresaSelecionada.clear();
+}
+}  // namespace BaseDados
+
+namespace {
+
+const QString kErroBaseDados = QStringLiteral("Erro na Base de Dados");
+
+pcasp::EngineFactory& fabricaMotor() {
+  static pcasp::EngineFactory fabrica = pcasp::TPCASP::Fabrica();
+  return fabrica;
+}
+
+Tdm::DataAccessFactory& fabricaAcesso() {
+  static Tdm::DataAccessFactory fabrica;
+  return fabrica;
+}
+
+// The configuration file as the connection events open it.
+IniFile AbreConfiguracao(const QString& nomeNaPasta) {
+  QString pasta;
+  LocalizaArquivoIni(QStringLiteral("VELQ.INI"), false, pasta);
+  return IniFile(findFileNoCase(pasta, nomeNaPasta));
+}
+
+// True when the Firebird client library named by the setting "DLL" loads
+// (this system's stand-in for the driver library the connections need).
+bool BibliotecaClienteCarrega(const QString& dll) {
+  const QString biblioteca = platform::db::resolveClientLibrary(dll);
+  // Kept loaded: the database layer loads the same library for good.
+  return dlopen(biblioteca.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
+}
+
+// The start-up cannot go on: ask the application to terminate and leave the
+// connect silently (the message has been shown).
+[[noreturn]] void Finaliza() {
+  TerminaAplicacao();
+  throw platform::Abort();
+}
+
+// Closes a dataset when the scope ends, also on failure.
+struct FechaAoSair {
+  platform::db::Dataset& ds;
+  ~FechaAoSair() { ds.close(); }
+};
+
+}  // namespace
+
+void Tdm::setEngineFactory(pcasp::EngineFactory factory) {
+  fabricaMotor() = factory ? std::move(factory) : pcasp::TPCASP::Fabrica();
+}
+
+void Tdm::setDataAccessFactory(DataAccessFactory factory) { fabricaAcesso() = std::move(factory); }
+
+Tdm::Tdm(QObject* owner)
+    : QObject(owner),
+      qrCliente(Conexao, QStringLiteral("qrCliente")),
+      cdscliente(Conexao, QStringLiteral("cdscliente")),
+      cdsAUX(Conexao, QStringLiteral("cdsAUX")),
+      cdsPCASP(ConexaoPCASP, QStringLiteral("cdsPCASP")),
+      QrPcasp(ConexaoPCASP, QStringLiteral("QrPcasp")),
+      CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")),
+      cdsLogo(Conexao, QStringLiteral("cdsLogo")),
+      qrAtualiza(Conexao, QStringLiteral("qrAtualiza")),
+      CdsAuxiliar(Conexao, QStringLiteral("CdsAuxiliar")) {
+  setObjectName(QStringLiteral("dm"));
+  // Both connections: the shared user, password and role, SQL dialect 3; the
+  // connection events fill in the database and the client library.
+  for (Connection* c : {&Conexao, &ConexaoPCASP}) {
+    platform::db::ConnectionParams& p = c->params();
+    p.database.clear();
+    p.charset.clear();
+    p.dialect = 3;
+    platform::db::applyCredentials(p);
+  }
+  Conexao.beforeConnect = [this](Connection& c) { ConexaoBeforeConnect(c); };
+  ConexaoPCASP.beforeConnect = [this](Connection& c) { ConexaoPCASPBeforeConnect(c); };
+
+  qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+  cdscliente.setCommandText(QStringLiteral("select * from CADCLI"));
+  CdsConfig_VELQ.setCommandText(QStringLiteral("SELECT * FROM CONFIG_VELQ"));
+  cdsLogo.setCommandText(QStringLiteral("select * from LOGO"));
+
+  // The utility routine that asks the engine about the revenue nature goes
+  // through this module's engine.
+  Funcoes::RegistraNovaNaturezaReceita([this] {
+    if (!PCASP_OBJ) throw platform::Error(QStringLiteral("chart engine not built"));
+    return PCASP_OBJ->UtilizaNovaNaturezaReceita();
+  });
+
+  try {
+    DataModuleCreate();
+  } catch (...) {
+    TrataExcecaoAplicacao(this, std::current_exception());
+  }
+}
+
+Tdm::~Tdm() {
+  Funcoes::RegistraNovaNaturezaReceita({});
+  PCASP_OBJ.reset();
+  ConexaoPCASP.close();
+  Conexao.close();
+  if (BaseDados::dm == this) BaseDados::dm = nullptr;
+}
+
+void Tdm::DataModuleCreate() {
+  struct Criacao {
+    bool& emCriacao;
+    ~Criacao() { emCriacao = false; }
+  } criacao{EmCriacao};
+  EmCriacao = true;
+  qrCliente.open();
+  const QString mexer = qrCliente.fieldByName(QStringLiteral("mexer")).asString();
+  const QString est = qrCliente.fieldByName(QStringLiteral("est")).asString();
+  const DataAccessFactory& acesso = fabricaAcesso();
+  std::shared_ptr<pcasp::IPCASPDataAccess> dados =
+      acesso ? acesso() : std::make_shared<pcasp::TPCASPDataVELQ>(cdsPCASP, Conexao);
+  PCASP_OBJ = fabricaMotor()(est, mexer, std::move(dados));
+  BaseDados::ExercicioCliente = mexer;
+  if (PCASP_OBJ) BaseDados::UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
+}
+
+void Tdm::ConexaoBeforeConnect(Connection& Sender) {
+  const IniFile ini = AbreConfiguracao(QStringLiteral("Velq.ini"));
+  const QString ano = ini.readString(QStringLiteral("VELQ"), QStringLiteral("ano"), QString());
+  QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
+  BaseDados::AnoExercicio = ano;
+
+  if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"))) {
+    showMessage(kErroBaseDados,
+                QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."),
+                MsgIcon::Error, nullptr);
+    Finaliza();
+  }
+  if (dll.isEmpty()) dll = QStringLiteral("gds32.DLL");
+
+  platform::db::ConnectionParams& p = Sender.params();
+  p.driverLibrary = PastaExecutavel() + QStringLiteral("dbexpida30.dll");
+  p.database = RetornaCaminhoSistema(QStringLiteral("B")) + QStringLiteral("VELQ") + ano + QStringLiteral(".FDB");
+  p.clientLibrary = dll;
+}
+
+void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
+  const IniFile ini = AbreConfiguracao(QStringLiteral("Velq.ini"));
+  QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QStringLiteral("FBCLIENT.DLL"));
+  if (dll.isEmpty()) dll = QStringLiteral("FBCLIENT.DLL");
+
+  if (!BibliotecaClienteCarrega(dll)) {
+    if (!EmCriacao)
+      throw pcasp::ReferenceUnavailable(
+          QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
+                         "(dbxfb.dlll) !!! "));
+    showMessage(kErroBaseDados,
+                QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
+                               "(dbxfb.dlll) !!! ") +
+                    CR + CR + QStringLiteral("SOLUÇÃO:") + CR +
+                    QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção ") +
+                    QStringLiteral("\"Biblioteca para Conexão Nova\"") + QStringLiteral(" .") + CR + CR +
+                    QStringLiteral("O Sistema será finalizado."),
+                MsgIcon::Error, nullptr);
+    Finaliza();
+  }
+
+  const QString arquivo = QStringLiteral("TCE_PCASP.FDB");
+  if (!TestaConexaoBanco(arquivo, QStringLiteral("TD"))) {
+    if (!EmCriacao)
+      throw pcasp::ReferenceUnavailable(QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
+                                        QStringLiteral("!!!"));
+    showMessage(kErroBaseDados,
+                QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
+                    QStringLiteral("!!! O Sistema será finalizado."),
+                MsgIcon::Error, nullptr);
+    Finaliza();
+  }
+  platform::db::ConnectionParams& p = Sender.params();
+  p.clientLibrary = dll;
+  p.database = RetornaCaminhoSistema(QStringLiteral("TB")) + arquivo;
+  p.charset = QStringLiteral("WIN1252");
+}
+
+bool Tdm::VersaoBancoOK(bool Exibir) {
+  FechaAoSair fecha{cdsAUX};
+  cdsAUX.close();
+  cdsAUX.setParams({});
+  cdsAUX.setCommandText(QStringLiteral("SELECT NROSCRIPT FROM VERSAO"));
+  cdsAUX.open();
+  const platform::db::Field& campo = cdsAUX.fieldByName(QStringLiteral("NROSCRIPT"));
+  // A missing row reads as 0 (and its text as empty).
+  const bool semLinha = cdsAUX.eof();
+  const std::int64_t script = semLinha ? 0 : campo.asInteger();
+  if (script >= kScriptMinimo) return true;
+  if (Exibir) {
+    const QString atual = semLinha ? QString() : campo.asString();
+    showMessage(QStringLiteral("Atenção"),
+                QStringLiteral("Para utilizar essa versão do Gerador TCE! É necessário ATUALIZAR O TABDEF no mínimo "
+                               "para o script ") +
+                    QString::number(kScriptMinimo) + QStringLiteral(" !") + CR +
+                    QStringLiteral("O script atual do seu banco de dados é ") + atual + QStringLiteral(".") + CR +
+                    QStringLiteral("O módulo será finalizado!"),
+                MsgIcon::Information, nullptr);
+  }
+  return false;
+}
+
+QString Tdm::RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO) {
+  FechaAoSair fecha{CdsConfig_VELQ};
+  CdsConfig_VELQ.close();
+  // The values are compared as plain text of any length, as literals would
+  // be: an argument longer than its column matches nothing.
+  CdsConfig_VELQ.setCommandText(
+      QStringLiteral("SELECT A.* FROM CONFIG_VELQ A WHERE A.modulo = CAST(? AS VARCHAR(8191)) "
+                     "AND A.parametro = CAST(? AS VARCHAR(8191)) "));
+  CdsConfig_VELQ.setParams({MODULO, PARAMETRO});
+  CdsConfig_VELQ.open();
+  if (CdsConfig_VELQ.eof()) return QString();
+  return CdsConfig_VELQ.fieldByName(QStringLiteral("VALOR")).asString().trimmed();
+}
+
+}  // namespace app

@@ -1,0 +1,89 @@
+#pragma once
+// The application object with its exception event, and the application-wide
+// exception handler that turns every failure escaping a user action into a
+// Portuguese message box. (The configuration file's folder is found in
+// ConfigLocator.h, the paths of the code words in PathResolver.h.)
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace app {
+
+// One carriage return: the line break of composed message texts.
+inline const QString CR = QStringLiteral("\r");
+
+// ---- The application object --------------------------------------------------
+
+// The application's exception event: Sender and the failure.
+using EventoExcecao = std::function<void(QObject* Sender, std::exception_ptr E)>;
+
+// Sets (or, with an empty function, clears) the application's exception event.
+void DefineEventoExcecao(EventoExcecao evento);
+
+// The application's exception handling: hands the failure to the exception
+// event; without one, shows the failure's text (a silent abort shows nothing).
+// Never throws.
+void TrataExcecaoAplicacao(QObject* Sender, std::exception_ptr E);
+
+// "Ask the application to terminate" after a failure: marks the request (the
+// start-up checks it after every step) and ends the running message loop
+// with `status`. The program block clears the mark when it starts. (A normal
+// end closes the main window instead.)
+void TerminaAplicacao(int status = 1);
+bool AplicacaoTerminada();
+int StatusTermino();  // the status of the request (0 when none)
+void LimpaTerminoAplicacao();
+
+// The application object: every failure that escapes an event handler (a user
+// action, a timer, a queued call) goes to the application's exception
+// handling, and the program runs on.
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// ---- The exception handler ---------------------------------------------------
+
+// The invisible owner of the application exception handler: created once,
+// owned by the application.
+class TfrmAppException : public QObject {
+  Q_OBJECT
+ public:
+  explicit TfrmAppException(QObject* owner = nullptr);
+
+  // Shows at most one message box for the failure and returns; the failure
+  // is then handled. A failure of the reconnection it starts is shown too.
+  void AppException(QObject* Sender, std::exception_ptr E);
+};
+
+// The handler's instance (null before the first installation).
+TfrmAppException* frmAppException();
+
+// Creates frmAppException when it does not exist yet and makes its
+// AppException the application's exception event. Safe to call any number
+// of times.
+void InstalaTratamentoExcecao();
+
+// Shows the message of a Firebird (InterBase) client error by its error
+// code; codes outside the table show nothing.
+void TraduzErroInterBase(long Codigo, const QString& Msg);
+
+// The support e-mail address the message of a corrupted database names:
+// key "Email_Suporte" of section "VELQ" of the configuration file (empty
+// when not set).
+QString EmailSuporte();
+
+// Turns the database message of a failed save into messages of its own (one
+// box per token found); always answers True.
+bool TrataErroBanco(const QString& Mensagem);
+
+// Upper-cases the letters a to z only (every position keeps its character
+// count, so positions found in the result hold in the original).
+QString MaiusculasAscii(const QString& texto);
+
+}  // namespace app

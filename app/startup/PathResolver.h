@@ -1,0 +1,21 @@
+#pragma once
+// The paths of the code words of the configuration file (databases, backup
+// and work folders by fiscal year) and the connection test built on them.
+#include <QString>
+
+namespace app {
+
+// The path of a code word ("B", "D", "TB", "TD", "BA2", ...), read from the
+// "VELQ" section of the configuration file; empty for an unknown code word.
+// A year (or a year offset) that is not a whole number raises
+// platform::ConversionError; a folder that cannot be made raises
+// platform::InOutError "Não é possível criar o diretório: " + folder.
+void RetornaCaminhoSistema(const QString& Codigo, QString& Caminho);
+QString RetornaCaminhoSistema(const QString& Codigo);
+
+// True when a throw-away connection to the database NomeArquivo, in the
+// folder of Codigo (its first "D" read as "B"), opens and closes. Connection
+// failures answer False; a failure to resolve the path propagates.
+bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo);
+
+}  // namespace app

@@ -1,0 +1,696 @@
+#include "app/windows/ConfigWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/data/MainDataModule.h"
+#include "platform/text/Funcoes.h"
+#include "app/ui/MostraMensagem.h"
+#include "app/ui/FormState.h"
+#include "app/startup/ExceptionHandler.h"
+#include "app/data/ConfigDataModule.h"
+#include "platform/Errors.h"
+#include "platform/text/Formats.h"
+#include "platform/ui/Messages.h"
+
+namespace app {
+
+TFrmConfig* FrmConfig = nullptr;
+
+namespace {
+
+using platform::db::Value;
+using platform::ui::MsgIcon;
+
+const QColor kCorPainel(236, 233, 216);
+
+
+// An entity code written with at least four digits ("0007", "10000").
+QString codigoQuatroDigitos(qint64 codigo) {
+  const QString digitos = QStringLiteral("%1").arg(codigo < 0 ? -codigo : codigo, 4, 10, QLatin1Char('0'));
+  return codigo < 0 ? QLatin1Char('-') + digitos : digitos;
+}
+
+QString mensagemDe(const std::exception& e) {
+  if (auto* pe = dynamic_cast<const platform::Error*>(&e)) return pe->message();
+  return QString::fromUtf8(e.what());
+}
+
+bool temDigito(const QString& s) {
+  for (QChar c : s)
+    if (c.isDigit()) return true;
+  return false;
+}
+
+QWidget* painel(QWidget* parent) {
+  auto* p = new QWidget(parent);
+  p->setAutoFillBackground(true);
+  QPalette pal = p->palette();
+  pal.setColor(QPalette::Window, kCorPainel);
+  p->setPalette(pal);
+  return p;
+}
+
+}  // namespace
+
+TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig ? dmConfig : dm_Config) {
+  if (!dm_) throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
+  setObjectName(QStringLiteral("FrmConfig"));
+  setWindowTitle(QStringLiteral("Configurações"));
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  RzPageControl1 = new QTabWidget(this);
+  RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+  layout->addWidget(RzPageControl1);
+  montaSequenciaDiario();
+  montaResponsaveis();
+  RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsResponsavel), false);
+  RzPageControl1->setCurrentWidget(TabSheet1);
+  FrmConfig = this;
+}
+
+TFrmConfig::~TFrmConfig() {
+  if (FrmConfig == this) FrmConfig = nullptr;
+}
+
+void TFrmConfig::montaSequenciaDiario() {
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  RzPageControl1->addTab(TabSheet1, QStringLiteral("Sequência Diário"));
+  auto* v = new QVBoxLayout(TabSheet1);
+
+  auto* campos = new QGridLayout;
+  campos->addWidget(new QLabel(QStringLiteral("Mês de Referência"), TabSheet1), 0, 0);
+  ComboMes = new QComboBox(TabSheet1);
+  ComboMes->setObjectName(QStringLiteral("ComboMes"));
+  ComboMes->setMaxVisibleItems(12);
+  ComboMes->addItems({QStringLiteral("01 - JANEIRO"), QStringLiteral("02 - FEVEREIRO"), QStringLiteral("03 - MARÇO"),
+                      QStringLiteral("04 - ABRIL"), QStringLiteral("05 - MAIO"), QStringLiteral("06 - JUNHO"),
+                      QStringLiteral("07 - JULHO"), QStringLiteral("08 - AGOSTO"), QStringLiteral("09 - SETEMBRO"),
+                      QStringLiteral("10 - OUTUBRO"), QStringLiteral("11 - NOVEMBRO"), QStringLiteral("12 - DEZEMBRO")});
+  ComboMes->setCurrentIndex(-1);
+  campos->addWidget(ComboMes, 1, 0);
+  campos->addWidget(new QLabel(QStringLiteral("Entidade"), TabSheet1), 2, 0);
+  ComboEmpresaSeqDiario = new RzComboBox(TabSheet1);
+  ComboEmpresaSeqDiario->setObjectName(QStringLiteral("ComboEmpresaSeqDiario"));
+  setTag(ComboEmpresaSeqDiario, 99);
+  ComboEmpresaSeqDiario->setMinimumContentsLength(50);
+  campos->addWidget(ComboEmpresaSeqDiario, 3, 0);
+  campos->setColumnStretch(1, 1);
+  v->addLayout(campos);
+
+  auto* botoes = painel(TabSheet1);
+  auto* h = new QHBoxLayout(botoes);
+  BtnOkDiario = new RzBitBtn(QStringLiteral("&Confirmar"), botoes);
+  BtnOkDiario->setObjectName(QStringLiteral("BtnOkDiario"));
+  BtnCancelDiario = new RzBitBtn(QStringLiteral("Cancela&r"), botoes);
+  BtnCancelDiario->setObjectName(QStringLiteral("BtnCancelDiario"));
+  for (RzBitBtn* b : {BtnOkDiario, BtnCancelDiario}) b->setAutoDefault(false);
+  h->addWidget(BtnOkDiario);
+  h->addWidget(BtnCancelDiario);
+  h->addStretch();
+  v->addWidget(botoes);
+  v->addStretch();
+
+  ProgTotal = new RzProgressBar(TabSheet1);
+  ProgTotal->setObjectName(QStringLiteral("ProgTotal"));
+  ProgTotal->setStyleSheet(QStringLiteral(
+      "QProgressBar { color: teal; font-family: Verdana; text-align: center; }"
+      "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 teal, stop:1 black); }"));
+  v->addWidget(ProgTotal);
+
+  connect(BtnOkDiario, &QPushButton::clicked, this, &TFrmConfig::BtnOkDiarioClick);
+  connect(BtnCancelDiario, &QPushButton::clicked, this, &TFrmConfig::BtnCancelDiarioClick);
+  // The entity list of this page shares the change event of the
+  // responsible-person page's list.
+  connect(ComboEmpresaSeqDiario, &QComboBox::currentIndexChanged, this, &TFrmConfig::ComboEmpresaRespChange);
+}
+
+void TFrmConfig::montaResponsaveis() {
+  tsResponsavel = new QWidget;
+  tsResponsavel->setObjectName(QStringLiteral("tsResponsavel"));
+  RzPageControl1->addTab(tsResponsavel, QStringLiteral("Responsáveis"));
+  auto* v = new QVBoxLayout(tsResponsavel);
+
+  auto* topo = new QHBoxLayout;
+  topo->addWidget(new QLabel(QStringLiteral("ENTIDADE: "), tsResponsavel));
+  ComboEmpresaResp = new RzComboBox(tsResponsavel);
+  ComboEmpresaResp->setObjectName(QStringLiteral("ComboEmpresaResp"));
+  setTag(ComboEmpresaResp, 99);
+  topo->addWidget(ComboEmpresaResp, 1);
+  v->addLayout(topo);
+
+  auto* comandos = new QHBoxLayout;
+  BtnIncluir = new RzBitBtn(QStringLiteral("&Inserir"), tsResponsavel);
+  BtnIncluir->setObjectName(QStringLiteral("BtnIncluir"));
+  BtnAlterar = new RzBitBtn(QStringLiteral("&Alterar"), tsResponsavel);
+  BtnAlterar->setObjectName(QStringLiteral("BtnAlterar"));
+  BtnExcluir = new RzBitBtn(QStringLiteral("&Excluir"), tsResponsavel);
+  BtnExcluir->setObjectName(QStringLiteral("BtnExcluir"));
+  for (RzBitBtn* b : {BtnIncluir, BtnAlterar, BtnExcluir}) comandos->addWidget(b);
+  // Search and print sit on hidden panels and do nothing.
+  auto botaoOculto = [&](const char* nome, const QString& texto) {
+    auto* oculto = new QWidget(tsResponsavel);
+    auto* b = new RzBitBtn(texto, oculto);
+    b->setObjectName(QString::fromLatin1(nome));
+    (new QHBoxLayout(oculto))->addWidget(b);
+    oculto->setVisible(false);
+    comandos->addWidget(oculto);
+    return b;
+  };
+  BtnLocalizar = botaoOculto("BtnLocalizar", QStringLiteral("&Localizar"));
+  BtnImprimir = botaoOculto("BtnImprimir", QStringLiteral("Im&primir"));
+  comandos->addStretch();
+  v->addLayout(comandos);
+
+  RzPageControl2 = new QTabWidget(tsResponsavel);
+  RzPageControl2->setObjectName(QStringLiteral("RzPageControl2"));
+  // The record's fields scroll, so the page asks for little room.
+  auto* rolagem = new QScrollArea;
+  rolagem->setWidgetResizable(true);
+  rolagem->setFrameShape(QFrame::NoFrame);
+  auto* conteudo = new QWidget;
+  tsCadastro = rolagem;
+  tsListagem = new QWidget;
+  RzPageControl2->addTab(tsCadastro, QStringLiteral("Cadastro"));
+  RzPageControl2->addTab(tsListagem, QStringLiteral("Listagem de Responsáveis"));
+  v->addWidget(RzPageControl2, 1);
+
+  // Record page.
+  auto edit = [&](DbEdit*& alvo, const char* campo, int tamanho, bool maiusculas, const char* mascara = nullptr) {
+    alvo = new DbEdit(QString::fromLatin1(campo), conteudo);
+    if (mascara)
+      alvo->setInputMask(QString::fromLatin1(mascara));
+    else
+      alvo->setMaxLength(tamanho);
+    alvo->setUpperCase(maiusculas);
+  };
+  edit(EdtCodigo, "CODIGO", 10, false);
+  EdtCodigo->setObjectName(QStringLiteral("EdtCodigo"));
+  EdtTipoResp = new DbComboBox(QStringLiteral("TIPO_RESP"), conteudo);
+  EdtTipoResp->setObjectName(QStringLiteral("EdtTipoResp"));
+  EdtTipoResp->addItems({QStringLiteral("1 - Gestor/Ordenador Despesa"), QStringLiteral("2 - Gestor"),
+                         QStringLiteral("3 - Ordenador de Despesa"), QStringLiteral("4 - Contador"),
+                         QStringLiteral("5 - Controle Interno"), QStringLiteral("6 - Jurídico"),
+                         QStringLiteral("7 - Outros")});
+  EdtTipoResp->setCurrentIndex(-1);
+  edit(EdtCPFResp, "CPF", 14, false, "000.000.000-00");
+  EdtCPFResp->setObjectName(QStringLiteral("EdtCPFResp"));
+  edit(EdtNome, "NOME", 60, true);
+  EdtNome->setObjectName(QStringLiteral("EdtNome"));
+  edit(EdtCargo, "CARGO", 50, true);
+  EdtCargo->setObjectName(QStringLiteral("EdtCargo"));
+  edit(EdtEmail, "EMAIL", 50, false);
+  EdtEmail->setObjectName(QStringLiteral("EdtEmail"));
+  edit(EdtLogradouro, "ENDERECO", 50, true);
+  EdtLogradouro->setObjectName(QStringLiteral("EdtLogradouro"));
+  edit(EdtNumero, "NUMERO", 4, true);
+  EdtNumero->setObjectName(QStringLiteral("EdtNumero"));
+  edit(EdtBairro, "BAIRRO", 30, true);
+  EdtBairro->setObjectName(QStringLiteral("EdtBairro"));
+  edit(EdtCEP, "CEP", 8, true, "00000000;_");
+  EdtCEP->setObjectName(QStringLiteral("EdtCEP"));
+  edit(EdtCidade, "MUNICIPIO", 60, true);
+  EdtCidade->setObjectName(QStringLiteral("EdtCidade"));
+  EdtUFLogr = new DbComboBox(QStringLiteral("ESTADO"), conteudo);
+  EdtUFLogr->setObjectName(QStringLiteral("EdtUFLogr"));
+  for (const char* uf : {"RA", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                         "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"})
+    EdtUFLogr->addItem(QString::fromLatin1(uf));
+  EdtUFLogr->setCurrentIndex(-1);
+  edit(EdtDDD, "DDDFONE", 2, true, "00;_");
+  EdtDDD->setObjectName(QStringLiteral("EdtDDD"));
+  edit(EdtTelef, "FONE", 8, true, "00000000");
+  EdtTelef->setObjectName(QStringLiteral("EdtTelef"));
+  edit(DBEdit1, "NATO_NOMEACAO", 20, true);
+  DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+  edit(DBEdit2, "NDOE_NOMEACAO", 20, true);
+  DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+  edit(DBEdit3, "NATO_EXONERACAO", 20, true);
+  DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
+  edit(DBEdit4, "NDOE_EXONERACAO", 20, true);
+  DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
+  auto data = [&](DbDateEdit*& alvo, const char* campo, const char* nome) {
+    alvo = new DbDateEdit(QString::fromLatin1(campo), conteudo);
+    alvo->setObjectName(QString::fromLatin1(nome));
+  };
+  data(EdtInicioCargo, "DATA_INICIO", "EdtInicioCargo");
+  data(EdtFimCargo, "DATA_FIM", "EdtFimCargo");
+  data(EvDBDateEdit1, "DATA_NOMEACAO", "EvDBDateEdit1");
+  data(EvDBDateEdit2, "DATA_EXONERACAO", "EvDBDateEdit2");
+  QFont fimFont(QStringLiteral("Tahoma"));
+  fimFont.setPixelSize(11);
+  EdtFimCargo->setFont(fimFont);
+
+  auto* cadastro = new QVBoxLayout(conteudo);
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Código"), EdtCodigo);
+  form->addRow(QStringLiteral("Tipo Responsável"), EdtTipoResp);
+  form->addRow(QStringLiteral("CPF"), EdtCPFResp);
+  form->addRow(QStringLiteral("Nome"), EdtNome);
+  form->addRow(QStringLiteral("Cargo"), EdtCargo);
+  form->addRow(QStringLiteral("Início"), EdtInicioCargo);
+  form->addRow(QStringLiteral("Fim"), EdtFimCargo);
+  form->addRow(QStringLiteral("E-mail"), EdtEmail);
+  form->addRow(QStringLiteral("Logradouro"), EdtLogradouro);
+  form->addRow(QStringLiteral("Número"), EdtNumero);
+  form->addRow(QStringLiteral("Bairro"), EdtBairro);
+  form->addRow(QStringLiteral("CEP"), EdtCEP);
+  form->addRow(QStringLiteral("Cidade"), EdtCidade);
+  form->addRow(QStringLiteral("UF"), EdtUFLogr);
+  form->addRow(QStringLiteral("DDD"), EdtDDD);
+  form->addRow(QStringLiteral("Telefone"), EdtTelef);
+  cadastro->addLayout(form);
+  auto ato = [&](const QString& titulo, DbEdit* numero, DbEdit* doe, DbDateEdit* quando) {
+    auto* g = new QGroupBox(titulo, conteudo);
+    auto* gl = new QFormLayout(g);
+    numero->setParent(g);
+    doe->setParent(g);
+    quando->setParent(g);
+    gl->addRow(QStringLiteral("Nº do Ato"), numero);
+    gl->addRow(QStringLiteral("Nº do DOE"), doe);
+    gl->addRow(QStringLiteral("Data"), quando);
+    cadastro->addWidget(g);
+  };
+  ato(QStringLiteral("Ato de Nomeação"), DBEdit1, DBEdit2, EvDBDateEdit1);
+  ato(QStringLiteral("Ato de Exoneração"), DBEdit3, DBEdit4, EvDBDateEdit2);
+  auto* confirma = new QHBoxLayout;
+  BtnOk = new RzBitBtn(QStringLiteral("&Confirmar"), conteudo);
+  BtnOk->setObjectName(QStringLiteral("BtnOk"));
+  BtnCancel = new RzBitBtn(QStringLiteral("Cancela&r"), conteudo);
+  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  for (RzBitBtn* b : {BtnOk, BtnCancel}) {
+    b->setAutoDefault(false);
+    confirma->addWidget(b);
+  }
+  confirma->addStretch();
+  cadastro->addLayout(confirma);
+  cadastro->addStretch();
+  rolagem->setWidget(conteudo);
+
+  // List page.
+  auto* lista = new QVBoxLayout(tsListagem);
+  DBGrid5 = new QTableView(tsListagem);
+  DBGrid5->setObjectName(QStringLiteral("DBGrid5"));
+  setTag(DBGrid5, 99);
+  DSListaResponsaveis = new DatasetModel({{QStringLiteral("NOME"), QStringLiteral("Nome do Responsável"), 350, true},
+                                          {QStringLiteral("TIPO_RESP"), QStringLiteral("Tipo Responsável"), 160, true},
+                                          {QStringLiteral("CARGO"), QStringLiteral("Cargo"), 350, true}},
+                                         this);
+  DBGrid5->setModel(DSListaResponsaveis);
+  styleDataGrid(DBGrid5, QStringLiteral("Tahoma"));
+  DSListaResponsaveis->applyLayout(DBGrid5);
+  lista->addWidget(DBGrid5);
+
+  for (RzBitBtn* b : {BtnIncluir, BtnAlterar, BtnExcluir, BtnOk, BtnCancel}) b->setAutoDefault(false);
+  connect(ComboEmpresaResp, &QComboBox::currentIndexChanged, this, &TFrmConfig::ComboEmpresaRespChange);
+  connect(BtnIncluir, &QPushButton::clicked, this, &TFrmConfig::BtnIncluirClick);
+  connect(BtnAlterar, &QPushButton::clicked, this, &TFrmConfig::BtnAlterarClick);
+  connect(BtnExcluir, &QPushButton::clicked, this, &TFrmConfig::BtnExcluirClick);
+  connect(BtnOk, &QPushButton::clicked, this, &TFrmConfig::BtnOkClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TFrmConfig::BtnCancelClick);
+  connect(DBGrid5->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& atual) {
+    if (!atual.isValid() || estadoResp_ != EstadoResp::Navegacao) return;
+    moveToRecord(dm_->cdsResp, atual.row() + 1);
+    carregaResponsavel();
+  });
+  EdtCodigo->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------
+
+void TFrmConfig::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous() && !carregado_) {
+    try {
+      FormShow();
+    } catch (...) {
+      TrataExcecaoAplicacao(this, std::current_exception());
+    }
+  }
+}
+
+void TFrmConfig::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (!e->spontaneous()) carregado_ = false;
+}
+
+void TFrmConfig::FormShow() {
+  carregado_ = true;
+  platform::db::Dataset& lista = dm_->cdsListaEmpresa;
+  lista.close();
+  lista.open();
+  {
+    // Filling the list chooses nothing.
+    const QSignalBlocker bloqueio(ComboEmpresaResp);
+    const int escolhido = ComboEmpresaResp->currentIndex();
+    for (lista.first(); !lista.eof(); lista.next()) {
+      const QString codigo = lista.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
+      ComboEmpresaResp->addItemValue(
+          codigo + QStringLiteral(" - ") + lista.fieldByName(QStringLiteral("NOME")).asString(), codigo);
+    }
+    ComboEmpresaResp->setCurrentIndex(escolhido);
+  }
+
+  platform::db::Dataset& a = dm_->cdsA;
+  a.close();
+  a.setParams({});
+  a.setCommandText(QStringLiteral(
+      "SELECT EMPRESA, NOME FROM TABEMPRESA WHERE COALESCE(INCORPORADO, 'N') <> 'S' ORDER BY NOME "));
+  a.open();
+  {
+    const QSignalBlocker bloqueio(ComboEmpresaSeqDiario);
+    ComboEmpresaSeqDiario->clear();
+    for (a.first(); !a.eof(); a.next()) {
+      const qint64 codigo = a.fieldByName(QStringLiteral("EMPRESA")).asInteger();
+      ComboEmpresaSeqDiario->addItem(
+          codigoQuatroDigitos(codigo) + QLatin1Char('-') + platform::text::upperAscii(a.fieldByName(QStringLiteral("NOME")).asString()),
+          codigo);
+    }
+    ComboEmpresaSeqDiario->setCurrentIndex(-1);
+  }
+  a.close();
+}
+
+void TFrmConfig::BtnOkDiarioClick() {
+  // Plain messages (the application's title as caption).
+  auto mensagem = [](const QString& texto, MsgIcon icone = MsgIcon::None) { Funcoes::MostraMensagem(texto, icone); };
+
+  if (ComboMes->isEnabled()) {
+    if (ComboMes->currentIndex() < 0) {
+      mensagem(QStringLiteral("Informe o Mês!!!"));
+      return;
+    }
+    mes_ = ComboMes->currentIndex() + 1;
+    BaseDados::MesSequencia = QStringLiteral("%1").arg(mes_, 2, 10, QLatin1Char('0'));
+  }
+  if (mes_ < 1 || mes_ > 12) {
+    // The month list was switched off before a month was taken.
+    mensagem(QStringLiteral("Informe o Mês!!!"));
+    return;
+  }
+  if (ComboEmpresaSeqDiario->isEnabled()) {
+    if (ComboEmpresaSeqDiario->currentIndex() < 0) {
+      mensagem(QStringLiteral("Informe a Entidade!!!"));
+      return;
+    }
+    // The code is the item's own value: a code of five or more digits is
+    // never cut to its first four.
+    empresa_ = ComboEmpresaSeqDiario->currentData().toLongLong();
+    BaseDados::EmpresasSequencia = QString::number(empresa_);
+  }
+  if (empresa_ < 0) {
+    mensagem(QStringLiteral("Informe a Entidade!!!"));
+    return;
+  }
+
+  const QString recusa = dm_->VerificaTravas(empresa_, mes_);
+  if (!recusa.isEmpty()) {
+    mensagem(recusa);
+    return;
+  }
+
+  ComboMes->setEnabled(false);
+  ComboEmpresaSeqDiario->setEnabled(false);
+
+  Tdm_Config::ProgressoSequencia progresso;
+  progresso.inicio = [this](int total) {
+    ProgTotal->setTotalParts(total);
+    ProgTotal->setPartsComplete(0);
+  };
+  progresso.avanca = [this] { ProgTotal->incPartsByOne(); };
+  try {
+    dm_->AcertaSequenciaDiario(empresa_, mes_, progresso);
+  } catch (const std::exception& e) {
+    // Nothing was written: the whole month stays as it was.
+    ProgTotal->setTotalParts(0);
+    mensagem(QStringLiteral("Acerto de Sequencial do Lançamento NÃO efetuado. Nenhum lançamento foi alterado.\r") +
+                 mensagemDe(e),
+             MsgIcon::Error);
+    return;
+  }
+  mensagem(QStringLiteral("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+  ProgTotal->setTotalParts(0);
+}
+
+void TFrmConfig::BtnCancelDiarioClick() { fechaJanela(); }
+
+void TFrmConfig::BtnSairClick() { fechaJanela(); }
+
+void TFrmConfig::fechaJanela() {
+  if (FrmConfig == this) FrmConfig = nullptr;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->close();
+  } else {
+    setAttribute(Qt::WA_DeleteOnClose);
+    close();
+  }
+}
+
+void TFrmConfig::keyPressEvent(QKeyEvent* e) {
+  // Esc presses the window's cancel button, which closes this window only;
+  // the key goes no further.
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    e->accept();
+    BtnCancelDiarioClick();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+bool TFrmConfig::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EdtCodigo && event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down) {
+      focusNextPrevChild(true);
+      return true;
+    }
+    if (k->key() == Qt::Key_Up) {
+      focusNextPrevChild(false);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --- Responsible persons --------------------------------------------------
+
+void TFrmConfig::ComboEmpresaRespChange() {
+  if (ComboEmpresaResp->currentText().trimmed().isEmpty()) return;
+  dm_->AbreResponsaveis(ComboEmpresaResp->value());
+  recarregaResponsaveis();
+}
+
+void TFrmConfig::recarregaResponsaveis() {
+  DSListaResponsaveis->reload(dm_->cdsResp);
+  if (DSListaResponsaveis->rowCount() > 0) DBGrid5->selectRow(0);
+  carregaResponsavel();
+}
+
+void TFrmConfig::carregaResponsavel() {
+  QMap<QString, Value> valores;
+  platform::db::Dataset& r = dm_->cdsResp;
+  if (r.active() && r.recordCount() > 0) {
+    for (int i = 0; i < r.fieldCount(); ++i) {
+      platform::db::Field& f = r.field(i);
+      if (f.isNull())
+        valores.insert(f.name().toUpper(), platform::db::null());
+      else if (f.type() == platform::db::FieldType::Date || f.type() == platform::db::FieldType::Timestamp)
+        valores.insert(f.name().toUpper(), f.asDate());
+      else
+        valores.insert(f.name().toUpper(), f.asString());
+    }
+  }
+  mostraRegistro(valores);
+}
+
+void TFrmConfig::mostraRegistro(const QMap<QString, Value>& valores) {
+  auto texto = [&](const QString& campo) -> QString {
+    const Value v = valores.value(campo);
+    if (auto* s = std::get_if<QString>(&v)) return *s;
+    if (auto* n = std::get_if<std::int64_t>(&v)) return QString::number(*n);
+    return QString();
+  };
+  for (DbEdit* e : tsCadastro->findChildren<DbEdit*>()) e->setText(texto(e->fieldName()));
+  for (DbComboBox* c : tsCadastro->findChildren<DbComboBox*>()) c->setCurrentIndex(c->findText(texto(c->fieldName())));
+  for (DbDateEdit* d : tsCadastro->findChildren<DbDateEdit*>()) {
+    const Value v = valores.value(d->fieldName());
+    d->setDate(std::holds_alternative<QDate>(v) ? std::get<QDate>(v) : QDate());
+  }
+}
+
+QMap<QString, Value> TFrmConfig::leCampos() const {
+  QMap<QString, Value> valores;
+  for (DbEdit* e : tsCadastro->findChildren<DbEdit*>()) {
+    QString t = e->text();
+    if (!e->inputMask().isEmpty() && !temDigito(t)) t.clear();
+    if (e->fieldName() == QLatin1String("CODIGO")) {
+      bool ok = false;
+      const qint64 n = t.trimmed().toLongLong(&ok);
+      if (!ok) throw platform::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+      valores.insert(e->fieldName(), std::int64_t(n));
+    } else {
+      valores.insert(e->fieldName(), t.isEmpty() ? platform::db::null() : Value(t));
+    }
+  }
+  for (DbComboBox* c : tsCadastro->findChildren<DbComboBox*>())
+    valores.insert(c->fieldName(), c->currentIndex() < 0 ? platform::db::null() : Value(c->currentText()));
+  for (DbDateEdit* d : tsCadastro->findChildren<DbDateEdit*>()) {
+    const QDate data = d->date();
+    valores.insert(d->fieldName(), data.isValid() ? Value(data) : platform::db::null());
+  }
+  return valores;
+}
+
+void TFrmConfig::BtnIncluirClick() {
+  const QString empresa = ComboEmpresaResp->value();
+  if (empresa.trimmed().isEmpty()) {
+    platform::ui::showMessage(QStringLiteral("Aviso"), QStringLiteral("Informe o Código da Entidade!"),
+                              MsgIcon::Information, this);
+    ComboEmpresaResp->setFocus();
+    return;
+  }
+  if (!dm_->cdsResp.active()) dm_->AbreResponsaveis(empresa);
+  novoRegistro_ = {{QStringLiteral("RESP_EMP"), QStringLiteral("N")},
+                   {QStringLiteral("RESP_LIQ"), QStringLiteral("N")},
+                   {QStringLiteral("RESP_PAG"), QStringLiteral("N")},
+                   {QStringLiteral("CODIGO"), std::int64_t(0)},
+                   {QStringLiteral("EMPRESA"), empresa.trimmed()}};
+  chaveOriginal_.reset();
+  pendente_.reset();
+  estadoResp_ = EstadoResp::Insercao;
+  mostraRegistro(novoRegistro_);
+  RzPageControl2->setCurrentWidget(tsCadastro);
+  Funcoes::HabilitaCampos(this);
+  EdtCodigo->setEnabled(true);
+  EdtCodigo->setFocus();
+}
+
+void TFrmConfig::BtnAlterarClick() {
+  platform::db::Dataset& r = dm_->cdsResp;
+  const bool vazio = r.recordCount() == 0;  // a closed dataset raises here
+  Funcoes::HabilitaCampos(this);
+  EdtCodigo->setEnabled(false);
+  RzPageControl2->setCurrentWidget(tsCadastro);
+  EdtTipoResp->setFocus();
+  pendente_.reset();
+  if (vazio) {
+    // Editing an empty list starts a new record.
+    novoRegistro_ = {{QStringLiteral("EMPRESA"), ComboEmpresaResp->value().trimmed()}};
+    chaveOriginal_.reset();
+    estadoResp_ = EstadoResp::Insercao;
+    mostraRegistro(novoRegistro_);
+    return;
+  }
+  chaveOriginal_ = std::pair<Value, Value>(std::int64_t(r.fieldByName(QStringLiteral("EMPRESA")).asInteger()),
+                                           std::int64_t(r.fieldByName(QStringLiteral("CODIGO")).asInteger()));
+  estadoResp_ = EstadoResp::Edicao;
+  carregaResponsavel();
+}
+
+void TFrmConfig::BtnExcluirClick() {
+  platform::db::Dataset& r = dm_->cdsResp;
+  if (r.recordCount() == 0) return;
+  if (!platform::ui::askOkCancel(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?"), this)) return;
+  const Value empresa = std::int64_t(r.fieldByName(QStringLiteral("EMPRESA")).asInteger());
+  const Value codigo = std::int64_t(r.fieldByName(QStringLiteral("CODIGO")).asInteger());
+  platform::db::Connection& c = dm_->Conexao;
+  const bool propria = !c.inTransaction();
+  try {
+    if (propria) c.startTransaction();
+    c.execute(QStringLiteral("DELETE FROM ") + Tdm_Config::dspRespGetTableName() +
+                  QStringLiteral(" WHERE EMPRESA = ? AND CODIGO = ?"),
+              {empresa, codigo});
+    if (propria) c.commit();
+  } catch (const std::exception& e) {
+    if (propria && c.inTransaction()) c.rollback();
+    platform::ui::showMessage(QStringLiteral("Erro"), mensagemDe(e), MsgIcon::Error, nullptr);
+  }
+  dm_->AbreResponsaveis(ComboEmpresaResp->value());
+  recarregaResponsaveis();
+}
+
+void TFrmConfig::gravaResponsavel() {
+  const QMap<QString, Value>& valores = *pendente_;
+  const QString tabela = Tdm_Config::dspRespGetTableName();
+  std::vector<Value> parametros;
+  QStringList colunas;
+  for (auto it = valores.begin(); it != valores.end(); ++it) {
+    colunas << it.key();
+    parametros.push_back(it.value());
+  }
+  QString sql;
+  if (pendenteInclusao_) {
+    QStringList marcas;
+    for (int i = 0; i < colunas.size(); ++i) marcas << QStringLiteral("?");
+    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(QStringLiteral(", ")),
+                                                                 marcas.join(QStringLiteral(", ")));
+  } else {
+    QStringList atribuicoes;
+    for (const QString& col : colunas) atribuicoes << col + QStringLiteral(" = ?");
+    sql = QStringLiteral("UPDATE %1 SET %2 WHERE EMPRESA = ? AND CODIGO = ?").arg(tabela, atribuicoes.join(QStringLiteral(", ")));
+    parametros.push_back(chaveOriginal_->first);
+    parametros.push_back(chaveOriginal_->second);
+  }
+  dm_->Conexao.execute(sql, parametros);
+}
+
+void TFrmConfig::BtnOkClick() {
+  if (estadoResp_ != EstadoResp::Navegacao) {
+    QMap<QString, Value> valores = leCampos();
+    if (estadoResp_ == EstadoResp::Insercao)
+      for (auto it = novoRegistro_.begin(); it != novoRegistro_.end(); ++it)
+        if (!valores.contains(it.key())) valores.insert(it.key(), it.value());
+    pendente_ = valores;
+    pendenteInclusao_ = estadoResp_ == EstadoResp::Insercao;
+  }
+  if (pendente_) {
+    platform::db::Connection& c = dm_->Conexao;
+    const bool propria = !c.inTransaction();
+    try {
+      if (propria) c.startTransaction();
+      gravaResponsavel();
+      if (propria) c.commit();
+    } catch (const std::exception& e) {
+      // The change stays on screen so that it can be corrected or cancelled.
+      if (propria && c.inTransaction()) c.rollback();
+      platform::ui::showMessage(QStringLiteral("Erro"), mensagemDe(e), MsgIcon::Error, nullptr);
+      return;
+    }
+    pendente_.reset();
+  }
+  estadoResp_ = EstadoResp::Navegacao;
+  chaveOriginal_.reset();
+  Funcoes::DesabilitaCampos(this);
+  if (!ComboEmpresaResp->value().isEmpty()) {
+    dm_->AbreResponsaveis(ComboEmpresaResp->value());
+    recarregaResponsaveis();
+  }
+}
+
+void TFrmConfig::BtnCancelClick() {
+  estadoResp_ = EstadoResp::Navegacao;
+  chaveOriginal_.reset();
+  pendente_.reset();
+  Funcoes::DesabilitaCampos(this);
+  carregaResponsavel();
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+#pragma once
+// Configuration window: renumbering of a month's journal entries (page
+// "Sequência Diário") and the responsible persons of an entity (page
+// "Responsáveis", whose tab is hidden).
+#include <QMap>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "app/ui/DbControls.h"
+#include "platform/db/Value.h"
+
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTableView;
+
+namespace app {
+
+class Tdm_Config;
+
+class TFrmConfig : public QWidget {
+  Q_OBJECT
+ public:
+  // `dmConfig` null: the program's dm_Config.
+  explicit TFrmConfig(QWidget* parent = nullptr, Tdm_Config* dmConfig = nullptr);
+  ~TFrmConfig() override;
+
+  Tdm_Config& dmConfig() { return *dm_; }
+
+  // Page "Sequência Diário".
+  QTabWidget* RzPageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr;
+  QComboBox* ComboMes = nullptr;
+  RzComboBox* ComboEmpresaSeqDiario = nullptr;
+  RzProgressBar* ProgTotal = nullptr;
+  RzBitBtn* BtnOkDiario = nullptr;
+  RzBitBtn* BtnCancelDiario = nullptr;
+
+  // Page "Responsáveis".
+  QWidget* tsResponsavel = nullptr;
+  RzComboBox* ComboEmpresaResp = nullptr;
+  RzBitBtn* BtnIncluir = nullptr;
+  RzBitBtn* BtnAlterar = nullptr;
+  RzBitBtn* BtnExcluir = nullptr;
+  RzBitBtn* BtnLocalizar = nullptr;
+  RzBitBtn* BtnImprimir = nullptr;
+  QTabWidget* RzPageControl2 = nullptr;
+  QWidget* tsCadastro = nullptr;
+  QWidget* tsListagem = nullptr;
+  QTableView* DBGrid5 = nullptr;
+  DatasetModel* DSListaResponsaveis = nullptr;
+  DbEdit* EdtCodigo = nullptr;
+  DbComboBox* EdtTipoResp = nullptr;
+  DbEdit* EdtCPFResp = nullptr;
+  DbEdit* EdtNome = nullptr;
+  DbEdit* EdtCargo = nullptr;
+  DbEdit* EdtEmail = nullptr;
+  DbEdit* EdtLogradouro = nullptr;
+  DbEdit* EdtNumero = nullptr;
+  DbEdit* EdtBairro = nullptr;
+  DbEdit* EdtCEP = nullptr;
+  DbEdit* EdtCidade = nullptr;
+  DbComboBox* EdtUFLogr = nullptr;
+  DbEdit* EdtDDD = nullptr;
+  DbEdit* EdtTelef = nullptr;
+  DbEdit* DBEdit1 = nullptr;
+  DbEdit* DBEdit2 = nullptr;
+  DbEdit* DBEdit3 = nullptr;
+  DbEdit* DBEdit4 = nullptr;
+  DbDateEdit* EdtInicioCargo = nullptr;
+  DbDateEdit* EdtFimCargo = nullptr;
+  DbDateEdit* EvDBDateEdit1 = nullptr;
+  DbDateEdit* EvDBDateEdit2 = nullptr;
+  RzBitBtn* BtnOk = nullptr;
+  RzBitBtn* BtnCancel = nullptr;
+
+  // Fills the two entity lists; runs when the window shows (or earlier, when
+  // the opener wants a failure before the window appears).
+  void FormShow();
+
+  void BtnOkDiarioClick();
+  void BtnCancelDiarioClick();
+  void BtnSairClick();
+
+  void ComboEmpresaRespChange();
+  void BtnIncluirClick();
+  void BtnAlterarClick();
+  void BtnExcluirClick();
+  void BtnOkClick();
+  void BtnCancelClick();
+
+  // State of the responsible-person record being edited.
+  enum class EstadoResp { Navegacao, Edicao, Insercao };
+  EstadoResp estadoResp() const { return estadoResp_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void montaSequenciaDiario();
+  void montaResponsaveis();
+  void fechaJanela();
+  void carregaResponsavel();
+  void mostraRegistro(const QMap<QString, platform::db::Value>& valores);
+  QMap<QString, platform::db::Value> leCampos() const;
+  void gravaResponsavel();
+  void recarregaResponsaveis();
+
+  Tdm_Config* dm_;
+  bool carregado_ = false;
+  // The month and entity of this window's renumbering, kept once chosen.
+  int mes_ = 0;
+  qint64 empresa_ = -1;
+
+  EstadoResp estadoResp_ = EstadoResp::Navegacao;
+  // Key of the record being changed (entity and code as they were read).
+  std::optional<std::pair<platform::db::Value, platform::db::Value>> chaveOriginal_;
+  QMap<QString, platform::db::Value> novoRegistro_;  // defaults of an appended record
+  // A posted change not yet written to the database.
+  std::optional<QMap<QString, platform::db::Value>> pendente_;
+  bool pendenteInclusao_ = false;
+};
+
+// The open configuration window (null when none is open).
+extern TFrmConfig* FrmConfig;
+
+}  // namespace app

@@ -1,0 +1,18 @@
+# Run by the layer tests (see Layers.cmake): fails on link faults found at
+# configure time (FAULTS) or on a widget library loaded by one of BINARIES.
+if(FAULTS)
+  message(FATAL_ERROR "Links that point up: ${FAULTS}")
+endif()
+foreach(bin ${BINARIES})
+  execute_process(COMMAND ldd ${bin} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ldd failed on ${bin}")
+  endif()
+  if(NOT out MATCHES "libQt6Core")
+    message(FATAL_ERROR "ldd shows no Qt Core in ${bin}: the check reads nothing")
+  endif()
+  string(REGEX MATCHALL "libQt6(Widgets|Gui|DBus)[^ ]*" loaded "${out}")
+  if(loaded)
+    message(FATAL_ERROR "${bin} loads ${loaded}")
+  endif()
+endforeach()

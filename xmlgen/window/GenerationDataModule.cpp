@@ -1,0 +1,342 @@
+#include "xmlgen/window/GenerationDataModule.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/data/MainDataModule.h"
+#include "app/startup/ConfigLocator.h"
+#include "app/startup/PathResolver.h"
+#include "platform/Errors.h"
+#include "platform/config/IniFile.h"
+#include "platform/text/Funcoes.h"
+#include "xmlgen/window/GenerationView.h"
+
+namespace xmlgen {
+
+TdmGeraArqXML* dmGeraArqXML = nullptr;
+// No run has passed its checks yet: nothing is selected.
+EntityFilter FiltroEntidade = EntityFilter::members({});
+QString CaminhoArquivo;
+
+namespace {
+
+void processaMensagens() { QCoreApplication::processEvents(); }
+
+app::Tdm& principal() {
+  if (!app::BaseDados::dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
+  return *app::BaseDados::dm;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TdmGeraArqXML::TdmGeraArqXML(QObject* owner)
+    : QObject(owner), cdsA(principal().Conexao, QStringLiteral("cdsA")), conexao_(principal().Conexao),
+      qrCliente_(&principal().qrCliente) {
+  init();
+}
+
+TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner)
+    : QObject(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao),
+      proprioCliente_(std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"))) {
+  init();
+  proprioCliente_->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+  qrCliente_ = proprioCliente_.get();
+}
+
+void TdmGeraArqXML::init() {
+  setObjectName(QStringLiteral("dmGeraArqXML"));
+  lancamentoStep = [](const GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
+  partidaStep = [](const GenerationInput& in) { xmlgen::Gera_Partida(in); };
+}
+
+TdmGeraArqXML::~TdmGeraArqXML() {
+  if (dmGeraArqXML == this) dmGeraArqXML = nullptr;
+}
+
+QObject* CriaDmGeraArqXML(QObject* owner) {
+  dmGeraArqXML = new TdmGeraArqXML(owner);
+  return dmGeraArqXML;
+}
+
+TdmGeraArqXML& dmGeraArq() {
+  if (!dmGeraArqXML) dmGeraArqXML = new TdmGeraArqXML(QCoreApplication::instance());
+  return *dmGeraArqXML;
+}
+
+void TdmGeraArqXML::setView(GenerationView* view) {
+  if (view != view_) linhaAtual_ = -1;
+  view_ = view;
+}
+
+GenerationView& TdmGeraArqXML::vista() {
+  if (!view_) throw platform::Error(QStringLiteral("A janela de geração de arquivos não está aberta."));
+  return *view_;
+}
+
+int TdmGeraArqXML::linhaAtual() {
+  // The row belongs to the attached window's list (a closed window took its
+  // rows with it).
+  if (linhaAtual_ < 0 || !view_ || !view_->hasStatusRow(linhaAtual_)) return -1;
+  return linhaAtual_;
+}
+
+QString TdmGeraArqXML::exercicio() {
+  qrCliente_->close();
+  qrCliente_->open();
+  return qrCliente_->fieldByName(QStringLiteral("mexer")).asString();
+}
+
+bool TdmGeraArqXML::CodigoValido(const QString& codigo) {
+  const QString t = codigo.trimmed();
+  // Up to nine digits: every such code fits the integer code columns.
+  if (t.isEmpty() || t.size() > 9) return false;
+  for (QChar c : t)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+QString TdmGeraArqXML::MensagemEntidadeInvalida(const QString& codigo) {
+  return QStringLiteral("O código da Entidade Contábil (") + codigo +
+         QStringLiteral(") não é válido! Informe um número inteiro.");
+}
+
+QString TdmGeraArqXML::MensagemGrupoInvalido(const QString& codigo) {
+  return QStringLiteral("O código do Grupo de Entidade Contábil (") + codigo +
+         QStringLiteral(") não é válido! Informe um número inteiro.");
+}
+
+QString TdmGeraArqXML::MensagemEntidadeNaoEncontrada(const QString& codigo) {
+  return QStringLiteral("Entidade Contábil (") + codigo + QStringLiteral(") não encontrada!");
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+bool TdmGeraArqXML::TEM_ERRO() {
+  GenerationView& w = vista();
+  const auto aviso = [&w](const QString& texto) { w.showNotice(texto); };
+  const QString mes = w.monthText();
+  _cboMes = mes.left(2).trimmed();
+  // A run covers only what this check finds.
+  filtro_ = EntityFilter::members({});
+  FiltroEntidade = filtro_;
+  bool falhou = false;
+
+  const QString ano = exercicio();
+  if (ano.size() != 4) {
+    aviso(QStringLiteral("O Exercício (") + ano + QStringLiteral(") não é Válido!"));
+    falhou = true;
+  }
+
+  if (mes.isEmpty()) {
+    aviso(QStringLiteral("Informe o Mês de Referência !"));
+    w.focusChoice(GenerationView::Choice::Month);
+    falhou = true;
+  }
+
+  const bool porGrupo = w.byGroup();
+  const QString codigo = w.code();
+  if (codigo.isEmpty()) {
+    aviso(porGrupo ? QStringLiteral("Informe o Grupo de Entidade Contábil!") : QStringLiteral("Informe a Entidade Contábil!"));
+    w.focusChoice(GenerationView::Choice::Code);
+    falhou = true;
+  } else if (!CodigoValido(codigo)) {
+    // The edit keeps no focus here: leaving it for the errors page would
+    // run its own check and repeat the message.
+    aviso(porGrupo ? MensagemGrupoInvalido(codigo) : MensagemEntidadeInvalida(codigo));
+    falhou = true;
+  }
+
+  const QString texto = w.folder();
+  QString pasta = texto.endsWith(QLatin1Char('/')) ? texto.left(texto.size() - 1) : texto.trimmed();
+  if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) {
+    aviso(QStringLiteral("Diretório não encontrado ou inacessível!"));
+    w.focusChoice(GenerationView::Choice::Folder);
+    falhou = true;
+  }
+  pasta_ = pasta + QLatin1Char('/');
+  CaminhoArquivo = pasta_;
+
+  if (falhou) return true;
+
+  sdtMes = mes.left(2);
+  const QString codigoLimpo = codigo.trimmed();
+  if (porGrupo) {
+    EntityFilter grupo = MONTA_FILTRO_GRUPO(codigoLimpo);
+    if (grupo.codes.isEmpty()) {
+      aviso(QStringLiteral("Nenhuma Empresa foi Encontrada Nesse Grupo(\"Consolidado\") !"));
+      return true;
+    }
+    filtro_ = std::move(grupo);
+  } else {
+    cdsA.close();
+    cdsA.setCommandText(QStringLiteral(
+        "select NOME, REPLACE(REPLACE(REPLACE(CGC,'.',''),'-',''),'/','') CNPJ from TABEMPRESA where empresa = ?"));
+    cdsA.setParams({codigoLimpo});
+    cdsA.open();
+    const bool achou = !cdsA.eof();
+    cdsA.close();
+    if (!achou) {
+      aviso(MensagemEntidadeNaoEncontrada(codigo));
+      return true;
+    }
+    filtro_ = EntityFilter::entity(codigoLimpo);
+  }
+  FiltroEntidade = filtro_;
+  return false;
+}
+
+EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
+  cdsA.close();
+  cdsA.setCommandText(QStringLiteral("select EMPRESA from TABEMPREL WHERE GRUPO = ?"));
+  cdsA.setParams({GRUPO});
+  cdsA.open();
+  QStringList membros;
+  for (cdsA.first(); !cdsA.eof(); cdsA.next())
+    membros << cdsA.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
+  cdsA.close();
+  return EntityFilter::members(membros);
+}
+
+// ---------------------------------------------------------------------------
+// Run
+
+GenerationInput TdmGeraArqXML::entrada() {
+  // The month "12" also takes the year's closing entries.
+  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this};
+}
+
+void TdmGeraArqXML::Gera_Lancamento() {
+  if (lancamentoStep) lancamentoStep(entrada());
+}
+
+void TdmGeraArqXML::Gera_Partida() {
+  if (partidaStep) partidaStep(entrada());
+}
+
+void TdmGeraArqXML::Gera_Arq() {
+  GenerationView& w = vista();
+  try {
+    w.setCaptionAlert(false);
+    erro = false;
+    w.setBar(GenerationView::Bar::All, 2, 0);
+    Gera_Lancamento();
+    w.setBar(GenerationView::Bar::All, 2, 1);
+    Gera_Partida();
+    w.setBar(GenerationView::Bar::All, 2, 2);
+  } catch (...) {
+    // The run ends here; the caption tells where, and the failure goes no
+    // further.
+    w.setCaptionAlert(true);
+    w.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + w.caption());
+    processaMensagens();
+    erro = true;
+  }
+  if (!erro) {
+    w.setBar(GenerationView::Bar::Part, 0, 0);
+    w.setBar(GenerationView::Bar::All, 0, 0);
+    w.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
+    processaMensagens();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Status list
+
+QString TdmGeraArqXML::TextoTamanho(qint64 bytes) {
+  // Kilobytes rounded to hundredths, then written without trailing zeros.
+  const qint64 centesimos = (std::max<qint64>(bytes, 0) * 100 + 512) / 1024;
+  QString texto = QString::number(centesimos / 100);
+  const qint64 fracao = centesimos % 100;
+  if (fracao % 10 != 0)
+    texto += QLatin1Char(',') + QStringLiteral("%1").arg(fracao, 2, 10, QLatin1Char('0'));
+  else if (fracao != 0)
+    texto += QLatin1Char(',') + QString::number(fracao / 10);
+  return texto + QStringLiteral(" Kb");
+}
+
+void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO) {
+  const QString caminho = pasta_ + ARQ;
+  CaminhoArquivo = caminho;
+  GenerationView& w = vista();
+  if (CONDICAO == QLatin1String(kStatusFilling)) {
+    linhaAtual_ = w.addStatusRow(ARQ);
+    processaMensagens();
+    return;
+  }
+  const int linha = linhaAtual();
+  if (CONDICAO == QLatin1String(kStatusNothingFound)) {
+    if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
+    return;
+  }
+  const int linhas = Funcoes::ContaLinhasArquivo(caminho);
+  if (linhas < 1) {
+    if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
+    return;
+  }
+  if (linha < 0) return;
+  const QFileInfo info(caminho);
+  w.setStatusColumns(linha, {QString::number(linhas), Funcoes::FormataData(QDate::currentDate()),
+                             info.exists() ? TextoTamanho(info.size()) : QStringLiteral("1 Kb"), caminho});
+  w.setStatusImage(linha, CONDICAO.toInt());
+}
+
+void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
+  ESCREVE_ESTATUS_XML(name, code);
+}
+
+void TdmGeraArqXML::caption(const QString& text) {
+  vista().setCaption(text);
+  processaMensagens();
+}
+
+void TdmGeraArqXML::partStarted(int rows) { vista().setBar(GenerationView::Bar::Part, rows, 0); }
+
+void TdmGeraArqXML::rowWritten(int done, int rows) {
+  vista().setBar(GenerationView::Bar::Part, rows, done);
+  processaMensagens();
+}
+
+// ---------------------------------------------------------------------------
+// Operations the run does not use
+
+void TdmGeraArqXML::AbreArquivo() {
+  situacaoArquivo_ = QStringLiteral("1");
+  if (QFile::exists(CaminhoArquivo)) QFile::remove(CaminhoArquivo);
+  arquivoTexto_.close();
+  arquivoTexto_.setFileName(CaminhoArquivo);
+  if (!arquivoTexto_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    throw platform::InOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
+                                   .arg(CaminhoArquivo, arquivoTexto_.errorString()));
+}
+
+QVariantList TdmGeraArqXML::RetornaCaminhoArquivo() {
+  bool falhou = false;
+  QString mensagem;
+  const QString pasta = app::LocalizaArquivoIni(QStringLiteral("VELQ.INI"));
+  const QString ini = platform::config::findFileNoCase(pasta, QStringLiteral("Velq.ini"));
+  if (QFileInfo::exists(ini)) {
+    const platform::config::IniFile arquivoIni(ini);
+    CaminhoArquivo = app::RetornaCaminhoSistema(QStringLiteral("D")) + QStringLiteral("TALMO/");
+    if (!QDir(CaminhoArquivo).exists() && !QDir().mkpath(CaminhoArquivo)) {
+      falhou = true;
+      mensagem = QStringLiteral("Não é possível criar o diretório: ") + CaminhoArquivo;
+    }
+  } else {
+    falhou = true;
+    mensagem = QStringLiteral("Arquivo : ") + pasta + QStringLiteral("Velq.ini, não existe");
+  }
+  return QVariantList{falhou, mensagem, CaminhoArquivo};
+}
+
+bool TdmGeraArqXML::APAGAXML(const QStringList& FileList) {
+  for (const QString& arquivo : FileList)
+    if (QFile::exists(arquivo)) QFile::remove(arquivo);
+  return false;
+}
+
+}  // namespace xmlgen

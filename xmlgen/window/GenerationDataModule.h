@@ -1,0 +1,138 @@
+#pragma once
+// The generation data module: checks the generation window's choices before a
+// run (TEM_ERRO), builds the entity filter and the output folder, runs the two
+// file steps in their fixed order (Gera_Arq: first Lancamento.xml, then
+// Partida.xml), reports progress and failure in the window, and keeps the
+// window's status list (ESCREVE_ESTATUS_XML).
+//
+// The module knows the window only through GenerationView (what it reads and
+// what it shows); the window attaches itself before a run. It serves one run
+// at a time.
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "xmlgen/EntityFilter.h"
+#include "xmlgen/Generation.h"
+
+namespace xmlgen {
+
+class GenerationView;
+
+// A file step: writes its file into the input's folder, reporting through
+// the input's progress, or throws.
+using FileStep = std::function<void(const GenerationInput&)>;
+
+class TdmGeraArqXML : public QObject, public GenerationProgress {
+  Q_OBJECT
+ public:
+  // On the main data module's connection and client row (app::BaseDados::dm).
+  explicit TdmGeraArqXML(QObject* owner = nullptr);
+  // On the given connection; the client row (fiscal year) is read from its
+  // CADCLI table.
+  explicit TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner = nullptr);
+  ~TdmGeraArqXML() override;
+
+  platform::db::Connection& conexao() { return conexao_; }
+
+  // Runs every statement of the module and of the window's checks.
+  platform::db::Dataset cdsA;
+
+  // The window the checks read and the run reports to (null: none; the
+  // operations that need one raise platform::Error).
+  void setView(GenerationView* view);
+  GenerationView* view() const { return view_; }
+
+  QString sdtMes;   // month code of the run: the month list's first two characters
+  QString _cboMes;  // the same, trimmed, as the last check read it (kept for the record)
+  bool erro = false;  // the last run failed
+
+  // The checks before a run; true when one failed (its message was shown).
+  // On success the run's entity filter and output folder are set.
+  bool TEM_ERRO();
+  // Runs both file steps and writes the final caption.
+  void Gera_Arq();
+  void Gera_Lancamento();
+  void Gera_Partida();
+  // Status list: "2" adds the file's item, "3" marks it empty, "1" fills its
+  // columns (lines, date, size, path).
+  void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO);
+
+  // Not used by the run.
+  // Deletes the file at CaminhoArquivo and opens it anew as a text file
+  // (platform::InOutError when it cannot be opened).
+  void AbreArquivo();
+  // [error flag, message, folder]: the installation's "TALMO/" folder under
+  // the accounting folder, made when missing.
+  QVariantList RetornaCaminhoArquivo();
+  // Deletes the listed files that exist; answers false.
+  bool APAGAXML(const QStringList& FileList);
+
+  // The two file steps (replaceable in tests).
+  FileStep lancamentoStep;  // Lancamento.xml
+  FileStep partidaStep;     // Partida.xml, every section
+
+  // The size column's text: kilobytes with up to two decimals and the
+  // decimal comma, no thousands separator, then " Kb" (1536 -> "1,5 Kb").
+  static QString TextoTamanho(qint64 bytes);
+  // A code typed as a whole number (digits only, blanks around allowed).
+  static bool CodigoValido(const QString& codigo);
+  // The check messages for codes that are not whole numbers and for an
+  // entity that does not exist.
+  static QString MensagemEntidadeInvalida(const QString& codigo);
+  static QString MensagemGrupoInvalido(const QString& codigo);
+  static QString MensagemEntidadeNaoEncontrada(const QString& codigo);
+
+  // GenerationProgress: the steps' reports, shown in the window; pending
+  // events are processed after every row, so the window stays live.
+  void caption(const QString& text) override;
+  void partStarted(int rows) override;
+  void rowWritten(int done, int rows) override;
+  void fileStatus(const QString& name, const QString& code, const QString& path) override;
+
+ private:
+  // The members of a group (bound), as the filter of the run; an empty
+  // member list when the group has none.
+  EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
+  // The fiscal year of the client row, read anew.
+  QString exercicio();
+  GenerationView& vista();
+  int linhaAtual();
+  void init();
+  GenerationInput entrada();
+
+  platform::db::Connection& conexao_;
+  platform::db::Dataset* qrCliente_;
+  std::unique_ptr<platform::db::Dataset> proprioCliente_;
+  GenerationView* view_ = nullptr;
+  EntityFilter filtro_ = EntityFilter::members({});  // the entities of the last check
+  QString pasta_;                   // validated output folder of the run, ending with "/"
+  int linhaAtual_ = -1;             // the status row of the last "2" call
+  QString situacaoArquivo_;         // AbreArquivo's open-file status
+  QFile arquivoTexto_;              // AbreArquivo's text file
+};
+
+// The single instance (created by the program block, or on first use by the
+// window).
+extern TdmGeraArqXML* dmGeraArqXML;
+// The program block's creator: the module on the main data module, owned by
+// `owner`, into dmGeraArqXML.
+QObject* CriaDmGeraArqXML(QObject* owner);
+// The instance; made on the main data module when the program did not.
+TdmGeraArqXML& dmGeraArq();
+
+// Unit-wide values, written by the module for whoever reads them (the run
+// itself takes its entities and folder from GenerationInput).
+// The entities of the last check (none when it failed).
+extern EntityFilter FiltroEntidade;
+// The output folder of the last check; from the first status call on, that
+// folder followed by the current file name. AbreArquivo opens it.
+extern QString CaminhoArquivo;
+
+}  // namespace xmlgen

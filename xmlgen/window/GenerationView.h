@@ -1,0 +1,54 @@
+#pragma once
+// What the generation data module needs of the generation window: the
+// choices it checks (month, mode, code, folder) and the places it reports to
+// (progress caption, the two bars, the status list, messages). The window
+// implements it; the data module knows nothing else of the window.
+#include <QString>
+#include <QStringList>
+
+namespace xmlgen {
+
+class GenerationView {
+ public:
+  virtual ~GenerationView() = default;
+
+  // ---- What the run reads -----------------------------------------------
+  // The chosen month as its list text ("12 - Dezembro"); empty when none.
+  virtual QString monthText() const = 0;
+  // True when the run is by group of entities, false by entity.
+  virtual bool byGroup() const = 0;
+  // The typed code of the entity or of the group, as the mode asks.
+  virtual QString code() const = 0;
+  // The typed output folder.
+  virtual QString folder() const = 0;
+
+  // ---- What the checks point at -----------------------------------------
+  enum class Choice { Month, Code, Folder };
+  virtual void focusChoice(Choice choice) = 0;
+  // A check's message ("Atenção").
+  virtual void showNotice(const QString& text) = 0;
+
+  // ---- Progress -----------------------------------------------------------
+  virtual QString caption() const = 0;
+  // The caption; `alert` shows it in red (a failed run), else in blue.
+  virtual void setCaption(const QString& text) = 0;
+  virtual void setCaptionAlert(bool alert) = 0;
+  // The per-query bar (Part) and the bar of the whole run (All): `total`
+  // parts, `complete` of them done.
+  enum class Bar { Part, All };
+  virtual void setBar(Bar bar, int total, int complete) = 0;
+
+  // ---- Status list --------------------------------------------------------
+  // State pictures of the status rows.
+  enum StateImage { ImgIncorreto = 0, ImgSucesso = 1, ImgPreenchendo = 2, ImgNadaEncontrado = 3 };
+  // Adds a row for a file (being filled), brings it into view and answers
+  // its number.
+  virtual int addStatusRow(const QString& name) = 0;
+  // Whether row `row` is still in the list.
+  virtual bool hasStatusRow(int row) const = 0;
+  virtual void setStatusImage(int row, int image) = 0;
+  // Columns from the second on: lines, date, size, path.
+  virtual void setStatusColumns(int row, const QStringList& columns) = 0;
+};
+
+}  // namespace xmlgen

@@ -1,0 +1,646 @@
+#include "xmlgen/window/GenerationWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/data/MainDataModule.h"
+#include "platform/text/Funcoes.h"
+#include "app/lookups/GroupLookup.h"
+#include "app/lookups/EntityLookup.h"
+#include "app/ui/ImageLists.h"
+#include "app/data/ConfigDataModule.h"
+#include "platform/ui/Messages.h"
+#include "xmlgen/window/GenerationDataModule.h"
+
+namespace xmlgen {
+
+TfrmGeraArquivoXML* frmGeraArquivoXML = nullptr;
+
+namespace {
+
+// The entity search window, on the generation data module's connection.
+std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
+  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &dmGeraArq().conexao());
+  if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
+  platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa;
+  return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
+                      ds.fieldByName(QStringLiteral("NOME")).asString()};
+}
+
+// The group search window, made by the application (no owner).
+std::optional<LookupResult> pesquisaGrupo(QWidget*) {
+  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &dmGeraArq().conexao());
+  if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
+  platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo;
+  return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
+                      ds.fieldByName(QStringLiteral("descricao")).asString()};
+}
+
+// The configuration data module's list of a group's entity codes; nothing
+// when the program did not create that module.
+QString achaGrupo(const QString& TABELA, const QString& GRUPO) {
+  return app::dm_Config ? app::dm_Config->ACHA_GRUPO(TABELA, GRUPO) : QString();
+}
+
+}  // namespace
+
+TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresa;
+TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupo;
+std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo = achaGrupo;
+
+// ---------------------------------------------------------------------------
+// PartsBar
+
+PartsBar::PartsBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  sync();
+}
+
+void PartsBar::setTotalParts(int total) {
+  total_ = std::max(total, 0);
+  complete_ = std::min(complete_, total_);
+  sync();
+}
+
+void PartsBar::setPartsComplete(int complete) {
+  complete_ = std::clamp(complete, 0, total_);
+  sync();
+}
+
+void PartsBar::sync() {
+  // A range of 0..0 would show the "busy" animation; no parts shows empty.
+  setRange(0, std::max(total_, 1));
+  setValue(complete_);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kTeal(0, 128, 128);
+
+QImage statusPicture(const QColor& fill, const QColor& frame) {
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(frame, 1.2));
+  p.setBrush(fill);
+  p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  return img;
+}
+
+QFont verdanaNavy() {
+  QFont f(QStringLiteral("Verdana"));
+  f.setPointSize(10);
+  f.setBold(true);
+  return f;
+}
+
+QLabel* navyLabel(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setFont(verdanaNavy());
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, kNavy);
+  l->setPalette(pal);
+  return l;
+}
+
+// A picture of the image data module, or the style's stand-in when the
+// program has not made that module.
+QIcon imagem(const app::TImageList* lista, int indice, QStyle::StandardPixmap padrao, const QWidget* w) {
+  if (lista && indice < lista->count()) return lista->icon(indice);
+  return w->style()->standardIcon(padrao);
+}
+
+const app::TImageList* img16x16() { return app::UImg::DMImg ? &app::UImg::DMImg->Img16x16 : nullptr; }
+const app::TImageList* imgTCE() { return app::UImg::DMImg ? &app::UImg::DMImg->imgTCE : nullptr; }
+
+QToolButton* lookupButton(QWidget* parent, const QString& name) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(imagem(img16x16(), 15, QStyle::SP_FileDialogContentsView, parent));
+  b->setFocusPolicy(Qt::TabFocus);
+  return b;
+}
+
+// Runs an exit check: a failure inside it ends the check without a message,
+// and the window stays as the check left it.
+template <class F>
+void silently(F&& check) {
+  try {
+    check();
+  } catch (const std::exception&) {
+  }
+}
+
+void aviso(const QString& texto, QWidget* owner) {
+  platform::ui::showMessage(QStringLiteral("Atenção"), texto, platform::ui::MsgIcon::Information, owner);
+}
+
+}  // namespace
+
+QWidget* CriaFrmGeraArquivoXML(QWidget* parent) { return new TfrmGeraArquivoXML(parent); }
+
+QString TfrmGeraArquivoXML::pastaPadrao() { return QDir::homePath() + QStringLiteral("/XML/"); }
+
+TfrmGeraArquivoXML::TfrmGeraArquivoXML(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmGeraArquivoXML"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Gera Arquivo XML"));
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPointSize(8);
+  setFont(tahoma);
+  resize(820, 778);
+
+  imgStatus = {statusPicture(QColor(220, 40, 40), QColor(120, 0, 0)),
+               statusPicture(QColor(40, 170, 60), QColor(0, 90, 20)),
+               statusPicture(QColor(250, 200, 40), QColor(150, 110, 0)),
+               statusPicture(QColor(190, 190, 190), QColor(100, 100, 100))};
+  buildUi();
+  frmGeraArquivoXML = this;
+}
+
+TfrmGeraArquivoXML::~TfrmGeraArquivoXML() {
+  if (dm_ && dm_->view() == this) dm_->setView(nullptr);
+  if (frmGeraArquivoXML == this) frmGeraArquivoXML = nullptr;
+}
+
+void TfrmGeraArquivoXML::buildUi() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // Title panel with the four choice boxes.
+  pTitulo = new QFrame(this);
+  pTitulo->setObjectName(QStringLiteral("pTitulo"));
+  pTitulo->setMinimumHeight(58);
+  pTitulo->setAutoFillBackground(true);
+  {
+    QPalette pal = pTitulo->palette();
+    QLinearGradient g(0, 0, 0, 58);
+    g.setColorAt(0, QColor(83, 166, 167));
+    g.setColorAt(1, QColor(64, 128, 128));
+    pal.setBrush(QPalette::Window, QBrush(g));
+    pTitulo->setPalette(pal);
+  }
+  auto* titulo = new QHBoxLayout(pTitulo);
+  titulo->setContentsMargins(6, 4, 6, 4);
+
+  RzGroupBox1 = new QGroupBox(QStringLiteral(" Mês de Referência "), pTitulo);
+  RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
+  cboMes = new QComboBox(RzGroupBox1);
+  cboMes->setObjectName(QStringLiteral("cboMes"));
+  cboMes->setMaxVisibleItems(15);
+  {
+    QFont f(QStringLiteral("Courier New"));
+    f.setBold(true);
+    cboMes->setFont(f);
+  }
+  cboMes->addItems({QStringLiteral("01 - Janeiro"), QStringLiteral("02 - Fevereiro"), QStringLiteral("03 - Março"),
+                    QStringLiteral("04 - Abril"), QStringLiteral("05 - Maio"), QStringLiteral("06 - Junho"),
+                    QStringLiteral("07 - Julho"), QStringLiteral("08 - Agosto"), QStringLiteral("09 - Setembro"),
+                    QStringLiteral("10 - Outubro"), QStringLiteral("11 - Novembro"), QStringLiteral("12 - Dezembro")});
+  cboMes->setCurrentIndex(-1);
+  (new QVBoxLayout(RzGroupBox1))->addWidget(cboMes);
+  titulo->addWidget(RzGroupBox1);
+
+  RzGroupBox2 = new QGroupBox(QStringLiteral("Gerar TALMO por:"), pTitulo);
+  RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
+  cbGeraTalmoPor = new QComboBox(RzGroupBox2);
+  cbGeraTalmoPor->setObjectName(QStringLiteral("cbGeraTalmoPor"));
+  cbGeraTalmoPor->addItems({QStringLiteral("ENTIDADE"), QStringLiteral("GRUPO DE ENTIDADE")});
+  cbGeraTalmoPor->setCurrentIndex(-1);
+  (new QVBoxLayout(RzGroupBox2))->addWidget(cbGeraTalmoPor);
+  titulo->addWidget(RzGroupBox2);
+
+  // Entity and group boxes share one place; one of them shows.
+  PAINELEMPRESA = new QGroupBox(QStringLiteral("Entidade"), pTitulo);
+  PAINELEMPRESA->setObjectName(QStringLiteral("PAINELEMPRESA"));
+  edEmpresa = new QLineEdit(PAINELEMPRESA);
+  edEmpresa->setObjectName(QStringLiteral("edEmpresa"));
+  edEmpresa->setFixedWidth(57);
+  btnEntidade = lookupButton(PAINELEMPRESA, QStringLiteral("btnEntidade"));
+  lblNome = navyLabel(PAINELEMPRESA, QStringLiteral("lblNome"));
+  {
+    auto* l = new QHBoxLayout(PAINELEMPRESA);
+    l->addWidget(edEmpresa);
+    l->addWidget(btnEntidade);
+    l->addWidget(lblNome, 1);
+  }
+  PAINELEMPRESA->setVisible(false);
+  titulo->addWidget(PAINELEMPRESA, 1);
+
+  PAINELGRUPO = new QGroupBox(QStringLiteral("Grupo de Entidade"), pTitulo);
+  PAINELGRUPO->setObjectName(QStringLiteral("PAINELGRUPO"));
+  edgrupo = new QLineEdit(PAINELGRUPO);
+  edgrupo->setObjectName(QStringLiteral("edgrupo"));
+  edgrupo->setFixedWidth(57);
+  spGrupo = lookupButton(PAINELGRUPO, QStringLiteral("spGrupo"));
+  LBLGRUPO = navyLabel(PAINELGRUPO, QStringLiteral("LBLGRUPO"));
+  {
+    auto* l = new QHBoxLayout(PAINELGRUPO);
+    l->addWidget(edgrupo);
+    l->addWidget(spGrupo);
+    l->addWidget(LBLGRUPO, 1);
+  }
+  PAINELGRUPO->setVisible(false);
+  titulo->addWidget(PAINELGRUPO, 1);
+  root->addWidget(pTitulo);
+
+  // Output folder, hidden options and the two buttons.
+  auto* Panel10 = new QWidget(this);
+  Panel10->setObjectName(QStringLiteral("Panel10"));
+  auto* p10 = new QHBoxLayout(Panel10);
+  GroupBox2 = new QGroupBox(QStringLiteral(" Salvo Arquivos em: "), Panel10);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  edCaminho = new QLineEdit(pastaPadrao(), GroupBox2);
+  edCaminho->setObjectName(QStringLiteral("edCaminho"));
+  btnAbrir = lookupButton(GroupBox2, QStringLiteral("btnAbrir"));
+  {
+    auto* l = new QHBoxLayout(GroupBox2);
+    l->addWidget(edCaminho, 1);
+    l->addWidget(btnAbrir);
+  }
+  p10->addWidget(GroupBox2, 1);
+
+  chFORNECEDOR = new QCheckBox(QStringLiteral("Não Exportar Fornecedor"), Panel10);
+  chFORNECEDOR->setObjectName(QStringLiteral("chFORNECEDOR"));
+  chFORNECEDOR->setVisible(false);
+  chValidar = new QCheckBox(QStringLiteral("Exportar Apenas \nRegistros Válidos"), Panel10);
+  chValidar->setObjectName(QStringLiteral("chValidar"));
+  chValidar->setVisible(false);
+  BitVerificacao = new QPushButton(QStringLiteral("Verificar Unid. Orçamentária"), Panel10);
+  BitVerificacao->setObjectName(QStringLiteral("BitVerificacao"));
+  BitVerificacao->setVisible(false);
+  Button1 = new QPushButton(QStringLiteral("CRIA XML TESTE"), Panel10);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setVisible(false);
+  btnVisualizar = new QPushButton(QStringLiteral("Imprimir Erros"), Panel10);
+  btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
+  btnVisualizar->setVisible(false);
+
+  btnGeraArq = new QPushButton(QStringLiteral("Gerar Arquivos"), Panel10);
+  btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
+  btnGeraArq->setIcon(imagem(imgTCE(), 0, QStyle::SP_DialogApplyButton, this));
+  BitParar = new QPushButton(QStringLiteral("Cancelar"), Panel10);
+  BitParar->setObjectName(QStringLiteral("BitParar"));
+  BitParar->setIcon(imagem(imgTCE(), 1, QStyle::SP_DialogCancelButton, this));
+  p10->addWidget(btnGeraArq);
+  p10->addWidget(BitParar);
+  root->addWidget(Panel10);
+
+  lblStatus = new QLabel(QStringLiteral("..."), this);
+  lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  root->addWidget(lblStatus);
+
+  // Pages: the status list with its legend, and the errors page.
+  RzPageControl1 = new QTabWidget(this);
+  RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+  tsGerador = new QWidget;
+  tsGerador->setObjectName(QStringLiteral("tsGerador"));
+  auto* ger = new QVBoxLayout(tsGerador);
+  lstStatus = new QTreeWidget(tsGerador);
+  lstStatus->setObjectName(QStringLiteral("lstStatus"));
+  lstStatus->setRootIsDecorated(false);
+  lstStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lstStatus->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lstStatus->setHeaderLabels({QStringLiteral("Arquivo Gerado"), QStringLiteral("Linhas"), QStringLiteral("Data"),
+                              QStringLiteral("Tamanho"), QStringLiteral("Arquivo Gerado em...")});
+  const int widths[] = {330, 75, 90, 95, 200};
+  for (int i = 0; i < 5; ++i) lstStatus->setColumnWidth(i, widths[i]);
+  ger->addWidget(lstStatus, 1);
+  Memo1 = new QPlainTextEdit(tsGerador);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setVisible(false);
+  ger->addWidget(Memo1);
+
+  Panel2 = new QWidget(tsGerador);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  {
+    auto* l = new QHBoxLayout(Panel2);
+    const std::pair<int, const char*> legenda[] = {{ImgSucesso, "Gerado com Sucesso"},
+                                                   {ImgIncorreto, "Dados incorretos no arquivo"},
+                                                   {ImgPreenchendo, "Sendo Preenchido"},
+                                                   {ImgNadaEncontrado, "Nenhuma Informação Encontrada"}};
+    for (const auto& [img, texto] : legenda) {
+      auto* pic = new QLabel(Panel2);
+      pic->setPixmap(QPixmap::fromImage(imgStatus.at(img)));
+      l->addWidget(pic);
+      l->addWidget(new QLabel(QString::fromUtf8(texto), Panel2));
+      l->addSpacing(16);
+    }
+    l->addStretch(1);
+  }
+  ger->addWidget(Panel2);
+  RzPageControl1->addTab(tsGerador, QStringLiteral("Geração de Arquivos"));
+
+  tsErro = new QWidget;
+  tsErro->setObjectName(QStringLiteral("tsErro"));
+  mErro = new QPlainTextEdit(tsErro);
+  mErro->setObjectName(QStringLiteral("mErro"));
+  (new QVBoxLayout(tsErro))->addWidget(mErro);
+  RzPageControl1->addTab(tsErro, QStringLiteral("Erros"));
+  RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), false);
+  RzPageControl1->setCurrentWidget(tsGerador);
+  root->addWidget(RzPageControl1, 1);
+
+  // Progress caption and the two bars.
+  auto* pBase = new QWidget(this);
+  pBase->setObjectName(QStringLiteral("pBase"));
+  auto* base = new QVBoxLayout(pBase);
+  lblArq = navyLabel(pBase, QStringLiteral("lblArq"));
+  GParte = new PartsBar(pBase);
+  GParte->setObjectName(QStringLiteral("GParte"));
+  GTodos = new PartsBar(pBase);
+  GTodos->setObjectName(QStringLiteral("GTodos"));
+  for (PartsBar* bar : {GParte, GTodos}) {
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Highlight, kTeal);
+    bar->setPalette(pal);
+  }
+  base->addWidget(lblArq);
+  base->addWidget(GParte);
+  base->addWidget(GTodos);
+  root->addWidget(pBase);
+
+  connect(cbGeraTalmoPor, &QComboBox::currentIndexChanged, this, [this] { cbGeraTalmoPorChange(); });
+  connect(btnEntidade, &QToolButton::clicked, this, [this] { btnEntidadeClick(); });
+  connect(spGrupo, &QToolButton::clicked, this, [this] { spGrupoClick(); });
+  connect(btnGeraArq, &QPushButton::clicked, this, [this] { btnGeraArqClick(); });
+  for (QLineEdit* ed : {edEmpresa, edgrupo, edCaminho}) ed->installEventFilter(this);
+}
+
+int TfrmGeraArquivoXML::stateImage(const QTreeWidgetItem* item) {
+  const QVariant v = item ? item->data(0, StateImageRole) : QVariant();
+  return v.isValid() ? v.toInt() : -1;
+}
+
+void TfrmGeraArquivoXML::setStateImage(QTreeWidgetItem* item, int image) {
+  if (!item) return;
+  item->setData(0, StateImageRole, image);
+  if (image >= 0 && image < imgStatus.size())
+    item->setIcon(0, QIcon(QPixmap::fromImage(imgStatus.at(image))));
+  else
+    item->setIcon(0, QIcon());
+}
+
+// ---------------------------------------------------------------------------
+// What the generation data module reads and shows
+
+QString TfrmGeraArquivoXML::monthText() const { return cboMes->currentIndex() < 0 ? QString() : cboMes->currentText(); }
+
+bool TfrmGeraArquivoXML::byGroup() const { return cbGeraTalmoPor->currentIndex() == 1; }
+
+QString TfrmGeraArquivoXML::code() const { return byGroup() ? edgrupo->text() : edEmpresa->text(); }
+
+QString TfrmGeraArquivoXML::folder() const { return edCaminho->text(); }
+
+void TfrmGeraArquivoXML::focusChoice(Choice choice) {
+  switch (choice) {
+    case Choice::Month: cboMes->setFocus(); break;
+    case Choice::Code: (byGroup() ? edgrupo : edEmpresa)->setFocus(); break;
+    case Choice::Folder: edCaminho->setFocus(); break;
+  }
+}
+
+void TfrmGeraArquivoXML::showNotice(const QString& text) {
+  platform::ui::showMessage(QStringLiteral("Atenção"), text, platform::ui::MsgIcon::Information);
+}
+
+QString TfrmGeraArquivoXML::caption() const { return lblArq->text(); }
+
+void TfrmGeraArquivoXML::setCaption(const QString& text) { lblArq->setText(text); }
+
+void TfrmGeraArquivoXML::setCaptionAlert(bool alert) {
+  QPalette pal = lblArq->palette();
+  pal.setColor(QPalette::WindowText, alert ? QColor(255, 0, 0) : QColor(0, 0, 255));
+  lblArq->setPalette(pal);
+}
+
+void TfrmGeraArquivoXML::setBar(Bar bar, int total, int complete) {
+  PartsBar* b = bar == Bar::Part ? GParte : GTodos;
+  b->setTotalParts(total);
+  b->setPartsComplete(complete);
+}
+
+int TfrmGeraArquivoXML::addStatusRow(const QString& name) {
+  auto* item = new QTreeWidgetItem(lstStatus, QStringList{name});
+  setStateImage(item, ImgPreenchendo);
+  lstStatus->scrollToItem(item);
+  lstStatus->setFocus();
+  return lstStatus->indexOfTopLevelItem(item);
+}
+
+bool TfrmGeraArquivoXML::hasStatusRow(int row) const { return row >= 0 && row < lstStatus->topLevelItemCount(); }
+
+void TfrmGeraArquivoXML::setStatusImage(int row, int image) { setStateImage(lstStatus->topLevelItem(row), image); }
+
+void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {
+  QTreeWidgetItem* item = lstStatus->topLevelItem(row);
+  if (!item) return;
+  for (int i = 0; i < columns.size(); ++i) item->setText(i + 1, columns.at(i));
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+bool TfrmGeraArquivoXML::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    // Leaving the edit for another control of the program; not when the
+    // window merely loses activation (a message box, another program), nor
+    // when it is closing (hidden, the focus moves on to the main window).
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
+      if (watched == edEmpresa) silently([this] { edEmpresaExit(); });
+      else if (watched == edgrupo) silently([this] { edgrupoExit(); });
+      else if (watched == edCaminho) silently([this] { edCaminhoExit(); });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmGeraArquivoXML::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
+  // A run works on this window's controls until it ends.
+  if (emExecucao_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TfrmGeraArquivoXML::FormShow() {
+  cbGeraTalmoPor->setCurrentIndex(0);
+  cbGeraTalmoPorChange();
+}
+
+void TfrmGeraArquivoXML::cbGeraTalmoPorChange() {
+  const bool grupo = cbGeraTalmoPor->currentIndex() == 1;
+  PAINELEMPRESA->setVisible(!grupo);
+  PAINELGRUPO->setVisible(grupo);
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+void TfrmGeraArquivoXML::btnEntidadeClick() {
+  if (emExecucao_) return;
+  struct FocoAoSair {
+    QLineEdit* ed;
+    ~FocoAoSair() { ed->setFocus(); }
+  } foco{edEmpresa};
+  const std::optional<LookupResult> r = PesquisaEmpresa ? PesquisaEmpresa(this) : std::nullopt;
+  if (r) {
+    edEmpresa->setText(r->code);
+    lblNome->setText(r->name);
+  }
+}
+
+void TfrmGeraArquivoXML::spGrupoClick() {
+  if (emExecucao_) return;
+  const std::optional<LookupResult> r = PesquisaGrupo ? PesquisaGrupo(this) : std::nullopt;
+  if (r) {
+    edgrupo->setText(r->code);
+    LBLGRUPO->setText(r->name);
+  }
+  if (edgrupo->isEnabled()) edgrupo->setFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Exit checks
+
+void TfrmGeraArquivoXML::edEmpresaExit() {
+  if (Funcoes::EstaEmBranco(edEmpresa->text())) {
+    lblNome->clear();
+    return;
+  }
+  if (!TdmGeraArqXML::CodigoValido(edEmpresa->text())) {
+    lblNome->clear();
+    aviso(TdmGeraArqXML::MensagemEntidadeInvalida(edEmpresa->text()), this);
+    return;
+  }
+  TdmGeraArqXML& dm = dmGeraArq();
+  dm.cdsA.close();
+  dm.cdsA.setCommandText(QStringLiteral("select empresa, nome, codquiran, TIPO from TABEMPRESA where empresa = ?"));
+  dm.cdsA.setParams({edEmpresa->text().trimmed()});
+  dm.cdsA.open();
+  if (!dm.cdsA.eof()) {
+    lblNome->setText(dm.cdsA.fieldByName(QStringLiteral("Nome")).asString());
+    if (dm.cdsA.fieldByName(QStringLiteral("TIPO")).asString().trimmed().isEmpty()) {
+      platform::ui::showMessage(
+          QStringLiteral("Geração de Arquivos Texto Interrompido!!!"),
+          QStringLiteral("Tipo da Entidade Não Definido!") + QChar(u'\r') +
+              QStringLiteral("Entre no módulo contas, no menu \"Cadastro Auxiliares\" - "
+                             "\"14-Entidades Contábeis\" - \"TIPO DE ENTIDADE\""),
+          platform::ui::MsgIcon::Warning, this);
+      return;
+    }
+  } else {
+    edEmpresa->clear();
+    lblNome->clear();
+    btnEntidade->click();
+  }
+  app::BaseDados::EmpresaSelecionada = edEmpresa->text().trimmed();
+  dm.cdsA.close();
+}
+
+void TfrmGeraArquivoXML::edgrupoExit() {
+  if (Funcoes::EstaEmBranco(edgrupo->text())) {
+    LBLGRUPO->clear();
+    return;
+  }
+  if (!TdmGeraArqXML::CodigoValido(edgrupo->text())) {
+    LBLGRUPO->clear();
+    aviso(TdmGeraArqXML::MensagemGrupoInvalido(edgrupo->text()), this);
+    return;
+  }
+  TdmGeraArqXML& dm = dmGeraArq();
+  dm.cdsA.close();
+  dm.cdsA.setCommandText(QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO where GRUPO = ?"));
+  dm.cdsA.setParams({edgrupo->text().trimmed()});
+  dm.cdsA.open();
+  if (!dm.cdsA.eof()) {
+    LBLGRUPO->setText(dm.cdsA.fieldByName(QStringLiteral("DESCRICAO")).asString());
+  } else {
+    edgrupo->clear();
+    LBLGRUPO->clear();
+    spGrupo->click();
+  }
+  // The group's members, kept for the record; a cancelled search leaves
+  // no code to ask for.
+  const QString grupo = edgrupo->text();
+  if (AchaGrupo && TdmGeraArqXML::CodigoValido(grupo))
+    app::BaseDados::EmpresaSelecionada = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+  dm.cdsA.close();
+}
+
+void TfrmGeraArquivoXML::edCaminhoExit() {
+  if (!edCaminho->text().endsWith(QLatin1Char('/'))) edCaminho->setText(edCaminho->text() + QLatin1Char('/'));
+}
+
+// ---------------------------------------------------------------------------
+// Run
+
+void TfrmGeraArquivoXML::setChoicesEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{cboMes, cbGeraTalmoPor, PAINELEMPRESA, PAINELGRUPO, GroupBox2,
+                                                    btnGeraArq})
+    w->setEnabled(enabled);
+}
+
+void TfrmGeraArquivoXML::btnGeraArqClick() {
+  if (emExecucao_) return;
+  TdmGeraArqXML& dm = dmGeraArq();
+  dm_ = &dm;
+  dm.setView(this);
+  if (dm.TEM_ERRO()) {
+    RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
+    RzPageControl1->setCurrentWidget(tsErro);
+    tsErro->setFocus();
+    return;
+  }
+  // While the run works, the choices stay as they were checked and the
+  // window stays open; the status list stays live.
+  emExecucao_ = true;
+  setChoicesEnabled(false);
+  struct Reabilita {
+    TfrmGeraArquivoXML* w;
+    ~Reabilita() {
+      w->emExecucao_ = false;
+      w->setChoicesEnabled(true);
+    }
+  } reabilita{this};
+  dm.Gera_Arq();
+}
+
+}  // namespace xmlgen

@@ -1,0 +1,175 @@
+#pragma once
+// The generation window: the clerk chooses the reference month, an entity or
+// a group of entities and the output folder, starts the generation of the two
+// monthly files and watches its progress and the status of each file. The
+// window holds no generation logic: it checks what is typed, opens the
+// lookups and hands the run to the generation data module, which reads the
+// choices and writes into its progress caption, progress bars and status list
+// through GenerationView. The controls are the window's own.
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "xmlgen/window/GenerationView.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace xmlgen {
+
+// A progress bar counted in parts: a total and the parts complete (a bar of
+// no parts shows empty).
+class PartsBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  explicit PartsBar(QWidget* parent = nullptr);
+  int totalParts() const { return total_; }
+  int partsComplete() const { return complete_; }
+  void setTotalParts(int total);
+  void setPartsComplete(int complete);
+  void addPart() { setPartsComplete(complete_ + 1); }
+
+ private:
+  void sync();
+  int total_ = 0;
+  int complete_ = 0;
+};
+
+// What a lookup window answers when the user confirms a row.
+struct LookupResult {
+  QString code;
+  QString name;
+};
+
+class TdmGeraArqXML;
+
+class TfrmGeraArquivoXML : public QWidget, public GenerationView {
+  Q_OBJECT
+ public:
+  explicit TfrmGeraArquivoXML(QWidget* parent = nullptr);
+  ~TfrmGeraArquivoXML() override;
+
+  // State images of lstStatus (index into imgStatus): GenerationView's
+  // ImgIncorreto, ImgSucesso, ImgPreenchendo, ImgNadaEncontrado.
+  // Item data role holding an item's state image (-1 when none).
+  static constexpr int StateImageRole = Qt::UserRole + 1;
+  static int stateImage(const QTreeWidgetItem* item);
+
+  // GenerationView.
+  QString monthText() const override;
+  bool byGroup() const override;
+  QString code() const override;
+  QString folder() const override;
+  void focusChoice(Choice choice) override;
+  void showNotice(const QString& text) override;
+  QString caption() const override;
+  void setCaption(const QString& text) override;
+  void setCaptionAlert(bool alert) override;
+  void setBar(Bar bar, int total, int complete) override;
+  int addStatusRow(const QString& name) override;
+  bool hasStatusRow(int row) const override;
+  void setStatusImage(int row, int image) override;
+  void setStatusColumns(int row, const QStringList& columns) override;
+
+  // Event handlers.
+  void FormShow();
+  void cbGeraTalmoPorChange();
+  void btnEntidadeClick();
+  void spGrupoClick();
+  void edEmpresaExit();
+  void edgrupoExit();
+  void edCaminhoExit();
+  void btnGeraArqClick();
+
+  // True while a run is in progress: the choices are disabled, a second run
+  // does not start and the window does not close.
+  bool emExecucao() const { return emExecucao_; }
+
+  // The lookups the window opens: by default the entity and group search
+  // windows on the generation data module's connection; both answer nothing
+  // when the user cancels. Replaceable (tests); an empty function answers
+  // nothing.
+  using Lookup = std::function<std::optional<LookupResult>(QWidget* owner)>;
+  static Lookup PesquisaEmpresa;  // entity search: code and name
+  static Lookup PesquisaGrupo;    // group search: code and description
+  // The entity codes of a group as a list text ("(12 , 15)"), for the
+  // record of the chosen entities (by default the configuration data
+  // module's ACHA_GRUPO).
+  static std::function<QString(const QString& TABELA, const QString& GRUPO)> AchaGrupo;
+
+  // The default output folder: the user's home folder + "/XML/".
+  static QString pastaPadrao();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void setStateImage(QTreeWidgetItem* item, int image);
+  void buildUi();
+  void setChoicesEnabled(bool enabled);
+  bool shown_ = false;
+  bool emExecucao_ = false;
+  QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
+
+  // Controls (tests find them by object name).
+  QFrame* pTitulo;
+  QGroupBox* RzGroupBox1;
+  QComboBox* cboMes;
+  QGroupBox* RzGroupBox2;
+  QComboBox* cbGeraTalmoPor;
+  QGroupBox* PAINELEMPRESA;
+  QLineEdit* edEmpresa;
+  QToolButton* btnEntidade;
+  QLabel* lblNome;
+  QGroupBox* PAINELGRUPO;
+  QLineEdit* edgrupo;
+  QToolButton* spGrupo;
+  QLabel* LBLGRUPO;
+  QGroupBox* GroupBox2;
+  QLineEdit* edCaminho;
+  QToolButton* btnAbrir;
+  QLabel* lblStatus;
+  QCheckBox* chFORNECEDOR;
+  QCheckBox* chValidar;
+  QPushButton* BitVerificacao;
+  QPushButton* Button1;
+  QPushButton* btnVisualizar;
+  QLabel* lblArq;
+  PartsBar* GParte;
+  PartsBar* GTodos;
+  QPushButton* btnGeraArq;
+  QPushButton* BitParar;
+  QTabWidget* RzPageControl1;
+  QWidget* tsGerador;
+  QTreeWidget* lstStatus;
+  QPlainTextEdit* Memo1;
+  QWidget* Panel2;
+  QWidget* tsErro;
+  QPlainTextEdit* mErro;
+  QList<QImage> imgStatus;  // 0 red, 1 green, 2 being filled, 3 nothing found
+};
+
+// The open generation window (null when none).
+extern TfrmGeraArquivoXML* frmGeraArquivoXML;
+
+// The main window's creator of the generation window ("Gerar TXT").
+QWidget* CriaFrmGeraArquivoXML(QWidget* parent);
+
+}  // namespace xmlgen

@@ -1,0 +1,159 @@
+// The generation data module against a view of its own, without the window:
+// what its checks read and point at, and what a run shows, go through
+// GenerationView alone.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "database/testing/TestDatabase.h"
+#include "platform/Errors.h"
+#include "xmlgen/window/GenerationDataModule.h"
+#include "xmlgen/window/GenerationView.h"
+
+using xmlgen::GenerationView;
+using xmlgen::TdmGeraArqXML;
+
+namespace {
+
+// Records what the module asks of its view.
+struct FakeView : GenerationView {
+  QString typedMonth, typedCode, typedFolder;
+  bool group = false;
+
+  QStringList notices;
+  QList<Choice> focused;
+  QString shownCaption;
+  bool alert = false;
+  QMap<Bar, QPair<int, int>> bars;
+  QStringList rows;                 // the status rows' names
+  QMap<int, int> images;            // row -> state image
+  QMap<int, QStringList> columns;   // row -> columns from the second on
+
+  QString monthText() const override { return typedMonth; }
+  bool byGroup() const override { return group; }
+  QString code() const override { return typedCode; }
+  QString folder() const override { return typedFolder; }
+  void focusChoice(Choice choice) override { focused << choice; }
+  void showNotice(const QString& text) override { notices << text; }
+  QString caption() const override { return shownCaption; }
+  void setCaption(const QString& text) override { shownCaption = text; }
+  void setCaptionAlert(bool on) override { alert = on; }
+  void setBar(Bar bar, int total, int complete) override { bars[bar] = {total, complete}; }
+  int addStatusRow(const QString& name) override {
+    rows << name;
+    images[int(rows.size()) - 1] = ImgPreenchendo;
+    return int(rows.size()) - 1;
+  }
+  bool hasStatusRow(int row) const override { return row >= 0 && row < rows.size(); }
+  void setStatusImage(int row, int image) override { images[row] = image; }
+  void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
+};
+
+}  // namespace
+
+class GenerationViewTest : public QObject {
+  Q_OBJECT
+
+  testdb::TestDatabase db;
+  QTemporaryDir out;
+
+ private slots:
+  void initTestCase() {
+    db.run(QStringLiteral("INSERT INTO CADCLI (EST, MEXER, CLNT1) VALUES ('RS', '2024', 'MUNICIPIO');\n"
+                          "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (1, 'PREFEITURA', 'P');\n"));
+  }
+
+  void withoutAViewTheChecksAndTheRunRefuse() {
+    TdmGeraArqXML dm(db.conn);
+    QVERIFY_THROWS_EXCEPTION(platform::Error, dm.TEM_ERRO());
+    QVERIFY_THROWS_EXCEPTION(platform::Error, dm.Gera_Arq());
+  }
+
+  void checksShowTheirMessagesAndPointAtTheChoice() {
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedFolder = out.filePath(QStringLiteral("nao-existe"));
+    dm.setView(&v);
+    QVERIFY(dm.TEM_ERRO());
+    QCOMPARE(v.notices, (QStringList{QStringLiteral("Informe o Mês de Referência !"),
+                                     QStringLiteral("Informe a Entidade Contábil!"),
+                                     QStringLiteral("Diretório não encontrado ou inacessível!")}));
+    QCOMPARE(v.focused, (QList<GenerationView::Choice>{GenerationView::Choice::Month, GenerationView::Choice::Code,
+                                                        GenerationView::Choice::Folder}));
+    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::members({}));
+  }
+
+  void aRunIsDescribedByTheCheckedChoicesAndShownInTheView() {
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("05 - Maio");
+    v.typedCode = QStringLiteral(" 1 ");
+    v.typedFolder = out.path() + QLatin1Char('/');
+    dm.setView(&v);
+    std::optional<xmlgen::GenerationInput> seen;
+    dm.lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      seen.emplace(in);
+      in.progress->fileStatus(QStringLiteral("Lancamento"), QStringLiteral("2"), QString());
+      in.progress->caption(QStringLiteral("LANCAMENTOS"));
+      in.progress->partStarted(3);
+      in.progress->rowWritten(2, 3);
+      in.progress->fileStatus(QStringLiteral("Lancamento.xml"), QStringLiteral("3"), QString());
+    };
+    dm.partidaStep = [&](const xmlgen::GenerationInput&) { QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(2, 1)); };
+    QVERIFY(!dm.TEM_ERRO());
+    QVERIFY(v.notices.isEmpty());
+    dm.Gera_Arq();
+    QVERIFY(!dm.erro);
+    QVERIFY(seen);
+    QCOMPARE(seen->month, 5);
+    QCOMPARE(seen->folder, out.path() + QLatin1Char('/'));
+    QCOMPARE(seen->filter, xmlgen::EntityFilter::entity(QStringLiteral("1")));
+    QCOMPARE(v.rows, QStringList{QStringLiteral("Lancamento")});
+    QCOMPARE(v.images.value(0), int(GenerationView::ImgNadaEncontrado));
+    QCOMPARE(v.shownCaption, QStringLiteral("ARQUIVOS GERADOS."));
+    QVERIFY(!v.alert);
+    QCOMPARE(v.bars[GenerationView::Bar::Part], qMakePair(0, 0));
+    QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(0, 0));
+  }
+
+  void aFailedStepTurnsTheCaptionIntoTheAlert() {
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("12 - Dezembro");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = out.path();
+    dm.setView(&v);
+    dm.lancamentoStep = [](const xmlgen::GenerationInput& in) { in.progress->caption(QStringLiteral("PASSO 1")); };
+    dm.partidaStep = [](const xmlgen::GenerationInput&) { throw platform::Error(QStringLiteral("falhou")); };
+    QVERIFY(!dm.TEM_ERRO());
+    QCOMPARE(dm.sdtMes, QStringLiteral("12"));
+    dm.Gera_Arq();
+    QVERIFY(dm.erro);
+    QVERIFY(v.alert);
+    QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: PASSO 1"));
+    QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(2, 1));
+  }
+
+  void aDetachedViewIsNoLongerWrittenTo() {
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("01 - Janeiro");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = out.path();
+    dm.setView(&v);
+    QVERIFY(!dm.TEM_ERRO());
+    dm.ESCREVE_ESTATUS_XML(QStringLiteral("Lancamento"), QStringLiteral("2"));
+    dm.setView(nullptr);
+    QVERIFY_THROWS_EXCEPTION(platform::Error,
+                             dm.ESCREVE_ESTATUS_XML(QStringLiteral("Lancamento.xml"), QStringLiteral("3")));
+    FakeView other;
+    dm.setView(&other);
+    // The new view has no current row: "3" marks nothing.
+    dm.ESCREVE_ESTATUS_XML(QStringLiteral("Lancamento.xml"), QStringLiteral("3"));
+    QVERIFY(other.images.isEmpty());
+    QCOMPARE(v.images.value(0), int(GenerationView::ImgPreenchendo));
+  }
+};
+
+QTEST_MAIN(GenerationViewTest)
+#include "GenerationViewTest.moc"

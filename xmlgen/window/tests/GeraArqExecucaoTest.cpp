@@ -1,0 +1,368 @@
+// Whole runs from the generation window against an embedded accounting
+// database: both files written into a folder with their status rows, the
+// window live and locked while the run works, and a run whose posting step
+// fails.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include "platform/text/Funcoes.h"
+#include "app/windows/MainWindow.h"
+#include "database/Fixtures.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Messages.h"
+#include "xmlgen/window/GenerationWindow.h"
+#include "xmlgen/window/GenerationDataModule.h"
+
+using platform::ui::MessageRecorder;
+using xmlgen::TdmGeraArqXML;
+using xmlgen::TfrmGeraArquivoXML;
+
+namespace {
+
+// A control of the window, found by its object name.
+template <class T>
+T* ctl(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QLatin1String(name));
+  if (!c) qFatal("no control %s", name);
+  return c;
+}
+
+// The elements called `name` in a well-formed file; -1 when the file is
+// missing or not well-formed.
+int countElements(const QString& path, const QString& name) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  QXmlStreamReader xml(&f);
+  int n = 0;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == name) ++n;
+  }
+  return xml.hasError() ? -1 : n;
+}
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+
+}  // namespace
+
+class GeraArqExecucaoTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir tmp;
+  platform::db::Connection conn;
+  QString pasta;
+  TdmGeraArqXML* dm = nullptr;
+  TfrmGeraArquivoXML* w = nullptr;
+
+  // Journal lines of event 8 (budget fixing): `count` entries of entity
+  // `ug` in `month`, numbered from `first`.
+  void insertEntries(int ug, int month, int first, int count) {
+    for (int i = 0; i < count; ++i)
+      conn.execute(QStringLiteral("INSERT INTO CONDIA_TCE (SEQ_TIRVEL, DATAE, UG, BALCO, DEBIT, CREDI, IE, DISCRI, CODLO)"
+                                  " VALUES (?, ?, ?, '522110100', 100.00, 0, 2, ?, '0102030000')"),
+                   {std::int64_t(first + i), QDate(2024, month, 1 + i % 28), std::int64_t(ug),
+                    QStringLiteral("FIXAÇÃO DA DESPESA <%1> & \"dotação\"").arg(first + i)});
+  }
+
+  void choose(int mode, int monthIndex, const QString& code) {
+    ctl<QComboBox>(w, "cbGeraTalmoPor")->setCurrentIndex(mode);
+    ctl<QComboBox>(w, "cboMes")->setCurrentIndex(monthIndex);
+    (mode == 1 ? ctl<QLineEdit>(w, "edgrupo") : ctl<QLineEdit>(w, "edEmpresa"))->setText(code);
+    ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
+    ctl<QComboBox>(w, "cboMes")->setFocus();
+  }
+
+  void checkWrittenRow(QTreeWidgetItem* item, const QString& name, const QString& file) {
+    const QString path = pasta + file;
+    QCOMPARE(item->text(0), name);
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgSucesso));
+    QCOMPARE(item->text(1), QString::number(Funcoes::ContaLinhasArquivo(path)));
+    QCOMPARE(item->text(2), today());
+    QCOMPARE(item->text(3), TdmGeraArqXML::TextoTamanho(QFileInfo(path).size()));
+    QCOMPARE(item->text(4), path);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(tmp.isValid());
+    const QString file = tmp.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+    fixtures::createAccountingDatabase(file);
+    conn.params().database = file;
+    conn.executeScript(QStringLiteral(
+        "INSERT INTO CADCLI (EST, MEXER, CLNT1) VALUES ('RA', '2024', 'MUNICIPIO DE TESTE');\n"
+        "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (1, 'PREFEITURA', 'P');\n"
+        "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (2, 'CAMARA', 'L');\n"
+        "INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (3, 'FUNDO DE SAUDE', 'F');\n"
+        "INSERT INTO TABEMPGRUPO (GRUPO, DESCRICAO) VALUES (1, 'PODER EXECUTIVO');\n"
+        "INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 1);\n"
+        "INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 3);\n"
+        "INSERT INTO CONPLA_TCE (BALCO, TITCO, IDENTIFICADOR_SUP_FINAN) VALUES ('522110100', 'DOTACAO', 'P');\n"));
+    insertEntries(1, 5, 1, 25);
+    insertEntries(2, 5, 26, 4);
+    insertEntries(3, 5, 30, 3);
+    insertEntries(1, 6, 40, 2);
+  }
+
+  void init() {
+    pasta = tmp.filePath(QStringLiteral("saida-%1/").arg(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(pasta));
+    dm = new TdmGeraArqXML(conn);
+    xmlgen::dmGeraArqXML = dm;
+    w = new TfrmGeraArquivoXML;
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+  }
+
+  void cleanup() {
+    QPointer<TfrmGeraArquivoXML> p(w);
+    if (w) w->close();
+    QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    w = nullptr;
+    delete dm;
+    dm = nullptr;
+  }
+
+  void aRunWritesBothFilesAndStaysLive() {
+    // A zero timer fires only while pending events are processed.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+
+    int journalSteps = 0;
+    int ticksInJournal = -1;
+    int partsSeen = -1;
+    dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      ++journalSteps;
+      // While the run works the choices are locked, the window stays open
+      // and a second click starts nothing.
+      QVERIFY(!ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+      QVERIFY(!ctl<QComboBox>(w, "cboMes")->isEnabled());
+      QVERIFY(!ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
+      QVERIFY(!ctl<QComboBox>(w, "cbGeraTalmoPor")->isEnabled());
+      QVERIFY(!ctl<QLineEdit>(w, "edCaminho")->isEnabled());
+      QVERIFY(!w->close());
+      w->btnGeraArqClick();
+      QCOMPARE(journalSteps, 1);
+      const int before = ticks;
+      xmlgen::Gera_Lancamento(in);
+      ticksInJournal = ticks - before;
+      partsSeen = ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete();
+      QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
+    };
+
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    timer.stop();
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(journalSteps, 1);
+    QVERIFY2(ticksInJournal >= 25, qPrintable(QString::number(ticksInJournal)));
+    QCOMPARE(partsSeen, 25);
+
+    // Only entity 1's entries of May.
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+    QVERIFY(countElements(pasta + QStringLiteral("Partida.xml"), QStringLiteral("lista")) == 1);
+
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 0);
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->totalParts(), 0);
+    QVERIFY(!dm->erro);
+    QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+    QVERIFY(ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
+    QVERIFY(!ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))));
+
+    // A second run, for a group, adds its rows below the first run's.
+    dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
+    choose(1, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 28);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 4);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(2), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+  }
+
+  void aMonthWithoutEntriesMarksTheJournalFileEmpty() {
+    MessageRecorder rec;
+    choose(0, 0, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 0);
+    QTreeWidgetItem* journal = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0);
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(journal), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
+    QCOMPARE(journal->text(1), QString());
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+  }
+
+  void aFailingPostingStepKeepsTheJournalFileAndNoHalfFile() {
+    // An older posting file stays as it was.
+    const QByteArray antigo = "<?xml version=\"1.0\"?>\n<lista>antigo</lista>\n";
+    {
+      QFile f(pasta + QStringLiteral("Partida.xml"));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(antigo);
+    }
+    // A section that writes the month's postings, then one whose query fails.
+    xmlgen::PostingSection boa;
+    boa.number = 1;
+    boa.caption = QStringLiteral("8-FIXAÇÃO DA DESPESA ORÇAMENTÁRIA");
+    boa.branches.push_back(xmlgen::PostingBranch{QStringLiteral("0"), xmlgen::TipoLanc::Ordinario, xmlgen::groups::None,
+                                                 {}, {QStringLiteral("a.IE = 2")}, {}, {}, false});
+    xmlgen::PostingSection ruim = boa;
+    ruim.number = 2;
+    ruim.caption = QStringLiteral("9-SEÇÃO QUE FALHA");
+    ruim.branches.front().joins = {QStringLiteral("inner join TABELA_QUE_NAO_EXISTE x on x.ID = a.UG")};
+    dm->partidaStep = [secoes = std::vector<xmlgen::PostingSection>{boa, ruim}](const xmlgen::GenerationInput& in) {
+      xmlgen::Gera_Partida(in, secoes);
+    };
+
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);  // the caption tells, no box
+    QVERIFY(dm->erro);
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: 9-SEÇÃO QUE FALHA"));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // The journal file is whole, with its row filled; the posting row stays
+    // "being filled"; the older posting file is untouched and nothing else
+    // was left in the folder.
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    QTreeWidgetItem* partida = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1);
+    QCOMPARE(partida->text(0), QStringLiteral("Partida"));
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(partida), int(TfrmGeraArquivoXML::ImgPreenchendo));
+    QCOMPARE(partida->text(1), QString());
+    QFile f(pasta + QStringLiteral("Partida.xml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), antigo);
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+
+    // The bars stay where the failure left them; the window is usable again.
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->partsComplete(), 1);
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
+    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete(), 25);
+    QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+    QVERIFY(!ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))));
+  }
+
+  void aFailingJournalStepNamesThePreviousCaption() {
+    dm->lancamentoStep = [](const xmlgen::GenerationInput& in) {
+      in.progress->fileStatus(QStringLiteral("Lancamento"), QStringLiteral("2"), in.folder + "Lancamento.xml");
+      throw platform::db::DriverError(QStringLiteral("falha"), {335544569});
+    };
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    // The first run of the window: nothing followed the prefix yet.
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 1);
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgPreenchendo));
+    QVERIFY(!QFile::exists(pasta + QStringLiteral("Partida.xml")));
+  }
+
+  void theMainWindowOpensItAndCannotCloseItDuringARun() {
+    // The window the test opened goes; "Gerar TXT" opens the program's own.
+    {
+      QPointer<TfrmGeraArquivoXML> p(w);
+      w->close();
+      QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    }
+    platform::db::Dataset qrCliente(conn, QStringLiteral("qrCliente"));
+    qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+    app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
+    auto* principal = new app::TFrmPrincipalRA2018(
+        conn, qrCliente, {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}});
+    principal->show();
+    QVERIFY(QTest::qWaitForWindowExposed(principal));
+
+    principal->btnGerarClick();
+    w = xmlgen::frmGeraArquivoXML;
+    QVERIFY(w);
+    QVERIFY(principal->filhaAtiva());
+    QCOMPARE(principal->filhaAtiva()->widget(), w);
+    QVERIFY(principal->filhaAtiva()->isMaximized());
+    QCOMPARE(ctl<QComboBox>(w, "cbGeraTalmoPor")->currentText(), QStringLiteral("ENTIDADE"));
+
+    int corridas = 0;
+    dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      ++corridas;
+      // Neither "Sair", nor "Gerar TXT", nor closing the program takes the
+      // window away while its run works.
+      principal->spSairClick();
+      principal->btnGerarClick();
+      QVERIFY(!principal->close());
+      QCOMPARE(xmlgen::frmGeraArquivoXML, w);
+      QCOMPARE(principal->mdiArea()->subWindowList().size(), 1);
+      xmlgen::Gera_Lancamento(in);
+    };
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(corridas, 1);
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+
+    // Once the run is over, "Sair" closes it.
+    principal->spSairClick();
+    QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
+    w = nullptr;
+    delete principal;
+  }
+
+  void anEntityRemovedSinceTheLastRunStopsTheNextRun() {
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("3"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 3);
+    QFile::remove(pasta + QStringLiteral("Lancamento.xml"));
+
+    // The next run names an entity that is not there: it stops with a
+    // message and does not fall back on the previous run's filter.
+    conn.execute(QStringLiteral("DELETE FROM TABEMPREL WHERE EMPRESA = 3"));
+    conn.execute(QStringLiteral("DELETE FROM TABEMPRESA WHERE EMPRESA = 3"));
+    choose(0, 4, QStringLiteral("3"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    conn.execute(QStringLiteral("INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (3, 'FUNDO DE SAUDE', 'F')"));
+    conn.execute(QStringLiteral("INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 3)"));
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, QStringLiteral("Entidade Contábil (3) não encontrada!"));
+    QVERIFY(!QFile::exists(pasta + QStringLiteral("Lancamento.xml")));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+  }
+};
+
+QTEST_MAIN(GeraArqExecucaoTest)
+#include "GeraArqExecucaoTest.moc"

@@ -94,6 +94,18 @@ QTreeWidgetItem* TdmGeraArqXML::itemAtual() {
   return itemAtual_;
 }
 
+QTreeWidgetItem* TdmGeraArqXML::itemDoArquivo(const QString& ARQ) {
+  // A run reports both results at its end: each goes to its own file's item,
+  // the latest one of that name up to the current item.
+  QTreeWidgetItem* atual = itemAtual();
+  if (!atual) return nullptr;
+  const QString nome = QFileInfo(ARQ).completeBaseName();
+  QTreeWidget* lista = frmGeraArquivoXML->lstStatus;
+  for (int i = lista->indexOfTopLevelItem(atual); i >= 0; --i)
+    if (lista->topLevelItem(i)->text(0) == nome) return lista->topLevelItem(i);
+  return atual;
+}
+
 QString TdmGeraArqXML::exercicio() {
   qrCliente_->close();
   qrCliente_->open();
@@ -213,7 +225,7 @@ EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
 
 GenerationInput TdmGeraArqXML::entrada() {
   // The month "12" also takes the year's closing entries.
-  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), FiltroEntidade, this};
+  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), FiltroEntidade, this, arquivos_};
 }
 
 void TdmGeraArqXML::Gera_Lancamento() {
@@ -226,6 +238,10 @@ void TdmGeraArqXML::Gera_Partida() {
 
 void TdmGeraArqXML::Gera_Arq() {
   TfrmGeraArquivoXML& w = janela();
+  // The two files go in place together once both are whole: the folder
+  // holds the older pair or the new one, never one of each.
+  RunFiles arquivos;
+  arquivos_ = &arquivos;
   try {
     corDoTexto(w.lblArq, QColor(0, 0, 255));
     erro = false;
@@ -234,6 +250,7 @@ void TdmGeraArqXML::Gera_Arq() {
     Gera_Lancamento();
     w.GTodos->setPartsComplete(1);
     Gera_Partida();
+    arquivos.putInPlace(this);
     w.GTodos->setPartsComplete(2);
   } catch (...) {
     // The run ends here; the caption tells where, and the failure goes no
@@ -243,6 +260,7 @@ void TdmGeraArqXML::Gera_Arq() {
     processaMensagens();
     erro = true;
   }
+  arquivos_ = nullptr;
   if (!erro) {
     w.GParte->setTotalParts(0);
     w.GTodos->setTotalParts(0);
@@ -278,7 +296,7 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
     w.lstStatus->setFocus();
     return;
   }
-  QTreeWidgetItem* item = itemAtual();
+  QTreeWidgetItem* item = itemDoArquivo(ARQ);
   if (CONDICAO == QLatin1String(kStatusNothingFound)) {
     w.setStateImage(item, TfrmGeraArquivoXML::ImgNadaEncontrado);
     return;

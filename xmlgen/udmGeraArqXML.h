@@ -100,6 +100,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   QString exercicio();
   TfrmGeraArquivoXML& janela();
   QTreeWidgetItem* itemAtual();
+  QTreeWidgetItem* itemDoArquivo(const QString& ARQ);
   void init();
   GenerationInput entrada();
 
@@ -108,6 +109,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   std::unique_ptr<platform::db::Dataset> proprioCliente_;
   QString pasta_;                   // validated output folder of the run, ending with "/"
   QTreeWidgetItem* itemAtual_ = nullptr;  // the item of the last "2" call
+  RunFiles* arquivos_ = nullptr;    // the files of the run in progress
   QString situacaoArquivo_;         // AbreArquivo's open-file status
   QFile arquivoTexto_;              // AbreArquivo's text file
 };

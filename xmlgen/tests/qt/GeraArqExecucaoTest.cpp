@@ -208,13 +208,15 @@ class GeraArqExecucaoTest : public QObject {
     checkWrittenRow(w->lstStatus->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
   }
 
-  void aFailingPostingStepKeepsTheJournalFileAndNoHalfFile() {
-    // An older posting file stays as it was.
-    const QByteArray antigo = "<?xml version=\"1.0\"?>\n<lista>antigo</lista>\n";
-    {
-      QFile f(pasta + QStringLiteral("Partida.xml"));
+  void aFailingPostingStepKeepsTheOlderPair() {
+    // The pair of an earlier run stays as it was, byte for byte.
+    const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
+    const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
       QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(antigo);
+      f.write(texto);
     }
     // A section that writes the month's postings, then one whose query fails.
     xmlgen::PostingSection boa;
@@ -238,21 +240,24 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(w->lblArq->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: 9-SEÇÃO QUE FALHA"));
     QCOMPARE(w->lblArq->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
-    // The journal file is whole, with its row filled; the posting row stays
-    // "being filled"; the older posting file is untouched and nothing else
-    // was left in the folder.
-    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
-    QCOMPARE(w->lstStatus->topLevelItemCount(), 2);
-    checkWrittenRow(w->lstStatus->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
-    QTreeWidgetItem* partida = w->lstStatus->topLevelItem(1);
-    QCOMPARE(partida->text(0), QStringLiteral("Partida"));
-    QCOMPARE(TfrmGeraArquivoXML::stateImage(partida), int(TfrmGeraArquivoXML::ImgPreenchendo));
-    QCOMPARE(partida->text(1), QString());
-    QFile f(pasta + QStringLiteral("Partida.xml"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), antigo);
-    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden),
+    // Neither file of the run went in place: the older pair is untouched,
+    // no temporary file is left, and both rows stay "being filled".
+    auto conteudo = [&](const QString& nome) {
+      QFile f(pasta + nome);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    };
+    QCOMPARE(conteudo(QStringLiteral("Lancamento.xml")), antigoLancamento);
+    QCOMPARE(conteudo(QStringLiteral("Partida.xml")), antigaPartida);
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    QCOMPARE(w->lstStatus->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+      QTreeWidgetItem* item = w->lstStatus->topLevelItem(i);
+      QCOMPARE(item->text(0), i == 0 ? QStringLiteral("Lancamento") : QStringLiteral("Partida"));
+      QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgPreenchendo));
+      QCOMPARE(item->text(1), QString());
+      QCOMPARE(item->text(4), QString());
+    }
 
     // The bars stay where the failure left them; the window is usable again.
     QCOMPARE(w->GTodos->partsComplete(), 1);
@@ -260,6 +265,19 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(w->GParte->partsComplete(), 25);
     QVERIFY(w->btnGeraArq->isEnabled());
     QVERIFY(!w->RzPageControl1->isTabVisible(w->RzPageControl1->indexOf(w->tsErro)));
+
+    // The next run that succeeds puts the new pair in place, each row with
+    // its own file's result.
+    dm->partidaStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Partida(in); };
+    QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    QVERIFY(!dm->erro);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+    QCOMPARE(countElements(pasta + QStringLiteral("Partida.xml"), QStringLiteral("lista")), 1);
+    QCOMPARE(w->lstStatus->topLevelItemCount(), 4);
+    checkWrittenRow(w->lstStatus->topLevelItem(2), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(w->lstStatus->topLevelItem(3), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
   }
 
   void aFailingJournalStepNamesThePreviousCaption() {

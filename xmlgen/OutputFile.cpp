@@ -28,14 +28,14 @@ QString hiddenName(const QString& folder, const QString& target) {
          QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
-// Unnamed files need the system to make them and /proc to name them later.
-bool unnamedFilesUsable() { return ::access("/proc/self/fd", X_OK) == 0; }
-
 }  // namespace
 
 ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int FileSystemCalls::sync(int fd) { return ::fsync(fd); }
 int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+// Unnamed files need /proc to be named later (and the file system to make
+// them, which open() tells).
+bool FileSystemCalls::unnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 
 FileSystemCalls* FileSystemCalls::install(FileSystemCalls* c) {
   FileSystemCalls* previous = calls == &systemCalls ? nullptr : calls;
@@ -49,7 +49,7 @@ OutputFile::OutputFile(const QString& target)
     : target_(QFileInfo(target).absoluteFilePath()), folder_(QFileInfo(target).absolutePath()) {
   const QByteArray folder = encoded(folder_);
   int error = 0;
-  if (unnamedFilesUsable()) {
+  if (FileSystemCalls::current().unnamedFiles()) {
     fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     error = errno;
   } else {
@@ -136,8 +136,14 @@ void OutputFile::name() {
 }
 
 void OutputFile::putInPlace(const std::vector<OutputFile*>& files) {
-  for (OutputFile* f : files)
+  for (OutputFile* f : files) {
     if (!f->finished_) f->fail(QStringLiteral("Erro ao gravar o arquivo"), EBADF);
+    // A folder where a file should go would stop its rename after another
+    // file had moved: found before any moves.
+    struct stat st;
+    if (::stat(encoded(f->target_).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+      f->fail(QStringLiteral("Erro ao gravar o arquivo"), EISDIR);
+  }
   // Every file gets its name in the folder first; only then come the
   // renames, one right after the other, so that the moment in which some
   // targets are new and others not is as short as the system allows.

@@ -63,6 +63,8 @@ class FileSystemCalls {
   virtual ssize_t write(int fd, const void* data, size_t size);
   virtual int sync(int fd);
   virtual int rename(const char* from, const char* to);
+  // Whether temporary files may be made without a name.
+  virtual bool unnamedFiles();
 
   // Puts `calls` in use (nullptr: the system's); answers the previous ones.
   static FileSystemCalls* install(FileSystemCalls* calls);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "FaultyDisk.h"
+#include "SmallDisk.h"
 #include "TestDb.h"
 #include "platform/Errors.h"
 #include "xmlgen/XmlListWriter.h"
@@ -140,6 +141,56 @@ TEST_P(OutputUnderFaults, AFailingSyncOrRenameLeavesTheEarlierFile) {
 
 INSTANTIATE_TEST_SUITE_P(Temporary, OutputUnderFaults, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST(OutputFile, OnASmallDiskEveryFillLevelGivesTheWholeFileOrTheEarlierOne) {
+  if (const QString why = SmallDisk::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  QByteArray whole;
+  {
+    QTemporaryDir other;
+    const QString p = other.filePath(QStringLiteral("Lancamento.xml"));
+    XmlListWriter xml(p);
+    writeList(xml);
+    xml.commit();
+    whole = readBytes(p);
+  }
+  // The earlier file takes one page; the new one needs these many more.
+  const qint64 needed = (whole.size() + SmallDisk::kPage - 1) / SmallDisk::kPage;
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("disco"));
+  const QString path = folder + QStringLiteral("/Lancamento.xml");
+  int failures = 0;
+  for (qint64 free = 0; free <= needed + 1; ++free) {
+    SCOPED_TRACE(free);
+    SmallDisk disk(folder, 1 + free);
+    if (!disk.mounted()) GTEST_SKIP() << disk.error().toStdString();
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(kOlder), kOlder.size());
+    }
+    QString failure;
+    try {
+      XmlListWriter xml(path);
+      writeList(xml);
+      xml.commit();
+    } catch (const platform::InOutError& e) {
+      failure = e.message();
+      ++failures;
+    }
+    if (failure.isEmpty()) {
+      EXPECT_EQ(readBytes(path), whole);
+    } else {
+      EXPECT_EQ(readBytes(path), kOlder);
+      EXPECT_TRUE(failure.endsWith(systemReason(ENOSPC))) << failure.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("Lancamento.xml")});
+    if (free >= needed) {
+      EXPECT_EQ(failure, QString());
+    }
+  }
+  EXPECT_GE(failures, needed);
+}
 
 TEST(OutputFile, FilesPutInPlaceTogetherAllMoveOrNone) {
   QTemporaryDir dir;

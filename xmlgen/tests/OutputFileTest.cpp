@@ -24,9 +24,10 @@ namespace {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// A journal-like list of about 190 KB: three full blocks and a short rest.
-void writeList(XmlListWriter& xml) {
-  for (int i = 0; i < 900; ++i) {
+// A journal-like list; of about 190 KB (three full blocks and a short rest)
+// with 900 entries, of about 13 KB (under one block) with 60.
+void writeList(XmlListWriter& xml, int entries = 900) {
+  for (int i = 0; i < entries; ++i) {
     xml.begin(QStringLiteral("lancamento"));
     xml.text(QStringLiteral("numero"), QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')));
     xml.text(QStringLiteral("historico"), QStringLiteral("PAGAMENTO Nº %1 & açúcar <%2> ").arg(i).repeated(i % 7 + 1));
@@ -142,14 +143,16 @@ TEST_P(OutputUnderFaults, AFailingSyncOrRenameLeavesTheEarlierFile) {
 INSTANTIATE_TEST_SUITE_P(Temporary, OutputUnderFaults, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
-TEST(OutputFile, OnASmallDiskEveryFillLevelGivesTheWholeFileOrTheEarlierOne) {
-  if (const QString why = SmallDisk::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+// The list of `entries` written to a tmpfs at every fill level from no room
+// to room for the whole file: the folder holds the earlier file or the whole
+// new one, and a failure says the system's reason.
+void fillLevels(int entries) {
   QByteArray whole;
   {
     QTemporaryDir other;
     const QString p = other.filePath(QStringLiteral("Lancamento.xml"));
     XmlListWriter xml(p);
-    writeList(xml);
+    writeList(xml, entries);
     xml.commit();
     whole = readBytes(p);
   }
@@ -171,7 +174,7 @@ TEST(OutputFile, OnASmallDiskEveryFillLevelGivesTheWholeFileOrTheEarlierOne) {
     QString failure;
     try {
       XmlListWriter xml(path);
-      writeList(xml);
+      writeList(xml, entries);
       xml.commit();
     } catch (const platform::InOutError& e) {
       failure = e.message();
@@ -190,6 +193,16 @@ TEST(OutputFile, OnASmallDiskEveryFillLevelGivesTheWholeFileOrTheEarlierOne) {
     }
   }
   EXPECT_GE(failures, needed);
+}
+
+TEST(OutputFile, OnASmallDiskEveryFillLevelGivesTheWholeFileOrTheEarlierOne) {
+  if (const QString why = SmallDisk::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  // A file that the writer hands over in one piece at its end (about 13 KB),
+  // and one of several blocks.
+  for (const int entries : {60, 900}) {
+    SCOPED_TRACE(entries);
+    fillLevels(entries);
+  }
 }
 
 TEST(OutputFile, FilesPutInPlaceTogetherAllMoveOrNone) {

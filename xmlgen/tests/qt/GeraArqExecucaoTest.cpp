@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <climits>
 
 #include "app/Funcoes.h"
 #include "app/PrincipalRA.h"
@@ -26,6 +27,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/UGeraArquivoXML.h"
+#include "xmlgen/tests/FaultyDisk.h"
 #include "xmlgen/udmGeraArqXML.h"
 
 using platform::ui::MessageRecorder;
@@ -278,6 +280,65 @@ class GeraArqExecucaoTest : public QObject {
     checkWrittenRow(w->lstStatus->topLevelItem(3), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
     QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+  }
+
+  void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure_data() {
+    QTest::addColumn<int>("journalBytesMore");  // room: the journal file's size and these bytes; -1: none
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<QString>("caption");
+    // No room at all; room for the journal file and a little more, so that
+    // the posting file (the root alone this month) does not fit; and a disk
+    // that takes every byte but fails to sync them (at the journal file's
+    // end).
+    QTest::newRow("no room") << -1 << 0 << QString();
+    QTest::newRow("room for the journal file") << 10 << 0 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS");
+    QTest::newRow("sync fails") << INT_MAX << EIO << QString();
+  }
+
+  void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure() {
+    QFETCH(int, journalBytesMore);
+    QFETCH(int, syncError);
+    QFETCH(QString, caption);
+    // The month's journal file, written elsewhere, gives its size.
+    QTemporaryDir outra;
+    xmlgen::Gera_Lancamento(
+        xmlgen::GenerationInput{conn, outra.path(), 5, xmlgen::EntityFilter::entity(QStringLiteral("1")), nullptr});
+    const qint64 journal = QFileInfo(outra.filePath(QStringLiteral("Lancamento.xml"))).size();
+    QVERIFY(journal > 0);
+    const qint64 room = journalBytesMore < 0 ? 0 : journal + journalBytesMore;
+
+    const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
+    const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(texto);
+    }
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    {
+      xmlgen::testing::FaultyDisk disk;
+      disk.room = room;
+      disk.syncError = syncError;
+      QTest::mouseClick(w->btnGeraArq, Qt::LeftButton);
+    }
+    QVERIFY(dm->erro);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(w->lblArq->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // A failure in the journal step shows the caption the window held (none
+    // at its first run), one in the posting step the last section's.
+    QCOMPARE(w->lblArq->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + caption);
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), texto);
+    }
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    for (int i = 0; i < w->lstStatus->topLevelItemCount(); ++i)
+      QCOMPARE(TfrmGeraArquivoXML::stateImage(w->lstStatus->topLevelItem(i)), int(TfrmGeraArquivoXML::ImgPreenchendo));
   }
 
   void aFailingJournalStepNamesThePreviousCaption() {

@@ -30,7 +30,8 @@ class GenerationProgress {
   virtual void rowWritten(int done, int rows) { (void)done; (void)rows; }
   // File status: `name` is "Lancamento"/"Partida" with code "2" when the step
   // starts, then "Lancamento.xml"/"Partida.xml" with "1" (written) or "3"
-  // (nothing found); `path` is the file's full path.
+  // (nothing found) once the file is in place (within a run, both at its
+  // end, in step order); `path` is the file's full path.
   virtual void fileStatus(const QString& name, const QString& code, const QString& path) {
     (void)name; (void)code; (void)path;
   }

@@ -17,10 +17,12 @@ using platform::db::Field;
 
 namespace {
 
-GenerationProgress& progressOf(const GenerationInput& in) {
+GenerationProgress& progressOf(GenerationProgress* progress) {
   static GenerationProgress silent;
-  return in.progress ? *in.progress : silent;
+  return progress ? *progress : silent;
 }
+
+GenerationProgress& progressOf(const GenerationInput& in) { return progressOf(in.progress); }
 
 void openQuery(Dataset& ds, const BoundQuery& q) {
   ds.close();
@@ -75,6 +77,19 @@ int writeLancamentos(Dataset& ds, GenerationProgress& progress, XmlListWriter& x
 }
 
 QString filePath(const GenerationInput& in, const QString& name) { return QDir(in.folder).filePath(name); }
+
+// The end of a file step: the whole file goes in place now, or to the run.
+void save(const GenerationInput& in, std::unique_ptr<XmlListWriter> xml, const QString& statusName,
+          const QString& code) {
+  xml->finish();
+  if (in.files) {
+    in.files->add(std::move(xml), statusName, code);
+    return;
+  }
+  const QString path = xml->path();
+  xml->file().putInPlace();
+  progressOf(in).fileStatus(statusName, code, path);
+}
 
 // Fill rules of the detail-account pieces.
 enum class Fill { Number, NumberRight, TextLeft, TextRight };
@@ -228,17 +243,16 @@ QString Gera_Lancamento(const GenerationInput& in) {
   const QString path = filePath(in, QStringLiteral("Lancamento.xml"));
   progress.fileStatus(QStringLiteral("Lancamento"), QLatin1String(kStatusFilling), path);
 
-  XmlListWriter xml(path);
+  auto xml = std::make_unique<XmlListWriter>(path);
   Dataset ds(in.connection, QStringLiteral("cdsA"));
   openQuery(ds, buildJournalQueryA(in.month, in.filter));
-  const int rowsA = writeLancamentos(ds, progress, xml);
+  const int rowsA = writeLancamentos(ds, progress, *xml);
   openQuery(ds, buildJournalQueryB(in.month, in.filter));
-  const int rowsB = writeLancamentos(ds, progress, xml);
+  const int rowsB = writeLancamentos(ds, progress, *xml);
   ds.close();
-  xml.commit();
 
   const QString code = QLatin1String(rowsA + rowsB > 0 ? kStatusWritten : kStatusNothingFound);
-  progress.fileStatus(QStringLiteral("Lancamento.xml"), code, path);
+  save(in, std::move(xml), QStringLiteral("Lancamento.xml"), code);
   return code;
 }
 
@@ -247,7 +261,7 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
   const QString path = filePath(in, QStringLiteral("Partida.xml"));
   progress.fileStatus(QStringLiteral("Partida"), QLatin1String(kStatusFilling), path);
 
-  XmlListWriter xml(path);
+  auto xml = std::make_unique<XmlListWriter>(path);
   Dataset ds(in.connection, QStringLiteral("cdsA"));
   for (const auto& section : sections) {
     if (section.decemberOnly && in.month != 12) continue;
@@ -255,11 +269,39 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
     if (section.branches.empty()) continue;
     openQuery(ds, buildPostingQuery(section, in.month, in.filter));
     const PartidaWriter writer(ds, section);
-    writeRows(ds, progress, xml, [&] { writer.write(xml); });
+    writeRows(ds, progress, *xml, [&] { writer.write(*xml); });
   }
   ds.close();
-  xml.commit();
-  progress.fileStatus(QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten), path);
+  save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
+}
+
+struct RunFiles::Entry {
+  std::unique_ptr<XmlListWriter> file;
+  QString statusName;
+  QString code;
+};
+
+RunFiles::RunFiles() = default;
+RunFiles::~RunFiles() = default;
+
+void RunFiles::add(std::unique_ptr<XmlListWriter> file, const QString& statusName, const QString& code) {
+  files_.push_back(Entry{std::move(file), statusName, code});
+}
+
+void RunFiles::putInPlace(GenerationProgress* progress) {
+  // Both temporary files are whole and on the disk before either target is
+  // touched; then the two renames run back to back. A crash between them
+  // (a window of one system call) would leave the new journal file beside
+  // the older posting file; a crash at any earlier moment leaves the older
+  // pair, and the unnamed temporary files vanish with the program. A file
+  // is reported only once it is in place.
+  std::vector<OutputFile*> files;
+  for (const Entry& e : files_) files.push_back(&e.file->file());
+  OutputFile::putInPlace(files);
+  std::vector<Entry> placed = std::move(files_);
+  files_.clear();
+  GenerationProgress& report = progressOf(progress);
+  for (const Entry& e : placed) report.fileStatus(e.statusName, e.code, e.file->path());
 }
 
 }  // namespace xmlgen

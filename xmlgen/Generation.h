@@ -3,7 +3,8 @@
 // Gera_Lancamento writes Lancamento.xml (the month's journal entries) and
 // Gera_Partida writes Partida.xml (their postings, section by section). Both
 // report through GenerationProgress and raise on any failure; a file is put
-// in place only when it has been written whole.
+// in place only when it has been written whole. Within a run (RunFiles) the
+// two files are put in place together at its end.
 #include <QString>
 #include <memory>
 #include <vector>
@@ -29,11 +30,15 @@ class GenerationProgress {
   virtual void rowWritten(int done, int rows) { (void)done; (void)rows; }
   // File status: `name` is "Lancamento"/"Partida" with code "2" when the step
   // starts, then "Lancamento.xml"/"Partida.xml" with "1" (written) or "3"
-  // (nothing found); `path` is the file's full path.
+  // (nothing found) once the file is in place (within a run, both at its
+  // end, in step order); `path` is the file's full path.
   virtual void fileStatus(const QString& name, const QString& code, const QString& path) {
     (void)name; (void)code; (void)path;
   }
 };
+
+class XmlListWriter;
+class RunFiles;
 
 struct GenerationInput {
   platform::db::Connection& connection;  // the fiscal year's accounting database
@@ -41,6 +46,31 @@ struct GenerationInput {
   int month = 1;                         // 1..12; 12 adds the year's closing
   EntityFilter filter;                   // entity, group or every entity
   GenerationProgress* progress = nullptr;
+  // The run's files: when given, each step leaves its whole file to the run,
+  // which puts them in place together; otherwise a step puts its own file in
+  // place at its end.
+  RunFiles* files = nullptr;
+};
+
+// The files of one run. Each file step writes its file whole to a temporary
+// file and hands it over; putInPlace, at the end of the run, puts every file
+// in place and then reports each one's status ("1" or "3", as its step would
+// have). A run that fails before that leaves the folder as it was: the files
+// handed over go, unplaced, with this object.
+class RunFiles {
+ public:
+  RunFiles();
+  ~RunFiles();
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+
+  // A finished file and the status call that follows its save.
+  void add(std::unique_ptr<XmlListWriter> file, const QString& statusName, const QString& code);
+  void putInPlace(GenerationProgress* progress);
+
+ private:
+  struct Entry;
+  std::vector<Entry> files_;
 };
 
 inline constexpr const char* kStatusWritten = "1";
@@ -54,8 +84,6 @@ QString Gera_Lancamento(const GenerationInput& in);
 // Writes <folder>/Partida.xml from the given sections (normally all 64), in
 // order; a December-only section runs only when the month is 12.
 void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& sections = postingSections());
-
-class XmlListWriter;
 
 // Writes posting elements from the rows of one section's open query. The
 // result columns are looked up once, when it is made.

@@ -63,16 +63,12 @@ QString xmlSafe(const QString& text) {
 }
 
 XmlListWriter::XmlListWriter(const QString& path) : path_(path), file_(path) {
-  if (!file_.open(QIODevice::WriteOnly))
-    throw platform::InOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, file_.errorString()));
   out_.reserve(kBlock + 4096);
   out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   begin(QStringLiteral("lista"));
 }
 
-XmlListWriter::~XmlListWriter() {
-  if (!committed_) file_.cancelWriting();
-}
+XmlListWriter::~XmlListWriter() = default;
 
 // Closes a pending start tag with ">"; `content` says whether text follows.
 void XmlListWriter::finishStartTag(bool content) {
@@ -169,25 +165,34 @@ void XmlListWriter::text(const QString& name, const QString& value) {
 }
 
 void XmlListWriter::flush() {
-  if (out_.isEmpty() || failed_) return;
-  if (file_.write(out_) != out_.size()) failed_ = true;
+  if (failed_) throw platform::InOutError(failure_);
+  if (out_.isEmpty()) return;
+  try {
+    file_.write(out_.constData(), out_.size());
+  } catch (const platform::InOutError& e) {
+    // The file is gone; every later write or commit repeats the reason.
+    failed_ = true;
+    failure_ = e.message();
+    throw;
+  }
   out_.resize(0);
 }
 
 void XmlListWriter::check() {
-  if (out_.size() >= kBlock) flush();
-  if (failed_ || file_.error() != QFileDevice::NoError)
-    throw platform::InOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(path_, file_.errorString()));
+  if (out_.size() >= kBlock || failed_) flush();
 }
 
-void XmlListWriter::commit() {
+void XmlListWriter::finish() {
+  if (file_.finished()) return;
   while (!open_.empty()) end();
   out_.append('\n');
   flush();
-  check();
-  if (!file_.commit())
-    throw platform::InOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(path_, file_.errorString()));
-  committed_ = true;
+  file_.finish();
+}
+
+void XmlListWriter::commit() {
+  finish();
+  file_.putInPlace();
 }
 
 }  // namespace xmlgen

@@ -2,17 +2,19 @@
 // Streams an output file: UTF-8 with the XML declaration, root element
 // "lista", one element per line indented by two blanks (an element without
 // content as "<name/>"), the layout Qt's stream writer gives with automatic
-// formatting. The text goes to a temporary file in the target's folder, which
-// replaces the target only when the whole file has been written (commit);
-// otherwise the target is left as it was.
+// formatting. The text goes to a temporary file in the target's folder
+// (OutputFile), which replaces the target only when the whole file has reached
+// the disk (commit, or finish and OutputFile::putInPlace for files that go in
+// place together); otherwise the target is left as it was.
 //
 // The writer encodes and escapes into a buffer of its own and hands the file
-// large blocks: a month of hundreds of thousands of postings is written in a
-// fraction of the time its queries take.
+// large blocks, each write checked: a month of hundreds of thousands of
+// postings is written in a fraction of the time its queries take.
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <vector>
+
+#include "xmlgen/OutputFile.h"
 
 namespace xmlgen {
 
@@ -21,7 +23,7 @@ class XmlListWriter {
   // Opens the temporary file and writes the declaration and <lista>.
   // Raises platform::InOutError when the file cannot be created.
   explicit XmlListWriter(const QString& path);
-  ~XmlListWriter();  // discards the temporary file unless committed
+  ~XmlListWriter();  // discards the temporary file unless put in place
   XmlListWriter(const XmlListWriter&) = delete;
   XmlListWriter& operator=(const XmlListWriter&) = delete;
 
@@ -34,11 +36,17 @@ class XmlListWriter {
   void text(const QString& name, const QString& value);
 
   // Hands the file what is buffered when it makes a block; raises
-  // platform::InOutError when a write has failed so far.
+  // platform::InOutError when a write fails (or has failed before).
   void check();
-  // Closes </lista>, flushes and puts the file in place. Raises
-  // platform::InOutError on any write failure (the target is then untouched).
+  // Closes </lista> and writes the rest; the whole file has then reached
+  // the disk, still under its temporary name. Raises platform::InOutError on
+  // any write failure.
+  void finish();
+  // finish(), then puts the file in place. Raises platform::InOutError on
+  // any failure (the target is then untouched).
   void commit();
+
+  OutputFile& file() { return file_; }
 
   const QString& path() const { return path_; }
 
@@ -50,14 +58,14 @@ class XmlListWriter {
   void flush();
 
   QString path_;
-  QSaveFile file_;
+  OutputFile file_;
   QByteArray out_;                  // encoded text not yet handed to the file
   std::vector<QString> open_;       // names of the open elements
   bool inStartTag_ = false;         // "<name" written, its ">" not yet
   bool lastWasStart_ = false;       // the last thing written was a start tag
   bool wroteContent_ = false;       // the last thing written was text
   bool failed_ = false;             // a write to the file has failed
-  bool committed_ = false;
+  QString failure_;                 // its message
 };
 
 // The text without the characters that XML 1.0 does not allow.

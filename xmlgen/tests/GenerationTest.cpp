@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
+#include <set>
 #include <QXmlStreamReader>
 
+#include "FaultyDisk.h"
+#include "SmallDisk.h"
 #include "TestDb.h"
 #include "database/Fixtures.h"
 #include "TestSections.h"
@@ -124,6 +129,136 @@ TEST_F(Generation, FailingPostingStepLeavesTheJournalWholeAndNoPostingFile) {
             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
 }
 
+const QByteArray kOlderJournal = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <lancamento/>\n</lista>\n";
+const QByteArray kOlderPostings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <partida/>\n</lista>\n";
+
+void putOlderPair(const QString& folder) {
+  for (const auto& [name, text] : {std::pair{"Lancamento.xml", kOlderJournal}, std::pair{"Partida.xml", kOlderPostings}}) {
+    QFile f(QDir(folder).filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+  }
+}
+
+QStringList folderFiles(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+const QStringList kPair = {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")};
+
+// The test sections with one whose query fails inserted third.
+std::vector<PostingSection> sectionsFailingAtTheThird() {
+  auto sections = testSections();
+  PostingSection broken = sections.at(1);
+  broken.caption = QStringLiteral("BROKEN");
+  broken.branches.at(0).conditions << QStringLiteral("a.NO_SUCH_COLUMN = 1");
+  sections.insert(sections.begin() + 2, broken);
+  return sections;
+}
+
+// One run as the generation window makes it: both steps, then both files in
+// place together.
+void run(GenerationInput in, const std::vector<PostingSection>& sections) {
+  RunFiles files;
+  in.files = &files;
+  Gera_Lancamento(in);
+  Gera_Partida(in, sections);
+  files.putInPlace(in.progress);
+}
+
+TEST_F(Generation, ARunPutsBothFilesInPlaceAtItsEndOrNeither) {
+  putOlderPair(db.out);
+  Recorder rec;
+  const auto in = input(5, EntityFilter::entity(QStringLiteral("1")), &rec);
+  EXPECT_THROW(run(in, sectionsFailingAtTheThird()), platform::Error);
+  // The journal step went well, but its file went nowhere: the older pair
+  // stays byte for byte, nothing else is in the folder, no file is reported.
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Lancamento.xml"))), kOlderJournal);
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+  EXPECT_EQ(folderFiles(db.out), kPair);
+  EXPECT_EQ(rec.events.filter(QStringLiteral(".xml")), QStringList{});
+  EXPECT_EQ(rec.events.last(), QStringLiteral("caption BROKEN"));
+
+  // A good run: both files whole before either moves, then both in place
+  // and reported, each with its own status.
+  rec.events.clear();
+  RunFiles files;
+  auto good = in;
+  good.files = &files;
+  EXPECT_EQ(Gera_Lancamento(good), QStringLiteral("1"));
+  Gera_Partida(good, testSections());
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Lancamento.xml"))), kOlderJournal);
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+  EXPECT_EQ(folderFiles(db.out), kPair);
+  files.putInPlace(&rec);
+  EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QStringLiteral("Lancamento_05_ug1.xml")));
+  EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QStringLiteral("Partida_05_ug1.xml")));
+  EXPECT_EQ(folderFiles(db.out), kPair);
+  EXPECT_EQ(rec.events.filter(QStringLiteral("status")),
+            (QStringList{QStringLiteral("status Lancamento 2"), QStringLiteral("status Partida 2"),
+                         QStringLiteral("status Lancamento.xml 1"), QStringLiteral("status Partida.xml 1")}));
+  EXPECT_EQ(rec.events.mid(rec.events.size() - 2),
+            (QStringList{QStringLiteral("status Lancamento.xml 1"), QStringLiteral("status Partida.xml 1")}));
+}
+
+TEST_F(Generation, ADiskThatFillsAtAnyByteOfARunLeavesTheOlderPair) {
+  const qint64 journal = QFileInfo(dataPath(QStringLiteral("Lancamento_05_ug1.xml"))).size();
+  const qint64 total = journal + QFileInfo(dataPath(QStringLiteral("Partida_05_ug1.xml"))).size();
+  std::vector<qint64> levels = {0, 1, journal - 1, journal, journal + 1, total - 1, total};
+  for (qint64 room = 97; room < total; room += 331) levels.push_back(room);
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  for (const qint64 room : levels) {
+    SCOPED_TRACE(room);
+    putOlderPair(db.out);
+    QString failure;
+    {
+      FaultyDisk disk;
+      disk.room = room;
+      try {
+        run(input(5, EntityFilter::entity(QStringLiteral("1"))), testSections());
+      } catch (const platform::InOutError& e) {
+        failure = e.message();
+      }
+    }
+    EXPECT_EQ(folderFiles(db.out), kPair);
+    if (room < total) {
+      // The message names the file whose bytes did not fit, and why.
+      const QString name = room < journal ? QStringLiteral("Lancamento.xml") : QStringLiteral("Partida.xml");
+      EXPECT_TRUE(failure.contains(QDir(db.out).filePath(name))) << failure.toStdString();
+      EXPECT_TRUE(failure.endsWith(reason)) << failure.toStdString();
+      EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Lancamento.xml"))), kOlderJournal);
+      EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+    } else {
+      EXPECT_EQ(failure, QString());
+      EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QStringLiteral("Lancamento_05_ug1.xml")));
+      EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QStringLiteral("Partida_05_ug1.xml")));
+    }
+  }
+}
+
+TEST_F(Generation, ARenameThatFailsLeavesTheOlderPairWhenItIsTheFirst) {
+  // The first rename refused: neither file moved. (A failure of the second
+  // one, after the first went through, is the one moment in which the pair
+  // can part; the folder check before the renames leaves only refusals that
+  // the first rename would have met too.)
+  putOlderPair(db.out);
+  FaultyDisk disk;
+  disk.renameFailing = 0;
+  EXPECT_THROW(run(input(5, EntityFilter::entity(QStringLiteral("1"))), testSections()), platform::InOutError);
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Lancamento.xml"))), kOlderJournal);
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+  EXPECT_EQ(folderFiles(db.out), kPair);
+  // The second refused: the run fails, reports no file, and leaves no
+  // temporary file; the posting file is the older one.
+  Recorder rec;
+  disk.renames = 0;
+  disk.renameFailing = 1;
+  EXPECT_THROW(run(input(5, EntityFilter::entity(QStringLiteral("1")), &rec), testSections()), platform::InOutError);
+  EXPECT_EQ(rec.events.filter(QStringLiteral(".xml")), QStringList{});
+  EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+  EXPECT_EQ(folderFiles(db.out), kPair);
+}
+
 TEST(JournalHistory, RevenueDeductionDropsItsLeadingWords) {
   // Lines of the revenue deduction event: the history loses "ARRECADAÇÃO",
   // "DEDUÇÃO ARRECADAÇÃO" or "LANÇAMENTO DEDUÇÃO" and the blank after it,
@@ -173,6 +308,64 @@ TEST_F(Generation, UnwritableFolderFailsTheStep) {
 }  // namespace
 
 namespace {
+
+// The demo's December run on a real disk that fills at every level from
+// nothing to room for both files: the folder holds the older pair or the
+// whole new pair, and a failure says the system's reason.
+TEST(GenerationOnDemoData, OnASmallDiskTheFolderHoldsTheOlderPairOrTheNewOne) {
+  if (const QString why = SmallDisk::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("VELQ2024.FDB"));
+  fixtures::createAccountingDatabase(file);
+  fixtures::loadDemoData(file);
+  fixtures::loadSectionData(file);
+  platform::db::Connection conn;
+  conn.params().database = file;
+  platform::db::applyCredentials(conn.params());
+  const QString reference = dir.filePath(QStringLiteral("referencia"));
+  QDir().mkpath(reference);
+  run(GenerationInput{conn, reference, 12, EntityFilter::all(), nullptr}, postingSections());
+  const QByteArray journal = readBytes(QDir(reference).filePath(QStringLiteral("Lancamento.xml")));
+  const QByteArray postings = readBytes(QDir(reference).filePath(QStringLiteral("Partida.xml")));
+  const auto pages = [](qint64 bytes) { return (bytes + SmallDisk::kPage - 1) / SmallDisk::kPage; };
+  const qint64 needed = pages(journal.size()) + pages(postings.size());
+  ASSERT_GT(needed, 4);
+
+  const QString folder = dir.filePath(QStringLiteral("disco"));
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  // Every page count when the files are small, else twenty levels.
+  std::set<qint64> levels = {0, 1, pages(journal.size()) - 1, pages(journal.size()), needed - 1, needed};
+  for (int i = 1; i < 20; ++i) levels.insert(needed * i / 20);
+  for (const qint64 free : levels) {
+    SCOPED_TRACE(free);
+    // The older pair takes two pages.
+    SmallDisk disk(folder, 2 + free);
+    if (!disk.mounted()) GTEST_SKIP() << disk.error().toStdString();
+    putOlderPair(folder);
+    QString failure;
+    try {
+      run(GenerationInput{conn, folder, 12, EntityFilter::all(), nullptr}, postingSections());
+    } catch (const platform::InOutError& e) {
+      failure = e.message();
+    }
+    EXPECT_EQ(folderFiles(folder), kPair);
+    const QByteArray nowJournal = readBytes(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
+    const QByteArray nowPostings = readBytes(QDir(folder).filePath(QStringLiteral("Partida.xml")));
+    if (failure.isEmpty()) {
+      EXPECT_EQ(nowJournal, journal);
+      EXPECT_EQ(nowPostings, postings);
+    } else {
+      EXPECT_TRUE(failure.endsWith(reason)) << failure.toStdString();
+      EXPECT_EQ(nowJournal, kOlderJournal);
+      EXPECT_EQ(nowPostings, kOlderPostings);
+    }
+    if (free >= needed) {
+      EXPECT_EQ(failure, QString());
+    } else {
+      EXPECT_NE(failure, QString());
+    }
+  }
+}
 
 // The demo data set: every month of the year, every entity, both files are
 // written and read back as well-formed XML.

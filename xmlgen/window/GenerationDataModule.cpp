@@ -84,6 +84,17 @@ int TdmGeraArqXML::linhaAtual() {
   return linhaAtual_;
 }
 
+int TdmGeraArqXML::linhaDoArquivo(const QString& ARQ) {
+  // A run reports both results at its end: each goes to its own file's row,
+  // the latest one of that name up to the current row.
+  const int atual = linhaAtual();
+  if (atual < 0) return -1;
+  const QString nome = QFileInfo(ARQ).completeBaseName();
+  for (int i = atual; i >= 0; --i)
+    if (view_->statusRowName(i) == nome) return i;
+  return atual;
+}
+
 QString TdmGeraArqXML::exercicio() {
   qrCliente_->close();
   qrCliente_->open();
@@ -207,7 +218,7 @@ EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
 
 GenerationInput TdmGeraArqXML::entrada() {
   // The month "12" also takes the year's closing entries.
-  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this};
+  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this, arquivos_};
 }
 
 void TdmGeraArqXML::Gera_Lancamento() {
@@ -220,6 +231,10 @@ void TdmGeraArqXML::Gera_Partida() {
 
 void TdmGeraArqXML::Gera_Arq() {
   GenerationView& w = vista();
+  // The two files go in place together once both are whole: the folder
+  // holds the older pair or the new one, never one of each.
+  RunFiles arquivos;
+  arquivos_ = &arquivos;
   try {
     w.setCaptionAlert(false);
     erro = false;
@@ -227,6 +242,7 @@ void TdmGeraArqXML::Gera_Arq() {
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
     Gera_Partida();
+    arquivos.putInPlace(this);
     w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
     // The run ends here; the caption tells where, and the failure goes no
@@ -236,6 +252,7 @@ void TdmGeraArqXML::Gera_Arq() {
     processaMensagens();
     erro = true;
   }
+  arquivos_ = nullptr;
   if (!erro) {
     w.setBar(GenerationView::Bar::Part, 0, 0);
     w.setBar(GenerationView::Bar::All, 0, 0);
@@ -268,7 +285,7 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
     processaMensagens();
     return;
   }
-  const int linha = linhaAtual();
+  const int linha = linhaDoArquivo(ARQ);
   if (CONDICAO == QLatin1String(kStatusNothingFound)) {
     if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
     return;

@@ -104,6 +104,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   QString exercicio();
   GenerationView& vista();
   int linhaAtual();
+  int linhaDoArquivo(const QString& ARQ);
   void init();
   GenerationInput entrada();
 
@@ -114,6 +115,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   EntityFilter filtro_ = EntityFilter::members({});  // the entities of the last check
   QString pasta_;                   // validated output folder of the run, ending with "/"
   int linhaAtual_ = -1;             // the status row of the last "2" call
+  RunFiles* arquivos_ = nullptr;    // the files of the run in progress
   QString situacaoArquivo_;         // AbreArquivo's open-file status
   QFile arquivoTexto_;              // AbreArquivo's text file
 };

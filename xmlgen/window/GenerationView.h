@@ -46,6 +46,8 @@ class GenerationView {
   virtual int addStatusRow(const QString& name) = 0;
   // Whether row `row` is still in the list.
   virtual bool hasStatusRow(int row) const = 0;
+  // The file name shown in row `row`.
+  virtual QString statusRowName(int row) const = 0;
   virtual void setStatusImage(int row, int image) = 0;
   // Columns from the second on: lines, date, size, path.
   virtual void setStatusColumns(int row, const QStringList& columns) = 0;

@@ -457,6 +457,11 @@ int TfrmGeraArquivoXML::addStatusRow(const QString& name) {
 
 bool TfrmGeraArquivoXML::hasStatusRow(int row) const { return row >= 0 && row < lstStatus->topLevelItemCount(); }
 
+QString TfrmGeraArquivoXML::statusRowName(int row) const {
+  const QTreeWidgetItem* item = lstStatus->topLevelItem(row);
+  return item ? item->text(0) : QString();
+}
+
 void TfrmGeraArquivoXML::setStatusImage(int row, int image) { setStateImage(lstStatus->topLevelItem(row), image); }
 
 void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {

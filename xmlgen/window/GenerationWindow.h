@@ -83,6 +83,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void setBar(Bar bar, int total, int complete) override;
   int addStatusRow(const QString& name) override;
   bool hasStatusRow(int row) const override;
+  QString statusRowName(int row) const override;
   void setStatusImage(int row, int image) override;
   void setStatusColumns(int row, const QStringList& columns) override;
 

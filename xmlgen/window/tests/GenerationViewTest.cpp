@@ -45,6 +45,7 @@ struct FakeView : GenerationView {
     return int(rows.size()) - 1;
   }
   bool hasStatusRow(int row) const override { return row >= 0 && row < rows.size(); }
+  QString statusRowName(int row) const override { return rows.value(row); }
   void setStatusImage(int row, int image) override { images[row] = image; }
   void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
 };

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <climits>
 
 #include "platform/text/Funcoes.h"
 #include "app/windows/MainWindow.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/Messages.h"
 #include "xmlgen/window/GenerationWindow.h"
 #include "xmlgen/window/GenerationDataModule.h"
+#include "xmlgen/tests/FaultyDisk.h"
 
 using platform::ui::MessageRecorder;
 using xmlgen::TdmGeraArqXML;
@@ -221,13 +223,15 @@ class GeraArqExecucaoTest : public QObject {
     checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
   }
 
-  void aFailingPostingStepKeepsTheJournalFileAndNoHalfFile() {
-    // An older posting file stays as it was.
-    const QByteArray antigo = "<?xml version=\"1.0\"?>\n<lista>antigo</lista>\n";
-    {
-      QFile f(pasta + QStringLiteral("Partida.xml"));
+  void aFailingPostingStepKeepsTheOlderPair() {
+    // The pair of an earlier run stays as it was, byte for byte.
+    const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
+    const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
       QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(antigo);
+      f.write(texto);
     }
     // A section that writes the month's postings, then one whose query fails.
     xmlgen::PostingSection boa;
@@ -251,21 +255,24 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: 9-SEÇÃO QUE FALHA"));
     QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
-    // The journal file is whole, with its row filled; the posting row stays
-    // "being filled"; the older posting file is untouched and nothing else
-    // was left in the folder.
-    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
-    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
-    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
-    QTreeWidgetItem* partida = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1);
-    QCOMPARE(partida->text(0), QStringLiteral("Partida"));
-    QCOMPARE(TfrmGeraArquivoXML::stateImage(partida), int(TfrmGeraArquivoXML::ImgPreenchendo));
-    QCOMPARE(partida->text(1), QString());
-    QFile f(pasta + QStringLiteral("Partida.xml"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), antigo);
-    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden),
+    // Neither file of the run went in place: the older pair is untouched,
+    // no temporary file is left, and both rows stay "being filled".
+    auto conteudo = [&](const QString& nome) {
+      QFile f(pasta + nome);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    };
+    QCOMPARE(conteudo(QStringLiteral("Lancamento.xml")), antigoLancamento);
+    QCOMPARE(conteudo(QStringLiteral("Partida.xml")), antigaPartida);
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+      QTreeWidgetItem* item = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i);
+      QCOMPARE(item->text(0), i == 0 ? QStringLiteral("Lancamento") : QStringLiteral("Partida"));
+      QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgPreenchendo));
+      QCOMPARE(item->text(1), QString());
+      QCOMPARE(item->text(4), QString());
+    }
 
     // The bars stay where the failure left them; the window is usable again.
     QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->partsComplete(), 1);
@@ -273,6 +280,78 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete(), 25);
     QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
     QVERIFY(!ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))));
+
+    // The next run that succeeds puts the new pair in place, each row with
+    // its own file's result.
+    dm->partidaStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Partida(in); };
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(!dm->erro);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+    QCOMPARE(countElements(pasta + QStringLiteral("Partida.xml"), QStringLiteral("lista")), 1);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 4);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(2), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(3), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+  }
+
+  void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure_data() {
+    QTest::addColumn<int>("journalBytesMore");  // room: the journal file's size and these bytes; -1: none
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<QString>("caption");
+    // No room at all; room for the journal file and a little more, so that
+    // the posting file (the root alone this month) does not fit; and a disk
+    // that takes every byte but fails to sync them (at the journal file's
+    // end).
+    QTest::newRow("no room") << -1 << 0 << QString();
+    QTest::newRow("room for the journal file") << 10 << 0 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS");
+    QTest::newRow("sync fails") << INT_MAX << EIO << QString();
+  }
+
+  void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure() {
+    QFETCH(int, journalBytesMore);
+    QFETCH(int, syncError);
+    QFETCH(QString, caption);
+    // The month's journal file, written elsewhere, gives its size.
+    QTemporaryDir outra;
+    xmlgen::Gera_Lancamento(
+        xmlgen::GenerationInput{conn, outra.path(), 5, xmlgen::EntityFilter::entity(QStringLiteral("1")), nullptr});
+    const qint64 journal = QFileInfo(outra.filePath(QStringLiteral("Lancamento.xml"))).size();
+    QVERIFY(journal > 0);
+    const qint64 room = journalBytesMore < 0 ? 0 : journal + journalBytesMore;
+
+    const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
+    const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(texto);
+    }
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    {
+      xmlgen::testing::FaultyDisk disk;
+      disk.room = room;
+      disk.syncError = syncError;
+      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    }
+    QVERIFY(dm->erro);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // A failure in the journal step shows the caption the window held (none
+    // at its first run), one in the posting step the last section's.
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + caption);
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), texto);
+    }
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    for (int i = 0; i < ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(); ++i)
+      QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i)), int(TfrmGeraArquivoXML::ImgPreenchendo));
   }
 
   void aFailingJournalStepNamesThePreviousCaption() {

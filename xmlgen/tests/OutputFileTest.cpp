@@ -1,0 +1,289 @@
+// Output files under faults: a disk that fills at any byte, writes taken in
+// pieces, a failing sync or rename. A file is in place whole or not at all,
+// the earlier file stays byte for byte otherwise, no temporary file is left,
+// and the failure names the file and the system's reason.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "FaultyDisk.h"
+#include "SmallDisk.h"
+#include "TestDb.h"
+#include "platform/Errors.h"
+#include "xmlgen/XmlListWriter.h"
+
+using namespace xmlgen;
+using namespace xmlgen::testing;
+
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A journal-like list; of about 190 KB (three full blocks and a short rest)
+// with 900 entries, of about 13 KB (under one block) with 60.
+void writeList(XmlListWriter& xml, int entries = 900) {
+  for (int i = 0; i < entries; ++i) {
+    xml.begin(QStringLiteral("lancamento"));
+    xml.text(QStringLiteral("numero"), QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')));
+    xml.text(QStringLiteral("historico"), QStringLiteral("PAGAMENTO Nº %1 & açúcar <%2> ").arg(i).repeated(i % 7 + 1));
+    xml.end();
+    xml.check();
+  }
+}
+
+const QByteArray kOlder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <anterior/>\n</lista>\n";
+
+class OutputUnderFaults : public ::testing::TestWithParam<bool> {
+ protected:
+  QTemporaryDir dir;
+  QString path() const { return dir.filePath(QStringLiteral("Lancamento.xml")); }
+  QStringList folder() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+  void putOlder() {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kOlder);
+  }
+  // The whole text, written without faults.
+  QByteArray reference() {
+    QTemporaryDir other;
+    const QString p = other.filePath(QStringLiteral("Lancamento.xml"));
+    {
+      XmlListWriter xml(p);
+      writeList(xml);
+      xml.commit();
+    }
+    return readBytes(p);
+  }
+  // Writes the list with `disk` in the way; answers the failure's message
+  // (empty when the commit went through).
+  QString attempt(FaultyDisk& disk) {
+    disk.unnamed = GetParam();
+    try {
+      XmlListWriter xml(path());
+      writeList(xml);
+      xml.commit();
+    } catch (const platform::InOutError& e) {
+      return e.message();
+    }
+    return {};
+  }
+};
+
+TEST_P(OutputUnderFaults, ADiskThatFillsAtAnyByteNeverReplacesTheEarlierFile) {
+  const QByteArray whole = reference();
+  const qint64 size = whole.size();
+  ASSERT_GT(size, 3 * 65536);
+  // Block edges, the buffered sizes under 16 KB, the last bytes, and more.
+  std::set<qint64> levels = {0,         1,         38,        4095,      4096,     16383,    16384,
+                             65535,     65536,     65537,     131071,    131072,   131073,   196607,
+                             196608,    196609,    size - 4096, size - 100, size - 2, size - 1, size,
+                             size + 1, size + 65536};
+  std::mt19937 random(13);
+  while (levels.size() < 60) levels.insert(std::uniform_int_distribution<qint64>(0, size)(random));
+
+  for (const qint64 room : levels) {
+    SCOPED_TRACE(room);
+    putOlder();
+    FaultyDisk disk;
+    disk.room = room;
+    const QString failure = attempt(disk);
+    EXPECT_EQ(folder(), QStringList{QStringLiteral("Lancamento.xml")});
+    if (room < size) {
+      EXPECT_EQ(readBytes(path()), kOlder);
+      EXPECT_TRUE(failure.contains(path())) << failure.toStdString();
+      EXPECT_TRUE(failure.endsWith(systemReason(ENOSPC))) << failure.toStdString();
+    } else {
+      EXPECT_EQ(failure, QString());
+      EXPECT_EQ(readBytes(path()), whole);
+    }
+  }
+}
+
+TEST_P(OutputUnderFaults, WritesTakenInPiecesAreCarriedOnToTheEnd) {
+  const QByteArray whole = reference();
+  for (const size_t piece : {size_t(1), size_t(7), size_t(4093), size_t(65535)}) {
+    SCOPED_TRACE(piece);
+    putOlder();
+    FaultyDisk disk;
+    disk.mostPerWrite = piece;
+    EXPECT_EQ(attempt(disk), QString());
+    EXPECT_EQ(readBytes(path()), whole);
+    EXPECT_EQ(disk.written, whole.size());
+  }
+}
+
+TEST_P(OutputUnderFaults, AFailingSyncOrRenameLeavesTheEarlierFile) {
+  struct Case {
+    const char* name;
+    int syncError;
+    int renameFailing;
+    int error;
+  };
+  for (const Case& c : {Case{"sync: input/output error", EIO, -1, EIO},
+                        Case{"sync: quota exceeded", EDQUOT, -1, EDQUOT},
+                        Case{"rename refused", 0, 0, EACCES}}) {
+    SCOPED_TRACE(c.name);
+    putOlder();
+    FaultyDisk disk;
+    disk.syncError = c.syncError;
+    disk.renameFailing = c.renameFailing;
+    disk.renameError = c.error;
+    const QString failure = attempt(disk);
+    EXPECT_TRUE(failure.endsWith(systemReason(c.error))) << failure.toStdString();
+    EXPECT_EQ(readBytes(path()), kOlder);
+    EXPECT_EQ(folder(), QStringList{QStringLiteral("Lancamento.xml")});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporary, OutputUnderFaults, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+// The list of `entries` written to a tmpfs at every fill level from no room
+// to room for the whole file: the folder holds the earlier file or the whole
+// new one, and a failure says the system's reason.
+void fillLevels(int entries) {
+  QByteArray whole;
+  {
+    QTemporaryDir other;
+    const QString p = other.filePath(QStringLiteral("Lancamento.xml"));
+    XmlListWriter xml(p);
+    writeList(xml, entries);
+    xml.commit();
+    whole = readBytes(p);
+  }
+  // The earlier file takes one page; the new one needs these many more.
+  const qint64 needed = (whole.size() + SmallDisk::kPage - 1) / SmallDisk::kPage;
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("disco"));
+  const QString path = folder + QStringLiteral("/Lancamento.xml");
+  int failures = 0;
+  for (qint64 free = 0; free <= needed + 1; ++free) {
+    SCOPED_TRACE(free);
+    SmallDisk disk(folder, 1 + free);
+    if (!disk.mounted()) GTEST_SKIP() << disk.error().toStdString();
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(kOlder), kOlder.size());
+    }
+    QString failure;
+    try {
+      XmlListWriter xml(path);
+      writeList(xml, entries);
+      xml.commit();
+    } catch (const platform::InOutError& e) {
+      failure = e.message();
+      ++failures;
+    }
+    if (failure.isEmpty()) {
+      EXPECT_EQ(readBytes(path), whole);
+    } else {
+      EXPECT_EQ(readBytes(path), kOlder);
+      EXPECT_TRUE(failure.endsWith(systemReason(ENOSPC))) << failure.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("Lancamento.xml")});
+    if (free >= needed) {
+      EXPECT_EQ(failure, QString());
+    }
+  }
+  EXPECT_GE(failures, needed);
+}
+
+TEST(OutputFile, OnASmallDiskEveryFillLevelGivesTheWholeFileOrTheEarlierOne) {
+  if (const QString why = SmallDisk::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  // A file that the writer hands over in one piece at its end (about 13 KB),
+  // and one of several blocks.
+  for (const int entries : {60, 900}) {
+    SCOPED_TRACE(entries);
+    fillLevels(entries);
+  }
+}
+
+TEST(OutputFile, FilesPutInPlaceTogetherAllMoveOrNone) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  {
+    QFile f(lancamento);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kOlder);
+  }
+  // A folder where the second file should go is found before the first moves.
+  ASSERT_TRUE(QDir().mkpath(partida));
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    try {
+      OutputFile::putInPlace({&a, &b});
+      ADD_FAILURE() << "no failure";
+    } catch (const platform::InOutError& e) {
+      EXPECT_TRUE(e.message().contains(partida));
+      EXPECT_TRUE(e.message().endsWith(systemReason(EISDIR)));
+    }
+    EXPECT_FALSE(a.placed());
+  }
+  EXPECT_EQ(readBytes(lancamento), kOlder);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("Lancamento.xml")});
+
+  // With room for both, both move; an unfinished file moves nothing.
+  ASSERT_TRUE(QDir(partida).removeRecursively());
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    EXPECT_THROW(OutputFile::putInPlace({&a, &b}), platform::InOutError);
+  }
+  EXPECT_EQ(readBytes(lancamento), kOlder);
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    OutputFile::putInPlace({&a, &b});
+  }
+  EXPECT_EQ(readBytes(lancamento), QByteArray("novo"));
+  EXPECT_EQ(readBytes(partida), QByteArray("nova"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+}
+
+TEST(OutputFile, TheNewFileKeepsTheEarlierFilesPermissions) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Partida.xml"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kOlder);
+  }
+  const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(path, perms));
+  XmlListWriter xml(path);
+  xml.commit();
+  EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), perms);
+}
+
+TEST(OutputFile, AFolderThatCannotTakeTheFileSaysWhy) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("nao-existe/Lancamento.xml"));
+  try {
+    XmlListWriter xml(path);
+    ADD_FAILURE() << "no failure";
+  } catch (const platform::InOutError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + path));
+    EXPECT_TRUE(e.message().endsWith(systemReason(ENOENT))) << e.message().toStdString();
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "pcasp/NullEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
+#include "platform/db/LockFolder.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -62,6 +63,7 @@ IniFile AbreConfiguracao(const QString& nomeNaPasta) {
 bool BibliotecaClienteCarrega(const QString& dll) {
   const QString biblioteca = platform::db::resolveClientLibrary(dll);
   // Kept loaded: the database layer loads the same library for good.
+  platform::db::prepareEmbeddedLockFolder();
   return dlopen(biblioteca.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
 }
 

@@ -28,8 +28,9 @@ bool procura(const char* nome, Usuario& u) {
   return true;
 }
 
-// Runs the demo tool as `u`, without FIREBIRD_LOCK in its environment.
-QProcess* executaComo(const Usuario& u, const QString& pasta) {
+// Runs the demo tool (`ferramenta`) as `u`, without FIREBIRD_LOCK in its
+// environment.
+QProcess* executaComo(const Usuario& u, const QString& ferramenta, const QString& pasta) {
   auto* p = new QProcess;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("FIREBIRD_LOCK"));
@@ -41,7 +42,7 @@ QProcess* executaComo(const Usuario& u, const QString& pasta) {
   p->setChildProcessModifier([uid, gid] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
   });
-  p->start(QStringLiteral(TCERA_MKDEMO), {pasta + QStringLiteral("/demo")});
+  p->start(ferramenta, {pasta + QStringLiteral("/demo")});
   return p;
 }
 
@@ -54,11 +55,15 @@ TEST(OtherUsers, EachUserOpensDatabasesWithTheEmbeddedEngine) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+  // A copy the other users can reach wherever the build folder is.
+  const QString ferramenta = dir.filePath(QStringLiteral("tcera-mkdemo"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TCERA_MKDEMO), ferramenta));
+  ::chmod(ferramenta.toLocal8Bit().constData(), 0755);
   for (const Usuario& u : {a, b}) {
     const QString pasta = dir.filePath(u.nome);
     ASSERT_TRUE(QDir().mkdir(pasta));
     ASSERT_EQ(::chown(pasta.toLocal8Bit().constData(), u.uid, u.gid), 0);
-    std::unique_ptr<QProcess> p(executaComo(u, pasta));
+    std::unique_ptr<QProcess> p(executaComo(u, ferramenta, pasta));
     ASSERT_TRUE(p->waitForStarted(10000));
     const bool terminou = p->waitForFinished(120000);
     if (!terminou) p->kill();

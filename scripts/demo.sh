@@ -2,13 +2,30 @@
 # Installs what is missing, builds, lays out the demo installation (VELQ.INI,
 # the fiscal year's accounting database and the chart reference database)
 # in build/demo/ and starts the module there as user "demo".
+#
+#   scripts/demo.sh [--rebuild]
+#
+# The demo databases are made once and then kept, with whatever the user
+# did in them (a renumbering, say). They are made anew when one is missing,
+# when the project's SQL scripts (database/sql/) are newer than they are, or
+# on --rebuild. The default output folder (XML/ in the home folder) is
+# created, so that the first "Gerar Arquivos" finds it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+for arg in "$@"; do
+  case "$arg" in
+    --rebuild) ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "demo.sh: unknown option $arg (only --rebuild)" >&2; exit 2 ;;
+  esac
+done
+
 scripts/setup.sh
 scripts/build.sh
 demo="$PWD/build/demo"
-mkdir -p "$demo"
-build/database/tcera-mkdemo --force "$demo"
+scripts/demo-data.sh "$demo" "$@"
+
 # The module reads VELQ.INI from its own folder.
 cp build/app/tcera "$demo/tcera"
 cd "$demo"

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-cd build && ctest --output-on-failure -j"$(nproc)"
+# A test that hangs is ended (the database servers the tests start end with it).
+cd build && ctest --output-on-failure --timeout 1200 -j"$(nproc)"

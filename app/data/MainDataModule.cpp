@@ -10,6 +10,7 @@
 #include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
+#include "platform/db/LockFolder.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -65,6 +66,7 @@ IniFile AbreConfiguracao(const QString& nomeNaPasta) {
 bool BibliotecaClienteCarrega(const QString& dll) {
   const QString biblioteca = platform::db::resolveClientLibrary(dll);
   // Kept loaded: the database layer loads the same library for good.
+  platform::db::prepareEmbeddedLockFolder();
   return dlopen(biblioteca.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
 }
 

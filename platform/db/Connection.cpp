@@ -16,6 +16,18 @@ void applyCredentials(ConnectionParams& params) {
   if (!password.isEmpty()) params.password = QString::fromLocal8Bit(password);
 }
 
+bool isConnectionLost(const DriverError& e) {
+  // Network failures on an open attachment, a connection the server closed
+  // (shut down, killed) and a handle the server no longer knows.
+  static const long kLost[] = {
+      isc_network_error,  isc_net_read_err,   isc_net_write_err,       isc_lost_db_connection, isc_conn_lost,
+      isc_att_shutdown,   isc_shutdown,       isc_net_server_shutdown, isc_bad_db_handle,
+  };
+  for (long code : kLost)
+    if (e.hasCode(code)) return true;
+  return false;
+}
+
 namespace {
 
 // Read committed, record versions, waits on locks, read-write.
@@ -71,6 +83,15 @@ void Connection::Impl::rollbackTra(ITransaction*& t) noexcept {
   t = nullptr;
 }
 
+void Connection::Impl::noteFailure() noexcept {
+  try {
+    throw;
+  } catch (const DriverError& e) {
+    if (att && isConnectionLost(e)) lost = true;
+  } catch (...) {
+  }
+}
+
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 
 Connection::~Connection() { close(); }
@@ -80,6 +101,7 @@ Connection::Impl& Connection::impl() { return *impl_; }
 bool Connection::connected() const { return impl_->att != nullptr; }
 
 void Connection::open() {
+  if (impl_->lost) close();  // the attachment is gone: connect anew
   if (connected()) return;
   if (beforeConnect) beforeConnect(*this);
   if (connected()) return;  // the event may have connected through a nested use
@@ -102,17 +124,28 @@ void Connection::close() {
   impl_->att->detach(st.get());
   if (st.failed()) impl_->att->release();  // already gone (lost connection)
   impl_->att = nullptr;
+  impl_->lost = false;
 }
 
 void Connection::startTransaction() {
   open();
   if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
-  impl_->tra = impl_->startTra();
+  try {
+    impl_->tra = impl_->startTra();
+  } catch (...) {
+    impl_->noteFailure();
+    throw;
+  }
 }
 
 void Connection::commit() {
   if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
-  impl_->commitTra(impl_->tra);
+  try {
+    impl_->commitTra(impl_->tra);
+  } catch (...) {
+    impl_->noteFailure();
+    throw;
+  }
 }
 
 void Connection::rollback() {
@@ -180,6 +213,7 @@ void Connection::executeScript(const QString& script) {
       }
     }
   } catch (...) {
+    impl_->noteFailure();
     if (own && inTransaction()) rollback();
     throw;
   }

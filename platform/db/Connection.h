@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/db/Value.h"
 
 namespace platform::db {
@@ -36,6 +37,11 @@ QString resolveClientLibrary(const QString& dllSetting);
 // handler for the process; an empty one removes it.
 void setSignalShutdownHandler(std::function<void()> handler);
 
+// True for the failures that mean the attachment is gone (the server was
+// stopped or restarted, the network failed): the connection is then
+// reopened on its next use. The failed statement itself is never repeated.
+bool isConnectionLost(const DriverError& e);
+
 class Transaction;
 class Dataset;
 
@@ -53,7 +59,11 @@ class Connection {
   // parameters, or throw (platform::Abort to stop the connect silently).
   std::function<void(Connection&)> beforeConnect;
 
-  void open();    // connect (runs beforeConnect); no-op when connected
+  // Connect (runs beforeConnect); no-op when connected. After a failure that
+  // lost the attachment, the next open() drops it (and with it any
+  // explicit transaction, which the server has already rolled back) and
+  // connects anew, once.
+  void open();
   void close();   // disconnect; an open explicit transaction is rolled back
   bool connected() const;
   void reconnect() { close(); open(); }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/db/Connection.h"
+#include "platform/db/LockFolder.h"
 
 namespace platform::db {
 
@@ -55,6 +56,7 @@ const Client& client(const QString& dllSetting) {
   std::lock_guard lock(mutex);
   if (auto it = loaded.find(lib); it != loaded.end()) return it->second;
 
+  prepareEmbeddedLockFolder();
   void* handle = dlopen(lib.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle)
     throw DriverError(QStringLiteral("Unable to load the Firebird client library \"%1\": %2")

@@ -1,0 +1,196 @@
+// Server mode against a real Firebird 3 server on 127.0.0.1 (a server of the
+// test's own, see ServidorFirebird.h; skipped with its reason where none can
+// start): the main data module connects through the configuration keys of a
+// server installation, a month's generation gives the same files as the
+// embedded engine, and a connection lost under a running session comes back
+// on the next action without repeating what was half done.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdint>
+
+#include "app/BaseDados.h"
+#include "app/tests/ServidorFirebird.h"
+#include "app/tests/TestInstallation.h"
+#include "app/uAppException.h"
+#include "database/Fixtures.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/Messages.h"
+#include "xmlgen/Generation.h"
+
+namespace {
+
+using app::Tdm;
+using platform::db::Connection;
+using platform::db::DriverError;
+using platform::ui::MessageRecorder;
+using testsupport::ServidorFirebird;
+
+QByteArray le(const QString& caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing ") + caminho.toUtf8() + '>';
+}
+
+// A demo installation laid out by the tool in its own process (this process
+// keeps no embedded engine on the files the server opens), its executable
+// folder bin/ holding the server installation's VELQ.INI.
+class ModoServidor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!servidor.motivo().isEmpty()) GTEST_SKIP() << servidor.motivo().toStdString();
+    ASSERT_TRUE(dir.isValid());
+    app::LimpaTerminoAplicacao();
+    dados = dir.filePath(QStringLiteral("dados"));
+    QProcess mkdemo;
+    mkdemo.start(QStringLiteral(TCERA_MKDEMO), {dados});
+    ASSERT_TRUE(mkdemo.waitForFinished(180000));
+    ASSERT_EQ(mkdemo.exitCode(), 0) << mkdemo.readAllStandardError().toStdString();
+    exe = dir.filePath(QStringLiteral("bin/"));
+    QDir().mkpath(exe);
+    app::DefinePastaExecutavel(exe);
+    servidor.daAcesso(dir.path());
+    if (!servidor.inicia()) GTEST_SKIP() << servidor.motivo().toStdString();
+  }
+  void TearDown() override {
+    app::BaseDados::dm = nullptr;
+    app::DefinePastaExecutavel(QString());
+    app::LimpaTerminoAplicacao();
+    app::BaseDados::LimpaValores();
+    servidor.para();
+  }
+
+  // The server installation: the data folder as the server sees it and as
+  // this machine sees it (the same folder here), a Linux server.
+  void escreveIni() const {
+    QFile f(exe + QStringLiteral("VELQ.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[VELQ]\r\nAno=%1\r\nDLL=\r\nServidor=%2\r\nSO_Servidor=LINUX\r\n"
+                           "Caminho_Base_Dados=%3/\r\nDiretorio_Servidor=%3/\r\n")
+                .arg(fixtures::kDemoYear)
+                .arg(servidor.servidor(), dados)
+                .toUtf8());
+  }
+
+  QString bancoAno() const { return fixtures::demoAccountingDatabase(dados); }
+
+  ServidorFirebird servidor;
+  QTemporaryDir dir;
+  QString dados;
+  QString exe;
+};
+
+void gera(Connection& c, const QString& pasta) {
+  QDir().mkpath(pasta);
+  const xmlgen::GenerationInput in{c, pasta, 12, xmlgen::EntityFilter::all(), nullptr};
+  xmlgen::Gera_Lancamento(in);
+  xmlgen::Gera_Partida(in);
+}
+
+TEST_F(ModoServidor, GenerationOverTheServerGivesTheEmbeddedFiles) {
+  // The embedded run first, on a copy of the database, closed before the
+  // server opens the original.
+  const QString copia = dir.filePath(QStringLiteral("embutido.fdb"));
+  ASSERT_TRUE(QFile::copy(bancoAno(), copia));
+  {
+    Connection local;
+    local.params().database = copia;
+    platform::db::applyCredentials(local.params());
+    gera(local, dir.filePath(QStringLiteral("xml-embutido")));
+  }
+
+  escreveIni();
+  MessageRecorder rec;
+  Tdm dm;
+  ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+  ASSERT_TRUE(dm.Conexao.connected());
+  EXPECT_EQ(dm.Conexao.params().database, servidor.banco(bancoAno()));
+  gera(dm.Conexao, dir.filePath(QStringLiteral("xml-servidor")));
+
+  for (const char* nome : {"Lancamento.xml", "Partida.xml"}) {
+    const QByteArray embutido = le(dir.filePath(QStringLiteral("xml-embutido/")) + QLatin1String(nome));
+    EXPECT_GT(embutido.size(), 1000) << nome;
+    EXPECT_EQ(le(dir.filePath(QStringLiteral("xml-servidor/")) + QLatin1String(nome)), embutido) << nome;
+  }
+}
+
+TEST_F(ModoServidor, LostConnectionComesBackOnTheNextAction) {
+  escreveIni();
+  MessageRecorder rec;
+  Tdm dm;
+  app::BaseDados::dm = &dm;
+  ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+  app::InstalaTratamentoExcecao();
+  const QString ano = dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE"));
+
+  // The server goes away under the session and comes back.
+  servidor.para();
+  ASSERT_TRUE(servidor.inicia()) << servidor.motivo().toStdString();
+
+  // The first action after it meets the dead connection and says so, as
+  // every driver failure is shown.
+  try {
+    dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE"));
+    FAIL() << "the dead connection went unnoticed";
+  } catch (const DriverError& e) {
+    EXPECT_TRUE(platform::db::isConnectionLost(e)) << e.message().toStdString();
+    app::TrataExcecaoAplicacao(nullptr, std::current_exception());
+  }
+  ASSERT_EQ(rec.count(), 1);
+  EXPECT_TRUE(rec.last().text.startsWith(QStringLiteral("O seguinte erro ocorreu...") + app::CR +
+                                         QStringLiteral("Erro:")))
+      << rec.last().text.toStdString();
+  EXPECT_FALSE(app::AplicacaoTerminada());
+
+  // The next action connects anew and works; so do the ones after it.
+  rec.clear();
+  EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE")), ano);
+  dm.qrCliente.close();
+  dm.qrCliente.open();
+  EXPECT_EQ(dm.qrCliente.fieldByName(QStringLiteral("mexer")).asString(), QString::number(fixtures::kDemoYear));
+  EXPECT_EQ(rec.count(), 0);
+  EXPECT_TRUE(dm.Conexao.connected());
+}
+
+TEST_F(ModoServidor, WorkHalfDoneWhenTheConnectionIsLostIsNotRepeated) {
+  Connection c;
+  c.params().database = servidor.banco(bancoAno());
+  platform::db::applyCredentials(c.params());
+  const auto conta = [&c] {
+    platform::db::Dataset ds(c);
+    ds.setCommandText(QStringLiteral("SELECT COUNT(*) AS N FROM CONFIG_VELQ WHERE MODULO = 'TESTE'"));
+    ds.open();
+    return ds.fieldByName(QStringLiteral("N")).asInteger();
+  };
+  const QString insere = QStringLiteral(
+      "INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES ('TESTE', ?, 'x')");
+
+  // A save in two statements, one transaction: the server is restarted
+  // between them.
+  c.startTransaction();
+  c.execute(insere, {QStringLiteral("P1")});
+  servidor.para();
+  ASSERT_TRUE(servidor.inicia()) << servidor.motivo().toStdString();
+  try {
+    c.execute(insere, {QStringLiteral("P2")});
+    FAIL() << "the dead connection went unnoticed";
+  } catch (const DriverError& e) {
+    EXPECT_TRUE(platform::db::isConnectionLost(e)) << e.message().toStdString();
+  }
+  // Still the failed save's transaction: its commit fails too, it does not
+  // commit the second half alone in a new one.
+  EXPECT_THROW(c.commit(), DriverError);
+
+  // The next action reconnects; nothing of the failed save was kept or
+  // replayed, and the transaction is gone with the old connection.
+  EXPECT_EQ(conta(), 0);
+  EXPECT_FALSE(c.inTransaction());
+  c.execute(insere, {QStringLiteral("P3")});
+  EXPECT_EQ(conta(), 1);
+}
+
+}  // namespace

@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
-#include "app/BaseDados.h"
+#include "app/data/MainDataModule.h"
 #include "app/tests/ServidorFirebird.h"
 #include "app/tests/TestInstallation.h"
-#include "app/uAppException.h"
+#include "app/startup/ExceptionHandler.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"

@@ -22,6 +22,7 @@
 #include "app/UConfig.h"
 #include "app/uAppException.h"
 #include "app/udm_Config.h"
+#include "controls/style/EXPStyle.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"
@@ -267,6 +268,9 @@ void TFrmPrincipalRA2018::monta() {
   corpo->addWidget(PRight);
   v->addLayout(corpo, 1);
   setCentralWidget(central);
+
+  // EvXPStyle1: restyles every window of the program; controls tagged 99 keep their own look.
+  controls::style::TEvXPStyle::Create(this)->setSkipTag(99);
 
   // Status bar: year, client, version, user.
   const int larguras[4] = {108, 360, 110, 40};

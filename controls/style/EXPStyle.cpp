@@ -64,9 +64,31 @@ bool isEditKind(const QWidget* w) {
          qobject_cast<const QTextEdit*>(w);
 }
 
+// The colour a brush shows: a gradient counts as the mean of its stops.
+QColor brushColor(const QBrush& b) {
+  if (const QGradient* g = b.gradient(); g && !g->stops().isEmpty()) {
+    int r = 0, gr = 0, bl = 0;
+    for (const QGradientStop& s : g->stops()) {
+      r += s.second.red();
+      gr += s.second.green();
+      bl += s.second.blue();
+    }
+    const int n = int(g->stops().size());
+    return QColor(r / n, gr / n, bl / n);
+  }
+  return b.color();
+}
+
 QColor parentColor(const QWidget* w, const QStyleOption* opt) {
-  if (w && w->parentWidget()) return w->parentWidget()->palette().color(QPalette::Window);
-  return opt ? opt->palette.color(QPalette::Window) : QColor(240, 240, 240);
+  if (w && w->parentWidget()) return brushColor(w->parentWidget()->palette().brush(QPalette::Window));
+  return opt ? brushColor(opt->palette.brush(QPalette::Window)) : QColor(240, 240, 240);
+}
+
+// Fills with the control's own colour; over a gradient the control shows its
+// parent's painting instead.
+void fillOwn(Gdi& g, const Box& b, const QPalette& palette) {
+  const QBrush own = palette.brush(QPalette::Window);
+  if (own.style() == Qt::SolidPattern) g.fill(b, own.color());
 }
 
 QPixmap iconPixmap(const QIcon& icon, const QSize& size, bool enabled, const QWidget* w) {
@@ -357,7 +379,7 @@ void paintCheckBox(Gdi& g, const QStyleOptionButton& opt) {
   const bool sunken = opt.state & QStyle::State_Sunken;
   const bool enabled = opt.state & QStyle::State_Enabled;
   const int colLeft = opt.direction == Qt::RightToLeft ? R.right - 13 : R.left;
-  g.fill(Box{colLeft, R.top, colLeft + 13, R.bottom}, opt.palette.color(QPalette::Window));
+  fillOwn(g, Box{colLeft, R.top, colLeft + 13, R.bottom}, opt.palette);
   const int top = R.top + (R.height() - 13) / 2 - 1;
   const Box box{colLeft, top, colLeft + 13, top + 13};
   g.setBrush(!enabled ? kWindow : sunken ? pal(Pal::BtnFaceShadow) : pal(Pal::BtnFaceLight));
@@ -382,9 +404,9 @@ void paintRadioButton(Gdi& g, const QStyleOptionButton& opt) {
   const Box R = Box::of(opt.rect);
   const bool hot = opt.state & QStyle::State_MouseOver;
   const bool checked = opt.state & QStyle::State_On;
-  const QColor own = opt.palette.color(QPalette::Window);
+  const QColor own = brushColor(opt.palette.brush(QPalette::Window));
   const int colLeft = opt.direction == Qt::RightToLeft ? R.right - 14 : R.left;
-  g.fill(Box{colLeft, R.top, colLeft + 14, R.bottom}, own);
+  fillOwn(g, Box{colLeft, R.top, colLeft + 14, R.bottom}, opt.palette);
   const int top = R.top + (R.height() - 14) / 2;
   QImage strip = radioStrip();
   const int x = (hot ? 31 : 1) + (checked ? 15 : 0);
@@ -830,21 +852,30 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
             Gdi g(*p);
             if (w) p->setFont(w->font());
             const QFontMetrics fm = p->fontMetrics();
-            const QColor own = opt->palette.color(QPalette::Window);
+            const QBrush own = opt->palette.brush(QPalette::Window);
+            const bool solid = own.style() == Qt::SolidPattern;
+            const int flags = Qt::TextSingleLine | Qt::TextShowMnemonic;
+            const QSize ts = gb->text.isEmpty() ? QSize() : fm.size(flags, gb->text);
+            const QRect t(opt->rect.left() + 8, opt->rect.top(), ts.width(), ts.height());
             Box R = Box::of(opt->rect);
             R.top += fm.height() / 2 - 1;
-            g.setClearBrush();
-            g.setPen(own);
-            g.rectangle(R);
-            g.rectangle(R.shrunk(1));
-            g.setPen(pal(Pal::GroupBoxBorder));
-            g.roundRect(R.shrunk(1), 6);
+            {
+              // The caption cuts the frame.
+              p->save();
+              p->setClipRegion(QRegion(opt->rect).subtracted(QRegion(t)));
+              g.setClearBrush();
+              if (solid) {
+                g.setPen(own.color());
+                g.rectangle(R);
+                g.rectangle(R.shrunk(1));
+              }
+              g.setPen(pal(Pal::GroupBoxBorder));
+              g.roundRect(R.shrunk(1), 6);
+              p->restore();
+            }
             if (!gb->text.isEmpty()) {
               const bool parentFont = !w || !w->testAttribute(Qt::WA_SetFont);
-              const int flags = Qt::TextSingleLine | Qt::TextShowMnemonic;
-              const QSize ts = fm.size(flags, gb->text);
-              const QRect t(opt->rect.left() + 8, opt->rect.top(), ts.width(), ts.height());
-              p->fillRect(t, own);
+              if (solid) p->fillRect(t, own.color());
               p->setPen(!enabled      ? kGrayText
                         : parentFont ? pal(Pal::GroupBoxTitle)
                                      : opt->palette.color(QPalette::WindowText));

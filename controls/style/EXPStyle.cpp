@@ -186,20 +186,20 @@ void TEvXPStyle::polish(QWidget* w) {
 }
 
 int TEvXPStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const {
-  if (restyles(w)) {
-    switch (m) {
-      case PM_IndicatorWidth:
-      case PM_IndicatorHeight:
-        return 13;
-      case PM_ExclusiveIndicatorWidth:
-      case PM_ExclusiveIndicatorHeight:
-        return 14;
-      case PM_DefaultFrameWidth:
-        if (qobject_cast<const QLineEdit*>(w) || isEditKind(w)) return 2;
-        break;
-      default:
-        break;
-    }
+  switch (m) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+      if (restyles(w)) return 13;
+      break;
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+      if (restyles(w)) return 14;
+      break;
+    case PM_DefaultFrameWidth:
+      if ((qobject_cast<const QLineEdit*>(w) || isEditKind(w)) && restyles(w)) return 2;
+      break;
+    default:
+      break;
   }
   return QProxyStyle::pixelMetric(m, opt, w);
 }
@@ -215,7 +215,7 @@ QSize TEvXPStyle::sizeFromContents(ContentsType ct, const QStyleOption* opt, con
 
 QRect TEvXPStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                                  const QWidget* w) const {
-  if (restyles(w)) {
+  if ((cc == CC_ComboBox || cc == CC_SpinBox) && restyles(w) && !drawsItself(w)) {
     if (cc == CC_ComboBox) {
       const Box b = comboButton(opt->rect);
       switch (sc) {
@@ -257,6 +257,18 @@ QRect TEvXPStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* o
 
 void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
   auto base = [&] { QProxyStyle::drawPrimitive(pe, opt, p, w); };
+  switch (pe) {
+    case PE_PanelLineEdit:
+    case PE_FrameLineEdit:
+    case PE_FrameTabWidget:
+    case PE_FrameTabBarBase:
+    case PE_PanelStatusBar:
+    case PE_FrameStatusBarItem:
+    case PE_PanelScrollAreaCorner:
+      break;
+    default:
+      return base();  // item cells and the rest: straight to the base look
+  }
   if (!restyles(w)) return base();
   switch (pe) {
     case PE_PanelLineEdit:
@@ -317,6 +329,10 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
     }
     case PE_FrameStatusBarItem:
       return;  // the separators are part of the bar's own painting
+    case PE_PanelScrollAreaCorner:
+      // A grid with both scroll bars: the corner takes the title face.
+      if (!qobject_cast<const QTableView*>(w)) return base();
+      return guarded([&] { p->fillRect(opt->rect, pal(Pal::GridHeaderFace)); }, base);
     default:
       return base();
   }
@@ -325,6 +341,14 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
 // --- Controls -------------------------------------------------------------------
 
 namespace {
+
+// Whether the focused control is of the painted default button's kind, which
+// then shows no focus ring: any push button for a plain one, a button with a
+// picture for a button with a picture.
+bool sameKind(const QWidget* focused, const QStyleOptionButton& opt) {
+  const auto* b = qobject_cast<const QPushButton*>(focused);
+  return b && (opt.icon.isNull() || !b->icon().isNull());
+}
 
 void paintPushButton(Gdi& g, const QStyleOptionButton& opt, const QWidget* w, const QStyle* style) {
   const Box R = Box::of(opt.rect);
@@ -350,7 +374,7 @@ void paintPushButton(Gdi& g, const QStyleOptionButton& opt, const QWidget* w, co
       XPFrame4(g, R1, rings::hot);
     else if (focused)
       XPFrame4(g, R1, rings::focus);
-    else if ((opt.features & QStyleOptionButton::DefaultButton) && !qobject_cast<const QPushButton*>(active))
+    else if ((opt.features & QStyleOptionButton::DefaultButton) && !sameKind(active, opt))
       XPFrame4(g, R1, rings::focus);
   }
   XPCorners(g, R, pal(Pal::BtnBorder), parentColor(w, &opt));
@@ -597,6 +621,24 @@ void paintSizeGrip(Gdi& g, const QStyleOption& opt) {
 
 void TEvXPStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
   auto base = [&] { QProxyStyle::drawControl(ce, opt, p, w); };
+  switch (ce) {
+    case CE_PushButton:
+    case CE_CheckBox:
+    case CE_RadioButton:
+    case CE_ShapedFrame:
+    case CE_ProgressBarGroove:
+    case CE_ProgressBarContents:
+    case CE_TabBarTabShape:
+    case CE_Header:
+    case CE_HeaderEmptyArea:
+    case CE_MenuItem:
+    case CE_MenuBarItem:
+    case CE_MenuBarEmptyArea:
+    case CE_SizeGrip:
+      break;
+    default:
+      return base();  // item cells and the rest: straight to the base look
+  }
   if (!restyles(w) || drawsItself(w)) return base();
   switch (ce) {
     case CE_PushButton: {

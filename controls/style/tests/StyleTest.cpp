@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,6 +45,10 @@ QString rgb(const QColor& c) { return QStringLiteral("(%1, %2, %3)").arg(c.red()
 
 // Compares a pixel with an expected colour, naming the place on failure.
 #define QCOMPARE_PX(img, x, y, expected) QCOMPARE(rgb((img).pixelColor((x), (y))), rgb(expected))
+
+bool near(const QColor& a, const QColor& b) {
+  return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+}
 
 bool hasColor(const QImage& img, const QColor& c) {
   for (int y = 0; y < img.height(); ++y)
@@ -229,6 +235,22 @@ class StyleTest : public QObject {
     img = shot(down);
     QCOMPARE_PX(img, 20, 0, QColor(161, 161, 146));  // outline of a flat button that is down
     QCOMPARE_PX(img, 4, 5, QColor(227, 227, 219));
+  }
+
+  void toolBarButtonUnderTheMouse() {
+    auto w = window();
+    auto* bar = new QToolBar(w.get());
+    QAction* a = bar->addAction(QStringLiteral("Imprimir"));
+    bar->setGeometry(0, 0, 200, 30);
+    w->show();
+    auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    QVERIFY(b);
+    const QColor back = bar->palette().color(QPalette::Window);
+    QCOMPARE_PX(shot(b), b->width() / 2, 0, back);
+    hover(b);
+    const QImage img = shot(b);
+    QCOMPARE_PX(img, b->width() / 2, 0, kBtnBorder);
+    QCOMPARE_PX(img, b->width() / 2, 1, kWhite);  // the bevel ring of a flat button under the mouse
   }
 
   // --- Check boxes and radio buttons -----------------------------------------------------
@@ -453,6 +475,28 @@ class StyleTest : public QObject {
     QCOMPARE_PX(img, x + 1, 10, kWhite);
   }
 
+  void sizeGripDotsOnResizableWindows() {
+    QWidget top;
+    top.resize(300, 100);
+    auto* bar = new QStatusBar(&top);
+    bar->setGeometry(0, 70, 300, 24);
+    bar->setSizeGripEnabled(true);
+    top.show();
+    QApplication::processEvents();
+    auto* grip = bar->findChild<QSizeGrip*>();
+    QVERIFY(grip && grip->isVisible());
+    const QImage img = shot(grip);
+    const int W = grip->width(), H = grip->height();
+    const QColor c0 = grip->palette().color(QPalette::Window);
+    const QColor c(149 + 50 * (c0.red() - 149) / 100, 147 + 50 * (c0.green() - 147) / 100,
+                   133 + 50 * (c0.blue() - 133) / 100);
+    for (const QPoint& d : {QPoint(W - 3, H - 3), QPoint(W - 7, H - 3), QPoint(W - 11, H - 3), QPoint(W - 3, H - 7),
+                            QPoint(W - 7, H - 7), QPoint(W - 3, H - 11)}) {
+      QCOMPARE_PX(img, d.x() + 1, d.y() + 1, kWhite);
+      QCOMPARE_PX(img, d.x() - 1, d.y() - 1, c);
+    }
+  }
+
   void progressBarFrameAndBar() {
     auto w = window();
     auto* pb = new QProgressBar(w.get());
@@ -492,6 +536,12 @@ class StyleTest : public QObject {
     // Whole-row selection marks no column.
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     QCOMPARE_PX(shot(h), x1, hh - 1, QColor(180, 178, 168));
+    // A sorted column: the sort arrow in its title.
+    QVERIFY(!hasColor(shot(h), QColor(100, 161, 201)));
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(0, Qt::AscendingOrder);
+    const QImage sorted = shot(h);
+    QVERIFY(hasColor(sorted.copy(h->sectionViewportPosition(0), 0, h->sectionSize(0), hh), QColor(100, 161, 201)));
     // The indicator column: the chevron on the current row.
     QHeaderView* v = grid->verticalHeader();
     const QImage vi = shot(v);
@@ -567,11 +617,11 @@ class StyleTest : public QObject {
     QCOMPARE_PX(img, at.x(), at.y(), expected);
     // The image column fades from white to (135, 173, 228) at its right edge.
     if (!selected && !checked && type == QStyleOptionMenuItem::Normal) {
-      auto near = [](const QColor& c, int r, int g, int b) {
+      auto within4 = [](const QColor& c, int r, int g, int b) {
         return qAbs(c.red() - r) <= 4 && qAbs(c.green() - g) <= 4 && qAbs(c.blue() - b) <= 4;
       };
-      QVERIFY(near(img.pixelColor(0, 12), 255, 255, 255));
-      QVERIFY(near(img.pixelColor(23, 12), 135, 173, 228));
+      QVERIFY(within4(img.pixelColor(0, 12), 255, 255, 255));
+      QVERIFY(within4(img.pixelColor(23, 12), 135, 173, 228));
     }
   }
 
@@ -591,6 +641,32 @@ class StyleTest : public QObject {
     style->drawControl(QStyle::CE_MenuItem, &opt, &p, &menu);
     p.end();
     QCOMPARE_PX(img, 12, 12, QColor(86, 86, 86));  // 200 / 3 + 20
+  }
+
+  void menuBarItems_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QColor>("bottom");  // the gradient's last row
+    QTest::newRow("hot-lit") << int(QStyle::State_Selected) << QColor(255, 212, 151);
+    QTest::newRow("open") << int(QStyle::State_Selected | QStyle::State_Sunken) << QColor(135, 173, 228);
+    QTest::newRow("rest") << 0 << kWhite;
+  }
+  void menuBarItems() {
+    QFETCH(int, state);
+    QFETCH(QColor, bottom);
+    QMenuBar bar;
+    QStyleOptionMenuItem opt;
+    opt.initFrom(&bar);
+    opt.rect = QRect(0, 0, 60, 20);
+    opt.menuItemType = QStyleOptionMenuItem::Normal;
+    opt.text = QStringLiteral("Arquivo");
+    opt.state |= QStyle::State(state);
+    QImage img(60, 20, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    style->drawControl(QStyle::CE_MenuBarItem, &opt, &p, &bar);
+    p.end();
+    QVERIFY2(near(img.pixelColor(58, 18), bottom), qPrintable(rgb(img.pixelColor(58, 18))));
+    QCOMPARE_PX(img, 30, 0, state ? QColor(0, 0, 128) : kWhite);
   }
 
   void menuBarRestTurnsWhite() {

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QStatusBar>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
@@ -149,7 +150,9 @@ TEvXPStyle* TEvXPStyle::instance() { return qobject_cast<TEvXPStyle*>(QApplicati
 
 TEvXPStyle* TEvXPStyle::Create(QObject* /*owner*/) {
   if (TEvXPStyle* s = instance()) return s;
-  auto* s = new TEvXPStyle;
+  // Over the style the application had (its own copy: the proxy owns its base).
+  QStyle* current = QApplication::style();
+  auto* s = new TEvXPStyle(current ? QStyleFactory::create(current->name()) : nullptr);
   QApplication::setStyle(s);  // the application owns it from here on
   return s;
 }
@@ -265,6 +268,7 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
     case PE_PanelStatusBar:
     case PE_FrameStatusBarItem:
     case PE_PanelScrollAreaCorner:
+    case PE_FrameFocusRect:
       break;
     default:
       return base();  // item cells and the rest: straight to the base look
@@ -329,6 +333,10 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
     }
     case PE_FrameStatusBarItem:
       return;  // the separators are part of the bar's own painting
+    case PE_FrameFocusRect:
+      // A tab's focus rectangle is part of the tab's own painting.
+      if (qobject_cast<const QTabBar*>(w)) return;
+      return base();
     case PE_PanelScrollAreaCorner:
       // A grid with both scroll bars: the corner takes the title face.
       if (!qobject_cast<const QTableView*>(w)) return base();

@@ -72,7 +72,7 @@ void XPSortArrow(Gdi& g, const Box& r, Direction d);  // with the current pen
 // Every pixel grey: (red + green + blue) / 3 + lift, at most 246.
 QImage XPGrayImage(const QImage& image, int lift);
 
-// The radio-button image strip: four 14 x 14 frames at y = 1 and x = 1
+// The radio-button image strip "XP_BMP_RADIOBUTTON", drawn here: four 14 x 14 frames at y = 1 and x = 1
 // (plain), 16 (checked), 31 (hot), 46 (hot and checked); its top-left pixel
 // is the transparent colour.
 const QImage& radioStrip();

@@ -861,7 +861,7 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
             const Box R = Box::of(opt->rect);
             ButtonFace f;
             f.over = opt->state & State_MouseOver;
-            f.pressed = f.over && (opt->state & State_Sunken);
+            f.pressed = opt->state & State_Sunken;  // held down by the mouse over it, or by the space bar
             f.down = opt->state & State_On;
             f.enabled = enabled;
             f.flat = tb->state & State_AutoRaise;

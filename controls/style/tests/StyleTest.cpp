@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "controls/style/EXPStyle.h"
+#include "controls/style/Gdi.h"
 #include "controls/style/Palette.h"
 
 using controls::style::TEvXPStyle;
@@ -748,6 +749,32 @@ class StyleTest : public QObject {
     QCOMPARE(base, 1);
     // Nothing leaves the fallback either.
     QVERIFY(!controls::style::paintOrFallBack([] { throw 1; }, [] { throw 2; }));
+  }
+
+  // Rectangles exclude their right and bottom edges, lines their end point.
+  void drawingHelperEdges() {
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      controls::style::Gdi g(p);
+      g.setPen(Qt::black);
+      g.setBrush(Qt::red);
+      g.rectangle({2, 2, 6, 5});  // columns 2..5, rows 2..4
+      g.line(0, 8, 4, 8);         // columns 0..3
+      g.frame3D({7, 0, 10, 3}, Qt::blue, Qt::green);
+    }
+    QCOMPARE_PX(img, 2, 2, QColor(Qt::black));
+    QCOMPARE_PX(img, 5, 4, QColor(Qt::black));
+    QCOMPARE_PX(img, 3, 3, QColor(Qt::red));
+    QCOMPARE_PX(img, 6, 3, kWhite);
+    QCOMPARE_PX(img, 3, 5, kWhite);
+    QCOMPARE_PX(img, 3, 8, QColor(Qt::black));
+    QCOMPARE_PX(img, 4, 8, kWhite);
+    QCOMPARE_PX(img, 7, 0, QColor(Qt::blue));   // top-left lines
+    QCOMPARE_PX(img, 9, 0, QColor(Qt::green));  // the bottom-right colour wins at the shared corners
+    QCOMPARE_PX(img, 7, 2, QColor(Qt::green));
+    QCOMPARE_PX(img, 8, 1, kWhite);
   }
 
   void indicatorSizes() {

@@ -358,7 +358,7 @@ bool sameKind(const QWidget* focused, const QStyleOptionButton& opt) {
   return b && (opt.icon.isNull() || !b->icon().isNull());
 }
 
-void paintPushButton(Gdi& g, const QStyleOptionButton& opt, const QWidget* w, const QStyle* style) {
+void paintPushButton(Gdi& g, const QStyleOptionButton& opt, const QWidget* w) {
   const Box R = Box::of(opt.rect);
   const bool hot = opt.state & QStyle::State_MouseOver;
   const bool sunken = opt.state & QStyle::State_Sunken;
@@ -391,7 +391,6 @@ void paintPushButton(Gdi& g, const QStyleOptionButton& opt, const QWidget* w, co
   if (w) p.setFont(w->font());
   p.setPen(enabled ? opt.palette.color(QPalette::ButtonText) : pal(Pal::BtnGrayText));
   const QPixmap glyph = iconPixmap(opt.icon, opt.iconSize, enabled, w);
-  Q_UNUSED(style);
   if (glyph.isNull()) {
     const Box t{R.left + 3, R.top, R.right - 3, R.bottom};
     const QFontMetrics fm = p.fontMetrics();
@@ -655,7 +654,7 @@ void TEvXPStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainte
       return guarded(
           [&] {
             Gdi g(*p);
-            paintPushButton(g, *b, w, this);
+            paintPushButton(g, *b, w);
           },
           base);
     }

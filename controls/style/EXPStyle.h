@@ -12,7 +12,16 @@
 // app::setTag).
 //
 // A failure while painting a control falls back to the base look for that
-// control; nothing raised while painting leaves the style.
+// control; nothing raised while painting leaves the style. Failures in the
+// controls' own event handlers are not the style's business: they keep
+// reaching the application's exception handler.
+//
+// Qt paints each control whole in one pass through its style, so a control's
+// own painting and the restyled one never alternate: there are no areas to
+// keep from the control's painting and no paint counter for progress bars
+// (a control's Tag is never touched). The third-party pack's own buttons and
+// progress bars (app::RzBitBtn, app::RzProgressBar) draw themselves and keep
+// their look, as the pack's controls do.
 #include <QProxyStyle>
 #include <functional>
 

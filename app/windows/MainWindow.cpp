@@ -23,6 +23,7 @@
 #include "app/startup/ExceptionHandler.h"
 #include "app/startup/ConfigLocator.h"
 #include "app/data/ConfigDataModule.h"
+#include "controls/style/EXPStyle.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"
@@ -268,6 +269,9 @@ void TFrmPrincipalRA2018::monta() {
   corpo->addWidget(PRight);
   v->addLayout(corpo, 1);
   setCentralWidget(central);
+
+  // EvXPStyle1: restyles every window of the program; controls tagged 99 keep their own look.
+  controls::style::TEvXPStyle::Create(this)->setSkipTag(99);
 
   // Status bar: year, client, version, user.
   const int larguras[4] = {108, 360, 110, 40};

@@ -1,0 +1,212 @@
+// Pictures of the program's windows under the restyled look, for review:
+// the main window (empty and with the generation window open), the
+// configuration window's pages, the generation window, both lookups and an
+// edit's context menu. Written as PNG files into the build folder; the run
+// also checks that the controls tagged 99 kept the base look.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QPainter>
+#include <functional>
+#include <memory>
+
+#include "app/lookups/GroupLookup.h"
+#include "app/lookups/EntityLookup.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/data/ConfigDataModule.h"
+#include "controls/style/EXPStyle.h"
+#include "database/Fixtures.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "xmlgen/window/GenerationWindow.h"
+#include "xmlgen/window/GenerationDataModule.h"
+
+#ifndef PICTURE_DIR
+#define PICTURE_DIR "pictures"
+#endif
+
+class WindowPictures : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir tmp;
+  platform::db::Connection conexao;
+  std::unique_ptr<platform::db::Dataset> qrCliente;
+  std::unique_ptr<app::Tdm_Config> dmConfig;
+  std::unique_ptr<xmlgen::TdmGeraArqXML> dmGera;
+  QString pasta;
+
+  void save(QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    const QString file = pasta + name + QStringLiteral(".png");
+    QVERIFY2(w->grab().save(file), qPrintable(file));
+  }
+
+ private slots:
+  void initTestCase() {
+    pasta = QStringLiteral(PICTURE_DIR "/");
+    QVERIFY(QDir().mkpath(pasta));
+    const QString banco = tmp.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+    fixtures::createAccountingDatabase(banco);
+    fixtures::loadDemoData(banco);
+    conexao.params().database = banco;
+    qrCliente = std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"));
+    qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+    dmConfig = std::make_unique<app::Tdm_Config>(conexao);
+    app::dm_Config = dmConfig.get();
+    dmGera = std::make_unique<xmlgen::TdmGeraArqXML>(conexao);
+    xmlgen::dmGeraArqXML = dmGera.get();
+    app::setGenerationWindowFactory([](QWidget*) { return new xmlgen::TfrmGeraArquivoXML; });
+  }
+
+  void cleanupTestCase() {
+    xmlgen::dmGeraArqXML = nullptr;
+    app::dm_Config = nullptr;
+  }
+
+  void mainWindow() {
+    app::TFrmPrincipalRA2018 w(conexao, *qrCliente,
+                               app::TFrmPrincipalRA2018::Ambiente{tmp.path(), QStringList{"tcera", "VELQ", "demo"}});
+    auto* style = controls::style::TEvXPStyle::instance();
+    QVERIFY(style);  // the main window installs the restyler
+    QCOMPARE(style->SkipTag(), 99);
+    QVERIFY(!style->restyles(w.spSair));
+    QVERIFY(!style->restyles(w.btnGerar));  // inside the tagged group bar
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1044, 721);
+    w.show();
+    save(&w, QStringLiteral("principal"));
+    w.btnGerarClick();
+    QVERIFY(w.filhaAtiva());
+    save(&w, QStringLiteral("principal-gerar"));
+    w.btnConfigClick();
+    save(&w, QStringLiteral("principal-config"));
+  }
+
+  void configurationWindow() {
+    app::TFrmConfig w(nullptr, dmConfig.get());
+    w.FormShow();
+    w.resize(1000, 650);
+    w.show();
+    for (int i = 0; i < w.RzPageControl1->count(); ++i) {
+      if (!w.RzPageControl1->isTabVisible(i)) continue;
+      w.RzPageControl1->setCurrentIndex(i);
+      save(&w, QStringLiteral("config-%1").arg(i));
+    }
+  }
+
+  void generationWindow() {
+    auto* w = new xmlgen::TfrmGeraArquivoXML;
+    w->resize(1000, 650);
+    w->show();
+    save(w, QStringLiteral("gerar"));
+    w->close();
+  }
+
+  void lookupWindows() {
+    app::TFrmPesquisaEmpresa empresas(nullptr, &conexao);
+    empresas.show();
+    save(&empresas, QStringLiteral("pesquisa-empresa"));
+    app::TFLocalizaEmpGrupo grupos(nullptr, &conexao);
+    grupos.show();
+    save(&grupos, QStringLiteral("pesquisa-grupo"));
+  }
+
+  // Every restyled kind in its states, three times enlarged.
+  void controlSheet() {
+    QWidget sheet;
+    auto* grid = new QGridLayout(&sheet);
+    const QStringList states{QStringLiteral("normal"), QStringLiteral("hot"), QStringLiteral("pressed"),
+                             QStringLiteral("focused"), QStringLiteral("disabled"), QStringLiteral("checked")};
+    for (int c = 0; c < states.size(); ++c) grid->addWidget(new QLabel(states[c]), 0, c + 1);
+    auto row = [&](int r, const QString& name, const std::function<QWidget*()>& make) {
+      grid->addWidget(new QLabel(name), r, 0);
+      for (int c = 0; c < states.size(); ++c) {
+        QWidget* w = make();
+        grid->addWidget(w, r, c + 1);
+        const QString st = states[c];
+        if (st == QStringLiteral("hot")) w->setAttribute(Qt::WA_UnderMouse, true);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+          if (st == QStringLiteral("pressed")) b->setDown(true);
+          if (st == QStringLiteral("checked")) {
+            b->setCheckable(true);
+            b->setChecked(true);
+          }
+        }
+        if (st == QStringLiteral("disabled")) w->setEnabled(false);
+        if (st == QStringLiteral("focused")) w->setProperty("focusHere", true);
+      }
+    };
+    row(1, QStringLiteral("edit"), [] { return new QLineEdit(QStringLiteral("texto")); });
+    row(2, QStringLiteral("button"), [] { return new QPushButton(QStringLiteral("Gerar")); });
+    row(3, QStringLiteral("speed"), [] {
+      auto* b = new QToolButton;
+      b->setText(QStringLiteral("..."));
+      b->setAutoRaise(true);
+      return b;
+    });
+    row(4, QStringLiteral("check"), [] { return new QCheckBox(QStringLiteral("Validar")); });
+    row(5, QStringLiteral("radio"), [] { return new QRadioButton(QStringLiteral("Grupo")); });
+    row(6, QStringLiteral("combo"), [] {
+      auto* c = new QComboBox;
+      c->addItem(QStringLiteral("01 - Janeiro"));
+      return c;
+    });
+    row(7, QStringLiteral("spin"), [] { return new QSpinBox; });
+    row(8, QStringLiteral("progress"), [] {
+      auto* p = new QProgressBar;
+      p->setValue(40);
+      p->setTextVisible(false);
+      return p;
+    });
+    row(9, QStringLiteral("group"), [] {
+      auto* g = new QGroupBox(QStringLiteral("Entidade"));
+      g->setMinimumHeight(40);
+      return g;
+    });
+    sheet.show();
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QApplication::processEvents();
+    // The focus goes to each "focused" control in turn; grab each cell then.
+    QPixmap all = sheet.grab();
+    {
+      QPainter p(&all);
+      for (QWidget* w : sheet.findChildren<QWidget*>())
+        if (w->property("focusHere").toBool()) {
+          w->setFocus();
+          QApplication::processEvents();
+          p.drawPixmap(w->geometry().topLeft(), w->grab());
+        }
+    }
+    QVERIFY(all.scaled(all.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .save(pasta + QStringLiteral("controles.png")));
+  }
+
+  void contextMenu() {
+    QLineEdit ed;
+    ed.setText(QStringLiteral("texto"));
+    std::unique_ptr<QMenu> menu(ed.createStandardContextMenu());
+    menu->actions().first()->setEnabled(false);
+    menu->adjustSize();
+    save(menu.get(), QStringLiteral("menu"));
+  }
+};
+
+QTEST_MAIN(WindowPictures)
+#include "WindowPicturesTest.moc"

@@ -216,6 +216,7 @@ void TEvDBDateEdit::FieldChanged() {
     setInputMask(QString());
     setText(QString());
   }
+  setCursorPosition(0);  // typing starts at the day
   loading_ = false;
   if (focused_ && !dataLink_.editing()) selectAll();
 }

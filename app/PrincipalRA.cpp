@@ -284,6 +284,9 @@ void TFrmPrincipalRA2018::monta() {
   EvFocusColor1 = new controls::focus::TEvFocusColor(this);
   EvFocusColor1->setColor(QColor(192, 220, 192));
   EvFocusColor1->setChangeFont(false);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  EvFocusColor1->setFont(tahoma);
   EvFocusColor1->setSkipTag(99);
 
   connect(spSair, &QToolButton::clicked, this, &TFrmPrincipalRA2018::spSairClick);

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -91,10 +90,7 @@ TEvDBDateEdit::~TEvDBDateEdit() {
   dataLink_.setDataSource(nullptr);
 }
 
-void TEvDBDateEdit::setDataSource(TDataSource* source) {
-  dataLink_.setDataSource(source);
-  if (source) connect(source, &QObject::destroyed, this, [this] { dataLink_.setDataSource(nullptr); });
-}
+void TEvDBDateEdit::setDataSource(TDataSource* source) { dataLink_.setDataSource(source); }
 
 void TEvDBDateEdit::setBaseChar(QChar c) {
   if (c.isNull()) return;

@@ -76,7 +76,10 @@ TEvFocusColor::TEvFocusColor(QWidget* owner) : QObject(owner) {
   last().control = nullptr;
   current() = this;
   if (qApp)
-    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] {
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      // The program losing the activation, or a drop-down list opening, does
+      // not change the control the windows see as active.
+      if (!now || now->window()->windowType() == Qt::Popup) return;
       if (current() == this) ActiveControlChanged();
     });
 }

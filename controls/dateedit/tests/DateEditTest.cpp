@@ -107,8 +107,16 @@ class DateEditTest : public QObject {
     QVERIFY(b.fim->DateEmpty());
     QVERIFY(b.inicio->isReadOnly());
     QCOMPARE(b.ds->state(), TDataSource::State::Browse);
+    b.inicio->setEnabledBtn(false);
     b.inicio->repaint();
-    QVERIFY(b.inicio->EnabledBtn());  // a field is linked
+    QVERIFY(b.inicio->EnabledBtn());  // a field is linked: every paint enables it
+    b.fim->setBaseChar(QChar());       // ignored
+    b.fim->setBaseChar(QLatin1Char('*'));
+    QCOMPARE(b.fim->displayText(), u("**/**/****"));
+    QCOMPARE(b.fim->inputMask(), u("00/00/0000;*"));
+    b.fim->setCentury(false);
+    QCOMPARE(b.fim->displayText(), u("**/**/**"));
+    b.fim->setCentury(true);
 
     // Without AutoEdit, typing changes nothing and the calendar stays shut.
     b.ds->setAutoEdit(false);

@@ -104,6 +104,22 @@ class FocusColorTest : public QObject {
     QCOMPARE(TEvFocusColor::LastControl(), nullptr);  // a check box is not marked
   }
 
+  void dropDownListsAndDeactivationKeepTheMark() {
+    Janela j;
+    j.combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    j.foca(j.combo);
+    j.combo->showPopup();
+    QCoreApplication::processEvents();
+    QVERIFY(QApplication::focusWidget() != j.combo);
+    QCOMPARE(TEvFocusColor::LastControl(), j.combo);
+    QCOMPARE(base(j.combo), kVerde);
+    j.combo->hidePopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(base(j.combo), kVerde);
+    j.combo->clearFocus();  // no control has the focus
+    QCOMPARE(TEvFocusColor::LastControl(), j.combo);
+  }
+
   void kindsOfControl() {
     Janela j;
     j.foca(j.memo);

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QToolButton;

@@ -246,8 +246,12 @@ void TFrmConfig::montaResponsaveis() {
   DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
   edit(DBEdit4, "NDOE_EXONERACAO", 20, true);
   DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
-  auto data = [&](DbDateEdit*& alvo, const char* campo, const char* nome) {
-    alvo = new DbDateEdit(QString::fromLatin1(campo), conteudo);
+  dsResp = new controls::dateedit::TDataSource(&dm_->cdsResp, this);
+  auto data = [&](controls::dateedit::TEvDBDateEdit*& alvo, const char* campo, const char* nome) {
+    alvo = new controls::dateedit::TEvDBDateEdit(conteudo);
+    alvo->setDataSource(dsResp);
+    alvo->setDataField(QString::fromLatin1(campo));
+    alvo->setShowButton(true);
     alvo->setObjectName(QString::fromLatin1(nome));
   };
   data(EdtInicioCargo, "DATA_INICIO", "EdtInicioCargo");
@@ -277,7 +281,7 @@ void TFrmConfig::montaResponsaveis() {
   form->addRow(QStringLiteral("DDD"), EdtDDD);
   form->addRow(QStringLiteral("Telefone"), EdtTelef);
   cadastro->addLayout(form);
-  auto ato = [&](const QString& titulo, DbEdit* numero, DbEdit* doe, DbDateEdit* quando) {
+  auto ato = [&](const QString& titulo, DbEdit* numero, DbEdit* doe, controls::dateedit::TEvDBDateEdit* quando) {
     auto* g = new QGroupBox(titulo, conteudo);
     auto* gl = new QFormLayout(g);
     numero->setParent(g);
@@ -530,10 +534,7 @@ void TFrmConfig::mostraRegistro(const QMap<QString, Value>& valores) {
   };
   for (DbEdit* e : tsCadastro->findChildren<DbEdit*>()) e->setText(texto(e->fieldName()));
   for (DbComboBox* c : tsCadastro->findChildren<DbComboBox*>()) c->setCurrentIndex(c->findText(texto(c->fieldName())));
-  for (DbDateEdit* d : tsCadastro->findChildren<DbDateEdit*>()) {
-    const Value v = valores.value(d->fieldName());
-    d->setDate(std::holds_alternative<QDate>(v) ? std::get<QDate>(v) : QDate());
-  }
+  dsResp->LoadRecord(valores);
 }
 
 QMap<QString, Value> TFrmConfig::leCampos() const {
@@ -552,10 +553,11 @@ QMap<QString, Value> TFrmConfig::leCampos() const {
   }
   for (DbComboBox* c : tsCadastro->findChildren<DbComboBox*>())
     valores.insert(c->fieldName(), c->currentIndex() < 0 ? platform::db::null() : Value(c->currentText()));
-  for (DbDateEdit* d : tsCadastro->findChildren<DbDateEdit*>()) {
-    const QDate data = d->date();
-    valores.insert(d->fieldName(), data.isValid() ? Value(data) : platform::db::null());
-  }
+  // The date edits write their dates; a date they refuse stops the saving.
+  dsResp->Edit();
+  dsResp->UpdateRecord();
+  for (auto* d : tsCadastro->findChildren<controls::dateedit::TEvDBDateEdit*>())
+    valores.insert(d->DataField(), dsResp->fieldValue(d->DataField()));
   return valores;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/ui/DbControls.h"
+#include "controls/dateedit/EDBDate.h"
 #include "platform/db/Value.h"
 
 class QComboBox;
@@ -68,10 +69,11 @@ class TFrmConfig : public QWidget {
   DbEdit* DBEdit2 = nullptr;
   DbEdit* DBEdit3 = nullptr;
   DbEdit* DBEdit4 = nullptr;
-  DbDateEdit* EdtInicioCargo = nullptr;
-  DbDateEdit* EdtFimCargo = nullptr;
-  DbDateEdit* EvDBDateEdit1 = nullptr;
-  DbDateEdit* EvDBDateEdit2 = nullptr;
+  controls::dateedit::TDataSource* dsResp = nullptr;  // the date edits' record
+  controls::dateedit::TEvDBDateEdit* EdtInicioCargo = nullptr;
+  controls::dateedit::TEvDBDateEdit* EdtFimCargo = nullptr;
+  controls::dateedit::TEvDBDateEdit* EvDBDateEdit1 = nullptr;
+  controls::dateedit::TEvDBDateEdit* EvDBDateEdit2 = nullptr;
   RzBitBtn* BtnOk = nullptr;
   RzBitBtn* BtnCancel = nullptr;
 

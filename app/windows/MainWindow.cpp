@@ -30,6 +30,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/text/Formats.h"
 #include "platform/ui/Messages.h"
+#include "controls/focus/EFocCol.h"
 
 #ifndef TCERA_VERSION
 #define TCERA_VERSION "0.0.0.0"
@@ -283,6 +284,15 @@ void TFrmPrincipalRA2018::monta() {
     statusBar()->addWidget(StatusPanel[i]);
   }
   StatusPanel[3]->setText(QStringLiteral("Usuário"));
+
+  // EvFocusColor1: the focused edit, combo or list of every window turns light green; Tag 99 is left alone.
+  EvFocusColor1 = new controls::focus::TEvFocusColor(this);
+  EvFocusColor1->setColor(QColor(192, 220, 192));
+  EvFocusColor1->setChangeFont(false);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  EvFocusColor1->setFont(tahoma);
+  EvFocusColor1->setSkipTag(99);
 
   connect(spSair, &QToolButton::clicked, this, &TFrmPrincipalRA2018::spSairClick);
   connect(btnGerar, &QToolButton::clicked, this, &TFrmPrincipalRA2018::btnGerarClick);

@@ -13,6 +13,10 @@ class QMdiSubWindow;
 class QToolButton;
 class QFrame;
 
+namespace controls::focus {
+class TEvFocusColor;
+}  // namespace controls::focus
+
 namespace platform::db {
 class Connection;
 class Dataset;
@@ -78,6 +82,7 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   QFrame* PCenter = nullptr;
   QFrame* PRight = nullptr;
   QLabel* StatusPanel[4] = {};
+  controls::focus::TEvFocusColor* EvFocusColor1 = nullptr;
 
  protected:
   void showEvent(QShowEvent* e) override;

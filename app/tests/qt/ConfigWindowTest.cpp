@@ -340,6 +340,24 @@ class ConfigWindowTest : public QObject {
     QTRY_VERIFY(j.isNull());
   }
 
+  void responsibleDatesAreTypedCompletedAndSavedAsDates() {
+    auto j = abreJanela();
+    QCOMPARE(j->EvDBDateEdit1->DataField(), u("DATA_NOMEACAO"));
+    QVERIFY(j->EdtFimCargo->ShowButton());
+    j->ComboEmpresaResp->setCurrentIndex(0);  // entity 7
+    j->BtnIncluirClick();
+    QVERIFY(j->EdtInicioCargo->isEnabled());
+    j->EdtCodigo->setText(u("5"));
+    QTest::keyClicks(j->EvDBDateEdit1, u("2.5.21"));  // completed with the century
+    QTest::keyClicks(j->EdtInicioCargo, u("31022024"));  // cut to the month's end
+    j->BtnOkClick();
+    QVERIFY(!j->EdtInicioCargo->isEnabled());  // browse state again
+    QCOMPARE(banco->scalar(u("SELECT DATA_NOMEACAO FROM RESPONSAVEIS WHERE CODIGO = 5")), u("02/05/2021"));
+    QCOMPARE(banco->scalar(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE CODIGO = 5")), u("29/02/2024"));
+    QCOMPARE(banco->scalar(u("SELECT COALESCE(DATA_EXONERACAO, DATA_FIM) FROM RESPONSAVEIS WHERE CODIGO = 5")), u(""));
+    QCOMPARE(j->EvDBDateEdit1->text(), u("02/05/2021"));
+  }
+
   void responsiblePersonsAreInsertedChangedAndDeleted() {
     auto j = abreJanela();
     MessageRecorder rec;

@@ -256,6 +256,27 @@ class MainWindowTest : public QObject {
     QVERIFY(geracao.isNull());
   }
 
+  void focusedEditsOfTheChildWindowsTurnLightGreen() {
+    auto w = janela();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->btnConfig->click();
+    QPointer<app::TFrmConfig> config = app::FrmConfig;
+    const QColor verde(192, 220, 192);
+    auto base = [](QWidget* c) { return c->palette().color(QPalette::Base); };
+    config->ComboMes->setFocus();
+    QTRY_COMPARE(base(config->ComboMes), verde);
+    QCOMPARE(config->ComboMes->font(), config->font());  // the font stays
+    config->ComboEmpresaSeqDiario->setFocus();  // Tag 99: never marked
+    QTRY_VERIFY(base(config->ComboMes) != verde);
+    QVERIFY(base(config->ComboEmpresaSeqDiario) != verde);
+    w->btnGerar->click();  // the marked window goes away with its controls
+    QVERIFY(config.isNull());
+    ultimaGeracao->edit->setFocus();
+    QTRY_COMPARE(base(ultimaGeracao->edit), verde);
+  }
+
   void destroyingTheWindowDisconnects() {
     auto w = janela();
     w->show();

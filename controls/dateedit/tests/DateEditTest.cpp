@@ -1,0 +1,263 @@
+// The data-aware date edit on a real row: typing, checking on leaving,
+// posting to the database, and a date picked in the calendar.
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "controls/dateedit/DBDateEdCal.h"
+#include "controls/dateedit/EDBDate.h"
+#include "database/Fixtures.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+using namespace controls::dateedit;
+using platform::db::Value;
+
+namespace {
+
+QString u(const char* t) { return QString::fromUtf8(t); }
+
+const QDate kHoje(2020, 7, 15);
+
+// One responsible person in an empty accounting database, shown by two date
+// edits on a window.
+struct Banco {
+  QTemporaryDir pasta;
+  platform::db::Connection conexao;
+  std::unique_ptr<platform::db::Dataset> resp;
+  std::unique_ptr<TDataSource> ds;
+  QWidget janela;
+  TEvDBDateEdit* inicio;
+  TEvDBDateEdit* fim;
+  QLineEdit* outro;
+
+  Banco() {
+    const QString arquivo = pasta.filePath(u("VELQ2020.FDB"));
+    fixtures::createAccountingDatabase(arquivo);
+    conexao.params().database = arquivo;
+    conexao.execute(u("INSERT INTO RESPONSAVEIS (EMPRESA, CODIGO, NOME, DATA_INICIO) VALUES (1, 7, 'ANA', ?)"),
+                    {QDate(2020, 3, 5)});
+    resp = std::make_unique<platform::db::Dataset>(conexao);
+    resp->setCommandText(u("SELECT * FROM RESPONSAVEIS WHERE EMPRESA = ?"));
+    resp->setParams({std::int64_t(1)});
+    resp->open();
+    ds = std::make_unique<TDataSource>(resp.get());
+    ds->setUpdateTable(u("RESPONSAVEIS"), {u("EMPRESA"), u("CODIGO")});
+
+    auto* l = new QVBoxLayout(&janela);
+    inicio = new TEvDBDateEdit(&janela);
+    inicio->setDataSource(ds.get());
+    inicio->setDataField(u("DATA_INICIO"));
+    inicio->setShowButton(true);
+    fim = new TEvDBDateEdit(&janela);
+    fim->setDataSource(ds.get());
+    fim->setDataField(u("DATA_FIM"));
+    outro = new QLineEdit(&janela);
+    l->addWidget(outro);
+    l->addWidget(inicio);
+    l->addWidget(fim);
+    janela.show();
+    janela.activateWindow();
+    if (!QTest::qWaitForWindowActive(&janela)) qFatal("window not active");
+    outro->setFocus();
+  }
+
+  // The stored value of a column of the row, read anew.
+  Value gravado(const char* coluna) {
+    platform::db::Dataset d(conexao);
+    d.setCommandText(u("SELECT %1 FROM RESPONSAVEIS WHERE EMPRESA = 1 AND CODIGO = 7").arg(u(coluna)));
+    d.open();
+    if (d.field(0).isNull()) return platform::db::null();
+    return d.field(0).asDate();
+  }
+
+  // Types `teclas` over the whole text of `e`, then leaves it.
+  void digita(TEvDBDateEdit* e, const QString& teclas) {
+    e->setFocus();
+    QCoreApplication::processEvents();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, teclas);
+    outro->setFocus();
+    QCoreApplication::processEvents();
+  }
+};
+
+struct Hoje {
+  Hoje() : antes(todayFunction()) { todayFunction() = [] { return kHoje; }; }
+  ~Hoje() { todayFunction() = antes; }
+  std::function<QDate()> antes;
+};
+
+}  // namespace
+
+class DateEditTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showsTheFieldAndEditsOnlyWhileTheRecordIs() {
+    Banco b;
+    QCOMPARE(b.inicio->text(), u("05/03/2020"));
+    QCOMPARE(b.inicio->DateValue(), QDate(2020, 3, 5));
+    QCOMPARE(b.fim->text(), u("//"));  // null: the mask alone
+    QVERIFY(b.fim->DateEmpty());
+    QVERIFY(b.inicio->isReadOnly());
+    QCOMPARE(b.ds->state(), TDataSource::State::Browse);
+    b.inicio->setEnabledBtn(false);
+    b.inicio->repaint();
+    QVERIFY(b.inicio->EnabledBtn());  // a field is linked: every paint enables it
+    b.fim->setBaseChar(QChar());       // ignored
+    b.fim->setBaseChar(QLatin1Char('*'));
+    QCOMPARE(b.fim->displayText(), u("**/**/****"));
+    QCOMPARE(b.fim->inputMask(), u("00/00/0000;*"));
+    b.fim->setCentury(false);
+    QCOMPARE(b.fim->displayText(), u("**/**/**"));
+    b.fim->setCentury(true);
+
+    // Without AutoEdit, typing changes nothing and the calendar stays shut.
+    b.ds->setAutoEdit(false);
+    b.inicio->setFocus();
+    QTest::keyClicks(b.inicio, u("1"));
+    QCOMPARE(b.inicio->text(), u("05/03/2020"));
+    b.inicio->ShowCalendar();
+    QVERIFY(!TFrmDBDateEdCal::Existing() || !TFrmDBDateEdCal::Existing()->isVisible());
+    QTest::keyClick(b.inicio, Qt::Key_C);
+    QVERIFY(!TFrmDBDateEdCal::Existing() || !TFrmDBDateEdCal::Existing()->isVisible());
+
+    // With AutoEdit a digit puts the record into edit state.
+    b.ds->setAutoEdit(true);
+    QTest::keyClick(b.inicio, Qt::Key_Home);
+    QTest::keyClicks(b.inicio, u("1"));
+    QCOMPARE(b.ds->state(), TDataSource::State::Edit);
+    QVERIFY(!b.inicio->isReadOnly());
+    QCOMPARE(b.inicio->text(), u("15/03/2020"));
+
+    // Esc shows the field's value again.
+    QTest::keyClick(b.inicio, Qt::Key_Escape);
+    QCOMPARE(b.inicio->text(), u("05/03/2020"));
+    QCOMPARE(b.inicio->selectedText(), b.inicio->displayText());
+  }
+
+  void typingIsCompletedOnLeaving_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QDate>("field");
+    QTest::newRow("dia e mes") << u("2/5") << u("02/05/2020") << QDate(2020, 5, 2);
+    QTest::newRow("ponto") << u("2.5.19") << u("02/05/2019") << QDate(2019, 5, 2);
+    QTest::newRow("31 fev") << u("31022020") << u("29/02/2020") << QDate(2020, 2, 29);
+    QTest::newRow("29 fev 1900") << u("29021900") << u("28/02/1900") << QDate(1900, 2, 28);
+    QTest::newRow("29 fev 2000") << u("29022000") << u("29/02/2000") << QDate(2000, 2, 29);
+    QTest::newRow("mes 13") << u("12132020") << u("12/12/2020") << QDate(2020, 12, 12);
+    QTest::newRow("so o mes") << u("/06/2020") << u("15/06/2020") << QDate(2020, 6, 15);
+    QTest::newRow("em branco") << QString() << u("//") << QDate();
+    QTest::newRow("zeros") << u("00000000") << u("//") << QDate();
+  }
+  void typingIsCompletedOnLeaving() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QDate, field);
+    const Hoje hoje;
+    Banco b;
+    b.digita(b.inicio, typed);
+    QCOMPARE(b.inicio->text(), shown);
+    const Value v = b.ds->fieldValue(u("DATA_INICIO"));
+    if (field.isValid()) {
+      QVERIFY(std::holds_alternative<QDate>(v));  // written as a date, not as text
+      QCOMPARE(std::get<QDate>(v), field);
+    } else {
+      QVERIFY(std::holds_alternative<std::monostate>(v));
+    }
+    b.ds->Post();
+    QCOMPARE(b.ds->state(), TDataSource::State::Browse);
+    const Value g = b.gravado("DATA_INICIO");
+    if (field.isValid())
+      QCOMPARE(std::get<QDate>(g), field);
+    else
+      QVERIFY(std::holds_alternative<std::monostate>(g));
+    QVERIFY(std::holds_alternative<std::monostate>(b.gravado("DATA_FIM")));  // left alone
+  }
+
+  void theDateDoesNotDependOnTheLocale() {
+    const Hoje hoje;
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Banco b;
+    b.digita(b.fim, u("05032020"));
+    b.ds->Post();
+    QLocale::setDefault(antes);
+    QCOMPARE(std::get<QDate>(b.gravado("DATA_FIM")), QDate(2020, 3, 5));
+  }
+
+  void aRefusedDateIsNeverSaved() {
+    const Hoje hoje;
+    Banco b;
+    int erros = 0;
+    b.inicio->setAssumeDefault(false);
+    b.inicio->setOnDateError([&](QObject* sender) {
+      QCOMPARE(sender, b.inicio);
+      ++erros;
+    });
+    // Leaving: refused, the focus comes back, nothing written.
+    b.digita(b.inicio, u("31022020"));
+    QCOMPARE(erros, 1);
+    QTRY_VERIFY(b.inicio->hasFocus());
+    QCOMPARE(b.inicio->selectedText(), u("31/02/2020"));
+    QCOMPARE(std::get<QDate>(b.ds->fieldValue(u("DATA_INICIO"))), QDate(2020, 3, 5));
+    // Posting: a failure for the caller, the record still being edited.
+    QVERIFY_THROWS_EXCEPTION(platform::Abort, b.ds->Post());
+    QCOMPARE(erros, 2);
+    QCOMPARE(b.ds->state(), TDataSource::State::Edit);
+    QCOMPARE(std::get<QDate>(b.gravado("DATA_INICIO")), QDate(2020, 3, 5));
+    // Blank is never refused.
+    b.inicio->selectAll();
+    QTest::keyClick(b.inicio, Qt::Key_Backspace);
+    b.ds->Post();
+    QVERIFY(std::holds_alternative<std::monostate>(b.gravado("DATA_INICIO")));
+    // An incomplete date without AssumeDefault is refused as well.
+    b.digita(b.inicio, u("2/5"));
+    QCOMPARE(erros, 3);
+  }
+
+  void aDatePickedInTheCalendarLandsInTheField() {
+    const Hoje hoje;
+    Banco b;
+    b.inicio->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(b.inicio, Qt::Key_C);  // the button is enabled: the calendar drops down
+    TFrmDBDateEdCal* cal = TFrmDBDateEdCal::Existing();
+    QVERIFY(cal && cal->isVisible());
+    QCOMPARE(cal->OwnerEdit(), b.inicio);
+    QCOMPARE(cal->ActiveDate(), QDate(2020, 3, 5));
+    QCOMPARE(b.inicio->text(), u("05/03/2020"));  // the letter went nowhere
+    cal->UpDownMonthClick(true, Qt::NoModifier);
+    QTest::keyClick(cal->StrGrid(), Qt::Key_Right);
+    QTest::keyClick(cal->StrGrid(), Qt::Key_Return);
+    QVERIFY(!cal->isVisible());
+    QCOMPARE(b.inicio->text(), u("06/04/2020"));
+    QCOMPARE(b.ds->state(), TDataSource::State::Edit);
+    QCoreApplication::processEvents();
+    // The edit shows the picked date after its window is active again.
+    QTRY_VERIFY(b.inicio->hasFocus());
+    QCOMPARE(b.inicio->text(), u("06/04/2020"));
+    b.outro->setFocus();
+    QCoreApplication::processEvents();
+    b.ds->Post();
+    QCOMPARE(std::get<QDate>(b.gravado("DATA_INICIO")), QDate(2020, 4, 6));
+
+    // An empty field opens the calendar on today; the button does as C does.
+    QTest::mouseClick(b.inicio->Button(), Qt::LeftButton);
+    QVERIFY(cal->isVisible());
+    QCOMPARE(cal->OwnerEdit(), b.inicio);
+    cal->close();
+    b.fim->ShowCalendar();
+    QCOMPARE(cal->ActiveDate(), kHoje);
+    cal->close();
+  }
+};
+
+QTEST_MAIN(DateEditTest)
+#include "DateEditTest.moc"

@@ -3,7 +3,8 @@
 #  - layers_link_down walks the link graph at configure time: the libraries
 #    below the windows reach no widget library and nothing above them, and
 #    the application library does not reach the generation window (which
-#    links it);
+#    links it); the chart engine's rule libraries are headless too, and the
+#    chart data module and the visual controls reach no window library;
 #  - layers_load_no_widgets runs ldd on the headless benchmark and on the
 #    generation core's tests: neither loads Qt Widgets, Gui or DBus.
 
@@ -42,7 +43,8 @@ endfunction()
 set(_tcera_layer_faults "")
 # target | what it must not reach
 set(_tcera_above_core tcera_app tcera_xmlgen_window tcera_ui Qt6::Widgets Qt6::Gui)
-foreach(target tcera_text tcera_db tcera_config tcera_fixtures tcera_xmlgen tcera_bench tcera-bench xmlgen_tests)
+foreach(target tcera_text tcera_db tcera_config tcera_fixtures tcera_xmlgen tcera_bench tcera-bench xmlgen_tests
+               tcera_pcasp tcera_pcasp_filters tcera_pcasp_colsets)
   if(TARGET ${target})
     tcera_link_closure(${target} reached)
     foreach(bad ${_tcera_above_core})
@@ -60,6 +62,19 @@ if(TARGET tcera_app)
     endif()
   endforeach()
 endif()
+# The chart data module, the list adapters and the visual controls sit beside
+# the windows: they reach neither the application nor the generation window.
+foreach(target tcera_pcasp_datamodule tcera_pcasp_widgets tcera_controls_style tcera_controls_focus
+               tcera_controls_dateedit)
+  if(TARGET ${target})
+    tcera_link_closure(${target} reached)
+    foreach(bad tcera_app tcera_xmlgen_window)
+      if(bad IN_LIST reached)
+        list(APPEND _tcera_layer_faults "${target}->${bad}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
 string(REPLACE ";" " " _tcera_layer_faults "${_tcera_layer_faults}")
 add_test(NAME layers_link_down
          COMMAND ${CMAKE_COMMAND} "-DFAULTS=${_tcera_layer_faults}" -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)

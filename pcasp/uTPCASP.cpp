@@ -41,7 +41,7 @@ QString PrimeiroValor(const DataPacket& dados) {
 }
 
 QString& CnpjFonte() {
-  static QString cnpj = qEnvironmentVariable("TCERA_CNPJ_FONTE_CONCATENADA");
+  static QString cnpj;
   return cnpj;
 }
 

@@ -24,8 +24,8 @@ class TPCASP : public IPCASP {
 
   // The registry number (CNPJ) of the one MG client whose funding-source
   // expression stays the concatenation of group and code up to 2017. Empty
-  // (the default) matches no client. Initially the environment variable
-  // TCERA_CNPJ_FONTE_CONCATENADA, when set. Read by the construction.
+  // (the default) matches no client; the start-up sets it from VELQ.INI.
+  // Read by the construction.
   static void DefineCnpjFonteConcatenada(const QString& Cnpj);
   static QString CnpjFonteConcatenada();
 

@@ -7,6 +7,7 @@
 #include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"
 #include "pcasp/TPCASPDataVELQ.h"
+#include "pcasp/datamodule/UnitDMPCASP.h"
 #include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
@@ -142,6 +143,23 @@ Tdm::~Tdm() {
   if (BaseDados::dm == this) BaseDados::dm = nullptr;
 }
 
+void Tdm::CarregaAjustesPCASP() {
+  // The chart rules leave two client-specific values to the installation:
+  // the registry number of the MG client that keeps the old funding-source
+  // expression, and the court systems' acronyms by state. Both empty unless
+  // VELQ.INI gives them.
+  const IniFile ini = AbreConfiguracao(QStringLiteral("Velq.ini"));
+  pcasp::TPCASP::DefineCnpjFonteConcatenada(
+      ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
+  QHash<QString, QString>& siglas = pcasp::SiglasSistemaTribunal();
+  siglas.clear();
+  for (const char* uf : {"PR", "TO", "AL", "MT", "RS", "RO"}) {
+    const QString sigla =
+        ini.readString(QStringLiteral("VELQ"), QStringLiteral("Sistema_Tribunal_") + QLatin1String(uf), QString());
+    if (!sigla.isEmpty()) siglas.insert(QLatin1String(uf), sigla);
+  }
+}
+
 void Tdm::DataModuleCreate() {
   struct Criacao {
     bool& emCriacao;
@@ -149,6 +167,7 @@ void Tdm::DataModuleCreate() {
   } criacao{EmCriacao};
   EmCriacao = true;
   qrCliente.open();
+  CarregaAjustesPCASP();
   const QString mexer = qrCliente.fieldByName(QStringLiteral("mexer")).asString();
   const QString est = qrCliente.fieldByName(QStringLiteral("est")).asString();
   const DataAccessFactory& acesso = fabricaAcesso();

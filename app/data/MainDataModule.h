@@ -36,6 +36,10 @@ class Tdm : public QObject {
 
   std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;
 
+  // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source).
+
+  void CarregaAjustesPCASP();
+
   void DataModuleCreate();
   void ConexaoBeforeConnect(platform::db::Connection& Sender);
   // Prepares the reference connection. A missing client library or

@@ -14,6 +14,7 @@
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
 #include "pcasp/TPCASPDataVELQ.h"
+#include "pcasp/datamodule/UnitDMPCASP.h"
 #include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
@@ -101,6 +102,28 @@ TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
   EXPECT_TRUE(motor->UtilizaPCASPEstadual());
   EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
   EXPECT_EQ(rec.count(), 0);
+}
+
+TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
+  inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("CNPJ_Fonte_Concatenada=12.345.678/0001-90"),
+                                         QStringLiteral("Sistema_Tribunal_RS=SIAPC"),
+                                         QStringLiteral("Sistema_Tribunal_PR=SIM-AM")});
+  inst.criaBancoAno();
+  inst.criaBancoReferencia();
+  {
+    MessageRecorder rec;
+    Tdm dm;
+    EXPECT_EQ(rec.count(), 0);
+    EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QStringLiteral("12.345.678/0001-90"));
+    EXPECT_EQ(pcasp::SiglasSistemaTribunal(),
+              (QHash<QString, QString>{{QStringLiteral("RS"), QStringLiteral("SIAPC")},
+                                       {QStringLiteral("PR"), QStringLiteral("SIM-AM")}}));
+  }
+  // Without the keys both are empty: no client matches, no acronym is known.
+  inst.iniLocal();
+  Tdm dm;
+  EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QString());
+  EXPECT_TRUE(pcasp::SiglasSistemaTribunal().isEmpty());
 }
 
 TEST_F(TdmTest, DllSettingOfBothConnections) {

@@ -36,6 +36,11 @@ QString resolveClientLibrary(const QString& dllSetting);
 // handler for the process; an empty one removes it.
 void setSignalShutdownHandler(std::function<void()> handler);
 
+// True once such a stop request has come (the connections are gone): work
+// that goes on without the database (writing rows already read) checks it to
+// end in time.
+bool stopRequested();
+
 class Transaction;
 class Dataset;
 

@@ -8,29 +8,24 @@ namespace platform::db {
 
 struct Connection::Impl {
   const fb::Client* client = nullptr;
-  Firebird::IAttachment* att = nullptr;
-  Firebird::ITransaction* tra = nullptr;  // the explicit transaction, if any
+  fb::Handle<Firebird::IAttachment> att;
+  fb::Handle<Firebird::ITransaction> tra;  // the explicit transaction, if any
   int dialect = 3;
 
-  Firebird::ITransaction* startTra();
-  void commitTra(Firebird::ITransaction*& t);
-  void rollbackTra(Firebird::ITransaction*& t) noexcept;
+  fb::Handle<Firebird::ITransaction> startTra();
+  // Commits and lets go of `t`; on failure `t` is rolled back and let go.
+  void commitTra(fb::Handle<Firebird::ITransaction>& t);
 
   // Runs f(transaction): in the explicit transaction when one is open,
   // otherwise in one of its own that commits after f (rolls back on failure).
   template <typename F>
   void inTransaction(F&& f) {
     if (tra) {
-      f(tra);
+      f(tra.get());
       return;
     }
-    Firebird::ITransaction* own = startTra();
-    try {
-      f(own);
-    } catch (...) {
-      rollbackTra(own);
-      throw;
-    }
+    fb::Handle<Firebird::ITransaction> own = startTra();
+    f(own.get());  // on failure `own` rolls back as it goes
     commitTra(own);
   }
 };

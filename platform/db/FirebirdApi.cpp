@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -28,8 +29,11 @@ std::function<void()>& shutdownHandler() {
   return handler;
 }
 
+std::atomic<bool> stopSeen{false};
+
 int onClientShutdown(const int reason, const int, void*) {
   if (reason != fb_shutrsn_signal) return 0;
+  stopSeen = true;
   std::function<void()> handler;
   {
     std::lock_guard lock(shutdownMutex());
@@ -40,6 +44,8 @@ int onClientShutdown(const int reason, const int, void*) {
 }
 
 }  // namespace
+
+bool stopRequested() { return stopSeen; }
 
 void setSignalShutdownHandler(std::function<void()> handler) {
   std::lock_guard lock(shutdownMutex());
@@ -68,7 +74,7 @@ const Client& client(const QString& dllSetting) {
   c.master = getMaster();
   c.provider = c.master->getDispatcher();
   c.util = c.master->getUtilInterface();
-  c.interpret = reinterpret_cast<decltype(c.interpret)>(dlsym(handle, "fb_interpret"));
+  c.sqlCode = reinterpret_cast<decltype(c.sqlCode)>(dlsym(handle, "isc_sqlcode"));
   using ShutdownCallback = intptr_t (*)(intptr_t*, int (*)(const int, const int, void*), const int, void*);
   if (auto registerShutdown = reinterpret_cast<ShutdownCallback>(dlsym(handle, "fb_shutdown_callback"))) {
     intptr_t status[20] = {};
@@ -77,16 +83,8 @@ const Client& client(const QString& dllSetting) {
   return loaded.emplace(lib, c).first->second;
 }
 
-void Status::check() {
-  if (failed()) {
-    DriverError e = error();
-    clear();
-    throw e;
-  }
-}
-
-DriverError Status::error() const {
-  const intptr_t* vector = wrapper_.getErrors();
+DriverError errorOf(const Client& client, Firebird::IStatus* status) {
+  const intptr_t* vector = status->getErrors();
   std::vector<long> codes;
   // Walk the vector: gds codes come as isc_arg_gds entries.
   for (const intptr_t* p = vector; *p != isc_arg_end;) {
@@ -96,24 +94,74 @@ DriverError Status::error() const {
     else p += 2;
   }
   QString text;
-  if (client_.interpret) {
-    char buffer[1024];
-    const intptr_t* cursor = vector;
-    bool firstLine = true;
-    while (client_.interpret(buffer, sizeof buffer, &cursor) > 0) {
-      if (!firstLine) text += QLatin1Char('\n');
-      // Continuation lines come prefixed with '-' (as the command-line tool
-      // prints them); the message text itself does not carry it.
-      QByteArray line(buffer);
-      if (!firstLine && line.startsWith('-')) line.remove(0, 1);
-      text += QString::fromLocal8Bit(line);
-      firstLine = false;
-    }
+  QByteArray buffer(16384, '\0');
+  client.util->formatStatus(buffer.data(), unsigned(buffer.size() - 1), status);
+  buffer.truncate(qstrnlen(buffer.constData(), size_t(buffer.size())));
+  for (QByteArray line : buffer.split('\n')) {
+    if (line.isEmpty()) continue;
+    // Continuation lines come prefixed with '-' (as the command-line tool
+    // prints them); the message text itself does not carry it.
+    if (!text.isEmpty() && line.startsWith('-')) line.remove(0, 1);
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += QString::fromLocal8Bit(line);
   }
   if (text.isEmpty()) text = QStringLiteral("Unknown database error");
-  int sqlCode = 0;
+  const int sqlCode = client.sqlCode ? int(client.sqlCode(vector)) : 0;
   return DriverError(text, std::move(codes), sqlCode);
 }
 
+void Status::raise() {
+  DriverError e = errorOf(client_, status);
+  clearException();
+  throw e;
+}
+
+namespace {
+std::atomic<int> handleCount{0};
+}  // namespace
+
+int liveHandles() { return handleCount; }
+
+namespace detail {
+
+void counted(int delta) { handleCount += delta; }
+
+using namespace Firebird;
+
+void dispose(const Client& c, IAttachment* p) noexcept {
+  QuietStatus st(c);
+  p->detach(st.get());
+  if (st.failed()) p->release();  // already gone (lost connection)
+}
+
+void dispose(const Client& c, ITransaction* p) noexcept {
+  QuietStatus st(c);
+  p->rollback(st.get());
+  if (st.failed()) p->release();
+}
+
+void dispose(const Client& c, IStatement* p) noexcept {
+  QuietStatus st(c);
+  p->free(st.get());
+  if (st.failed()) p->release();
+}
+
+void dispose(const Client& c, IResultSet* p) noexcept {
+  QuietStatus st(c);
+  p->close(st.get());
+  if (st.failed()) p->release();
+}
+
+void dispose(const Client& c, IBlob* p) noexcept {
+  QuietStatus st(c);
+  p->close(st.get());
+  if (st.failed()) p->release();
+}
+
+void dispose(const Client&, IMessageMetadata* p) noexcept { p->release(); }
+void dispose(const Client&, IMetadataBuilder* p) noexcept { p->release(); }
+void dispose(const Client&, IXpbBuilder* p) noexcept { p->dispose(); }
+
+}  // namespace detail
 }  // namespace fb
 }  // namespace platform::db

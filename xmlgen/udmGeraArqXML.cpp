@@ -32,6 +32,12 @@ void aviso(const QString& texto) {
 
 void processaMensagens() { QCoreApplication::processEvents(); }
 
+// A stop request ends the run where it is: the rows already read are not
+// written out (the database connections are gone already).
+void paraSeSolicitado() {
+  if (platform::db::stopRequested()) throw platform::Abort();
+}
+
 void corDoTexto(QLabel* label, const QColor& cor) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, cor);
@@ -311,11 +317,13 @@ void TdmGeraArqXML::partStarted(int rows) {
   w.GParte->setTotalParts(rows);
   w.GParte->setPartsComplete(0);
   w.update();
+  paraSeSolicitado();
 }
 
 void TdmGeraArqXML::rowWritten(int done, int) {
   janela().GParte->setPartsComplete(done);
   processaMensagens();
+  paraSeSolicitado();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,9 +31,12 @@ std::function<void()>& shutdownHandler() {
 
 std::atomic<bool> stopSeen{false};
 
-int onClientShutdown(const int reason, const int, void*) {
+// Before the connections close the request is noted, so that whatever
+// fails from then on knows why; after they closed, the program's handler runs.
+int onClientShutdown(const int reason, const int phase, void*) {
   if (reason != fb_shutrsn_signal) return 0;
   stopSeen = true;
+  if (phase != fb_shut_postproviders) return 0;
   std::function<void()> handler;
   {
     std::lock_guard lock(shutdownMutex());
@@ -78,7 +81,7 @@ const Client& client(const QString& dllSetting) {
   using ShutdownCallback = intptr_t (*)(intptr_t*, int (*)(const int, const int, void*), const int, void*);
   if (auto registerShutdown = reinterpret_cast<ShutdownCallback>(dlsym(handle, "fb_shutdown_callback"))) {
     intptr_t status[20] = {};
-    registerShutdown(status, onClientShutdown, fb_shut_postproviders, nullptr);
+    registerShutdown(status, onClientShutdown, fb_shut_preproviders | fb_shut_postproviders, nullptr);
   }
   return loaded.emplace(lib, c).first->second;
 }

@@ -70,6 +70,8 @@ void Connection::open() {
   if (connected()) return;
   if (beforeConnect) beforeConnect(*this);
   if (connected()) return;  // the event may have connected through a nested use
+  // The program is ending: a stop request closed the connections for good.
+  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);

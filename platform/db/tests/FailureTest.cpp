@@ -239,3 +239,48 @@ TEST(ClientShutdown, EndsARunningReadWithAFailure) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+// A stop request as the client library passes it on (from its own thread,
+// after SIGTERM): noted before the connections close, so that the read it
+// breaks knows why; the program's handler runs after; no new connection is
+// made afterwards.
+TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(60);
+        QTemporaryDir dir;
+        ConnectionParams params;
+        params.database = dir.filePath("S.FDB");
+        Connection::createDatabase(params);
+        Connection conn;
+        conn.params() = params;
+        conn.open();
+        std::atomic<int> handlerRuns{0};
+        setSignalShutdownHandler([&] { handlerRuns += 1; });
+        std::thread stopper([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          using Shutdown = int (*)(unsigned, int);
+          reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"))(0, fb_shutrsn_signal);
+        });
+        int status = 0;
+        try {
+          rowsOf(conn, QString::fromLatin1(kEndless));
+          status = 1;
+        } catch (const DriverError& e) {
+          if (!stopRequested()) status = 2;  // the failure came before the request was known
+        }
+        stopper.join();
+        if (handlerRuns != 1) status = 3;
+        conn.close();
+        try {
+          conn.open();
+          status = 4;
+        } catch (const DriverError& e) {
+          if (!e.gdsCodes().empty()) status = 5;  // refused by the layer, not tried
+        }
+        if (fb::liveHandles() != 0) status = 6;
+        std::exit(status);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -102,14 +102,9 @@ void Connection::commit() {
 
 void Connection::rollback() {
   if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
-  fb::Status st(*impl_->client);
-  try {
-    impl_->tra->rollback(&st);
-  } catch (...) {
-    impl_->tra.reset();  // a lost connection: drop the handle
-    throw;
-  }
-  impl_->tra.forget();
+  // Callers roll back on their failure paths: a transaction that a lost
+  // connection took with it is just let go, the caller's failure stands.
+  impl_->tra.reset();
 }
 
 bool Connection::inTransaction() const { return bool(impl_->tra); }

@@ -68,7 +68,7 @@ class Connection {
   // commits when it is done.
   void startTransaction();
   void commit();
-  void rollback();
+  void rollback();  // also when the connection was lost (the transaction is let go)
   bool inTransaction() const;
 
   // Runs a statement that returns no rows; answers the rows affected.

@@ -141,7 +141,9 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveOnlyWholeFiles) {
 
     QProcess run;
     ASSERT_TRUE(start(run, folder)) << run.readAllStandardError().toStdString();
-    if (!run.waitForFinished(int(t.moment))) {
+    // The run reports its end ("finished") as the click returns: a signal
+    // sent before that must end it with the stop status.
+    if (!run.waitForFinished(int(t.moment)) && !run.readAllStandardOutput().contains("finished")) {
       t.signalled = true;
       ::kill(pid_t(run.processId()), SIGTERM);
     }
@@ -166,14 +168,11 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveOnlyWholeFiles) {
     SCOPED_TRACE(QStringLiteral("SIGTERM %1 ms into the run").arg(t.moment).toStdString());
     EXPECT_NE(t.outcome, QStringLiteral("hang"));
     EXPECT_NE(t.outcome, QStringLiteral("crash")) << run.readAllStandardError().toStdString();
-    const bool bothNew = t.lancamento == QLatin1String("new") && t.partida == QLatin1String("new");
     if (t.signalled) {
-      // Stopped; or, when the signal came as the run was ending, finished.
-      EXPECT_TRUE(t.outcome == QStringLiteral("exit %1").arg(kStoppedStatus) || (t.outcome == QLatin1String("exit 0") && bothNew))
-          << t.outcome.toStdString();
+      EXPECT_EQ(t.outcome, QStringLiteral("exit %1").arg(kStoppedStatus));
     } else {
       EXPECT_EQ(t.outcome, QStringLiteral("exit 0"));
-      EXPECT_TRUE(bothNew);
+      EXPECT_TRUE(t.lancamento == QLatin1String("new") && t.partida == QLatin1String("new"));
     }
     for (const QString& state : {t.lancamento, t.partida})
       EXPECT_TRUE(state == QLatin1String("older") || state == QLatin1String("new")) << state.toStdString();

@@ -81,6 +81,9 @@ void Connection::open() {
   impl_->client = &c;
   impl_->att = std::move(att);
   impl_->dialect = params_.dialect;
+  // After the first attachment: the engine has set up its own signal
+  // handling by then, which the layer's runs before.
+  fb::watchStopSignals(c);
 }
 
 void Connection::close() {

@@ -30,10 +30,11 @@ void applyCredentials(ConnectionParams& params);
 // any name ending ".dll" (any case) is the Firebird client "libfbclient.so.2".
 QString resolveClientLibrary(const QString& dllSetting);
 
-// The client library stops every database connection when the process gets
-// SIGINT or SIGTERM (it installs handlers for them); `handler` then runs, on
-// the library's own thread, so that the program can end in order. One
-// handler for the process; an empty one removes it.
+// When the process gets SIGINT or SIGTERM (a stop request), the client
+// library stops every database connection (the layer makes sure it does, from
+// the first connection on); `handler` then runs once, on a thread of the
+// library or of the layer, so that the program can end in order. One handler
+// for the process; an empty one removes it.
 void setSignalShutdownHandler(std::function<void()> handler);
 
 // True once such a stop request has come (the connections are gone): work

@@ -1,10 +1,14 @@
 #include "platform/db/FirebirdApi.h"
 
 #include <dlfcn.h>
+#include <semaphore.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/db/Connection.h"
 
@@ -30,20 +34,80 @@ std::function<void()>& shutdownHandler() {
 }
 
 std::atomic<bool> stopSeen{false};
+std::atomic<bool> handlerRan{false};
 
-// Before the connections close the request is noted, so that whatever
-// fails from then on knows why; after they closed, the program's handler runs.
-int onClientShutdown(const int reason, const int phase, void*) {
-  if (reason != fb_shutrsn_signal) return 0;
-  stopSeen = true;
-  if (phase != fb_shut_postproviders) return 0;
+// The program's handler, once.
+void runShutdownHandler() {
+  if (handlerRan.exchange(true)) return;
   std::function<void()> handler;
   {
     std::lock_guard lock(shutdownMutex());
     handler = shutdownHandler();
   }
   if (handler) handler();
+}
+
+// Before the connections close the request is noted, so that whatever
+// fails from then on knows why; after they closed, the program's handler runs.
+int onClientShutdown(const int reason, const int phase, void*) {
+  if (reason != fb_shutrsn_signal) return 0;
+  stopSeen = true;
+  if (phase == fb_shut_postproviders) runShutdownHandler();
   return 0;
+}
+
+// The client library's own reaction to SIGINT and SIGTERM does not always
+// come (a signal can go by without its shutdown ever starting), so the layer
+// watches the signals too: the handler notes the request at once and wakes a
+// thread of ours, which makes the client library shut its connections down
+// (a no-op when it is doing so already) and then runs the program's handler.
+// The library's own handler still runs after ours.
+struct SignalWatch {
+  sem_t wake;
+  struct sigaction previous[2];
+  int (*shutdown)(unsigned, int) = nullptr;
+};
+
+SignalWatch& signalWatch() {
+  static SignalWatch w;
+  return w;
+}
+
+constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+
+void onStopSignal(int sig, siginfo_t* info, void* context) {
+  const int saved = errno;
+  SignalWatch& w = signalWatch();
+  stopSeen = true;
+  sem_post(&w.wake);
+  const struct sigaction& before = w.previous[sig == SIGINT ? 0 : 1];
+  if (before.sa_flags & SA_SIGINFO) {
+    if (before.sa_sigaction) before.sa_sigaction(sig, info, context);
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler) {
+    before.sa_handler(sig);
+  }
+  errno = saved;
+}
+
+void watchStopSignals(void* library) {
+  SignalWatch& w = signalWatch();
+  w.shutdown = reinterpret_cast<int (*)(unsigned, int)>(dlsym(library, "fb_shutdown"));
+  if (!w.shutdown) return;
+  if (sem_init(&w.wake, 0, 0) != 0) return;
+  std::thread([] {
+    SignalWatch& watch = signalWatch();
+    while (sem_wait(&watch.wake) != 0) {
+    }
+    if (watch.shutdown) watch.shutdown(0, fb_shutrsn_signal);
+    runShutdownHandler();
+  }).detach();
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction action = {};
+    action.sa_sigaction = onStopSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(kStopSignals[i], &action, &w.previous[i]);
+  }
 }
 
 }  // namespace
@@ -74,6 +138,7 @@ const Client& client(const QString& dllSetting) {
   if (!getMaster)
     throw DriverError(QStringLiteral("\"%1\" is not a Firebird client library").arg(lib), {});
   Client c;
+  c.library = handle;
   c.master = getMaster();
   c.provider = c.master->getDispatcher();
   c.util = c.master->getUtilInterface();
@@ -111,6 +176,11 @@ DriverError errorOf(const Client& client, Firebird::IStatus* status) {
   if (text.isEmpty()) text = QStringLiteral("Unknown database error");
   const int sqlCode = client.sqlCode ? int(client.sqlCode(vector)) : 0;
   return DriverError(text, std::move(codes), sqlCode);
+}
+
+void watchStopSignals(const Client& c) {
+  static std::once_flag once;
+  std::call_once(once, [&] { platform::db::watchStopSignals(c.library); });
 }
 
 void Status::raise() {

@@ -16,6 +16,7 @@
 namespace platform::db::fb {
 
 struct Client {
+  void* library = nullptr;
   Firebird::IMaster* master = nullptr;
   Firebird::IProvider* provider = nullptr;
   Firebird::IUtil* util = nullptr;
@@ -25,6 +26,10 @@ struct Client {
 
 // Loads (once per name) the client library that the setting names.
 const Client& client(const QString& dllSetting);
+
+// From the first connection on, SIGINT and SIGTERM are stop requests that
+// the layer sees itself (see stopRequested), besides the client library.
+void watchStopSignals(const Client& client);
 
 // The failure a status holds: every gds code, the text as the client library
 // formats it (one line per message, joined by LF) and the SQLCODE.

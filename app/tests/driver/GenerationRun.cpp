@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     std::fputs("started\n", stdout);
     std::fflush(stdout);
     janela->btnGeraArq->click();
+    std::fputs("finished\n", stdout);
+    std::fflush(stdout);
     if (!platform::db::stopRequested()) QCoreApplication::exit(dm->erro ? 2 : 0);
   });
   const int status = QCoreApplication::exec();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -240,47 +241,55 @@ TEST(ClientShutdown, EndsARunningReadWithAFailure) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A stop request as the client library passes it on (from its own thread,
-// after SIGTERM): noted before the connections close, so that the read it
-// breaks knows why; the program's handler runs after; no new connection is
-// made afterwards.
+// A stop request, as SIGTERM or as the client library's shutdown for a
+// signal (from a thread of its own): noted before the connections close, so
+// that the read it breaks knows why; the program's handler runs once after;
+// no new connection is made afterwards.
 TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        alarm(60);
-        QTemporaryDir dir;
-        ConnectionParams params;
-        params.database = dir.filePath("S.FDB");
-        Connection::createDatabase(params);
-        Connection conn;
-        conn.params() = params;
-        conn.open();
-        std::atomic<int> handlerRuns{0};
-        setSignalShutdownHandler([&] { handlerRuns += 1; });
-        std::thread stopper([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          using Shutdown = int (*)(unsigned, int);
-          reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"))(0, fb_shutrsn_signal);
-        });
-        int status = 0;
-        try {
-          rowsOf(conn, QString::fromLatin1(kEndless));
-          status = 1;
-        } catch (const DriverError& e) {
-          if (!stopRequested()) status = 2;  // the failure came before the request was known
-        }
-        stopper.join();
-        if (handlerRuns != 1) status = 3;
-        conn.close();
-        try {
+  for (const bool bySignal : {true, false}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "client shutdown");
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          QTemporaryDir dir;
+          ConnectionParams params;
+          params.database = dir.filePath("S.FDB");
+          Connection::createDatabase(params);
+          Connection conn;
+          conn.params() = params;
           conn.open();
-          status = 4;
-        } catch (const DriverError& e) {
-          if (!e.gdsCodes().empty()) status = 5;  // refused by the layer, not tried
-        }
-        if (fb::liveHandles() != 0) status = 6;
-        std::exit(status);
-      },
-      ::testing::ExitedWithCode(0), "");
+          std::atomic<int> handlerRuns{0};
+          setSignalShutdownHandler([&] { handlerRuns += 1; });
+          std::thread stopper([bySignal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (bySignal) {
+              kill(getpid(), SIGTERM);
+            } else {
+              using Shutdown = int (*)(unsigned, int);
+              reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"))(0, fb_shutrsn_signal);
+            }
+          });
+          int status = 0;
+          try {
+            rowsOf(conn, QString::fromLatin1(kEndless));
+            status = 1;
+          } catch (const DriverError& e) {
+            if (!stopRequested()) status = 2;  // the failure came before the request was known
+          }
+          stopper.join();
+          for (int i = 0; i < 100 && handlerRuns == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          if (handlerRuns != 1) status = 3;
+          conn.close();
+          try {
+            conn.open();
+            status = 4;
+          } catch (const DriverError& e) {
+            if (!e.gdsCodes().empty()) status = 5;  // refused by the layer, not tried
+          }
+          if (fb::liveHandles() != 0) status = 6;
+          std::exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }

@@ -1,13 +1,31 @@
 // The module as a process: a request to stop (SIGTERM, as a session logout
 // or Ctrl+C sends) ends it in order instead of leaving it running with its
-// database connections closed under it.
+// database connections closed under it, and a generation run it ends leaves
+// only whole files behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 
+namespace {
+
+QProcessEnvironment offscreen() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+// The status the module gives itself when a stop request ends it.
+constexpr int kStoppedStatus = 1;
+
+}  // namespace
 
 TEST(Process, StopRequestEndsTheModule) {
   QTemporaryDir dir;
@@ -20,9 +38,7 @@ TEST(Process, StopRequestEndsTheModule) {
   ASSERT_TRUE(QFile::copy(QStringLiteral(TCERA_EXE), exe));
 
   QProcess module;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  module.setProcessEnvironment(env);
+  module.setProcessEnvironment(offscreen());
   module.setWorkingDirectory(folder);
   module.start(exe, {QStringLiteral("tcera"), QStringLiteral("demo")});
   ASSERT_TRUE(module.waitForStarted(10000));
@@ -33,6 +49,144 @@ TEST(Process, StopRequestEndsTheModule) {
   module.terminate();
   const bool ended = module.waitForFinished(15000);
   if (!ended) module.kill();
-  EXPECT_TRUE(ended) << module.readAllStandardError().toStdString();
-  EXPECT_NE(module.exitCode(), 0);
+  ASSERT_TRUE(ended) << module.readAllStandardError().toStdString();
+  // Ended by itself, not by the signal.
+  EXPECT_EQ(module.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(module.exitCode(), kStoppedStatus) << module.readAllStandardError().toStdString();
+}
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+struct Trial {
+  qint64 moment = 0;      // ms after the run started
+  bool signalled = false; // false: the run had ended before the moment
+  QString outcome;        // exit status, "crash" or "hang"
+  qint64 endedAfter = -1; // ms from the signal to the end
+  QString lancamento, partida;  // "older", "new" or what was wrong
+  QStringList others;     // any other entry in the folder
+};
+
+// What a file of the folder is: the one that was there before the run, the
+// complete one the run writes, or neither.
+QString stateOf(const QString& path, const QByteArray& older, const QByteArray& newer) {
+  if (!QFile::exists(path)) return QStringLiteral("MISSING");
+  const QByteArray bytes = contents(path);
+  if (bytes == older) return QStringLiteral("older");
+  if (bytes == newer) return QStringLiteral("new");
+  return QStringLiteral("BROKEN (%1 bytes)").arg(bytes.size());
+}
+
+}  // namespace
+
+// SIGTERM at moments spread over a large month's run: every time the run
+// ends by itself, quickly, with the older pair or the whole new pair in the
+// folder and nothing else.
+TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024"))));
+  // Made in a process of its own, as the module's files always are here.
+  QProcess make;
+  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
+                                           QStringLiteral("--lines"), QStringLiteral("30000"),
+                                           QStringLiteral("--month"), QStringLiteral("12")});
+  ASSERT_TRUE(make.waitForFinished(300000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+  auto start = [&](QProcess& run, const QString& folder) {
+    run.setProcessEnvironment(offscreen());
+    run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("12"), QStringLiteral("1")});
+    // The run starts when the module is up and the click comes.
+    return run.waitForStarted(10000) && run.waitForReadyRead(60000) && run.readLine().startsWith("started");
+  };
+
+  // A whole run first: the new files, and how long a run takes.
+  const QString reference = dir.filePath(QStringLiteral("whole")) + QLatin1Char('/');
+  ASSERT_TRUE(QDir().mkpath(reference));
+  QProcess whole;
+  ASSERT_TRUE(start(whole, reference)) << whole.readAllStandardError().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(whole.waitForFinished(300000));
+  const qint64 runMs = clock.elapsed();
+  ASSERT_EQ(whole.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
+  const QByteArray newLancamento = contents(reference + QStringLiteral("Lancamento.xml"));
+  const QByteArray newPartida = contents(reference + QStringLiteral("Partida.xml"));
+  ASSERT_GT(newLancamento.size(), 1000000);
+  ASSERT_GT(newPartida.size(), 1000000);
+
+  const QByteArray oldLancamento = "<?xml version=\"1.0\"?>\n<lista><!-- an older run --></lista>\n";
+  const QByteArray oldPartida = "<?xml version=\"1.0\"?>\n<lista><!-- an older run's postings --></lista>\n";
+  const int kTrials = 14;
+  std::vector<Trial> trials;
+  for (int k = 0; k < kTrials; ++k) {
+    Trial t;
+    t.moment = runMs * k / kTrials;
+    const QString folder = dir.filePath(QStringLiteral("trial-%1").arg(k)) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("Lancamento.xml"), oldLancamento));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("Partida.xml"), oldPartida));
+
+    QProcess run;
+    ASSERT_TRUE(start(run, folder)) << run.readAllStandardError().toStdString();
+    // The run reports its end ("finished") as the click returns: a signal
+    // sent before that must end it with the stop status.
+    if (!run.waitForFinished(int(t.moment)) && !run.readAllStandardOutput().contains("finished")) {
+      t.signalled = true;
+      ::kill(pid_t(run.processId()), SIGTERM);
+    }
+    QElapsedTimer afterSignal;
+    afterSignal.start();
+    // The time limit of a trial: a run that has not ended by then hangs.
+    const bool ended = run.state() == QProcess::NotRunning || run.waitForFinished(30000);
+    if (!ended) {
+      run.kill();
+      run.waitForFinished(10000);
+      t.outcome = QStringLiteral("hang");
+    } else {
+      if (t.signalled) t.endedAfter = afterSignal.elapsed();
+      t.outcome = run.exitStatus() == QProcess::CrashExit ? QStringLiteral("crash") : QStringLiteral("exit %1").arg(run.exitCode());
+    }
+    t.lancamento = stateOf(folder + QStringLiteral("Lancamento.xml"), oldLancamento, newLancamento);
+    t.partida = stateOf(folder + QStringLiteral("Partida.xml"), oldPartida, newPartida);
+    t.others = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    t.others.removeAll(QStringLiteral("Lancamento.xml"));
+    t.others.removeAll(QStringLiteral("Partida.xml"));
+
+    SCOPED_TRACE(QStringLiteral("SIGTERM %1 ms into the run").arg(t.moment).toStdString());
+    EXPECT_NE(t.outcome, QStringLiteral("hang"));
+    EXPECT_NE(t.outcome, QStringLiteral("crash")) << run.readAllStandardError().toStdString();
+    if (t.signalled) {
+      EXPECT_EQ(t.outcome, QStringLiteral("exit %1").arg(kStoppedStatus));
+    } else {
+      EXPECT_EQ(t.outcome, QStringLiteral("exit 0"));
+      EXPECT_TRUE(t.lancamento == QLatin1String("new") && t.partida == QLatin1String("new"));
+    }
+    for (const QString& state : {t.lancamento, t.partida})
+      EXPECT_TRUE(state == QLatin1String("older") || state == QLatin1String("new")) << state.toStdString();
+    // The two files go together: the older pair or the new pair.
+    EXPECT_EQ(t.lancamento, t.partida);
+    EXPECT_TRUE(t.others.isEmpty()) << t.others.join(QLatin1Char(' ')).toStdString();
+    trials.push_back(t);
+  }
+
+  std::printf("whole run %lld ms\n%8s  %-7s  %-8s  %12s  %-10s  %-10s  %s\n", static_cast<long long>(runMs),
+              "moment", "signal", "outcome", "ended after", "Lancamento", "Partida", "other entries");
+  for (const Trial& t : trials)
+    std::printf("%5lld ms  %-7s  %-8s  %9s ms  %-10s  %-10s  %s\n", static_cast<long long>(t.moment),
+                t.signalled ? "SIGTERM" : "none", qPrintable(t.outcome),
+                t.endedAfter < 0 ? "-" : qPrintable(QString::number(t.endedAfter)), qPrintable(t.lancamento),
+                qPrintable(t.partida), t.others.isEmpty() ? "-" : qPrintable(t.others.join(QLatin1Char(' '))));
 }

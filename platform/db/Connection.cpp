@@ -37,50 +37,37 @@ const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_comm
 QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p, bool creating,
                             const QString& defaultCharset) {
   fb::Status st(client);
-  IXpbBuilder* dpb = client.util->getXpbBuilder(st.get(), IXpbBuilder::DPB, nullptr, 0);
-  st.check();
-  dpb->insertString(st.get(), isc_dpb_user_name, p.user.toUtf8().constData());
-  dpb->insertString(st.get(), isc_dpb_password, p.password.toUtf8().constData());
-  if (!p.role.isEmpty()) dpb->insertString(st.get(), isc_dpb_sql_role_name, p.role.toUtf8().constData());
-  dpb->insertString(st.get(), isc_dpb_lc_ctype, p.charset.isEmpty() ? "NONE" : p.charset.toUtf8().constData());
-  dpb->insertInt(st.get(), isc_dpb_sql_dialect, p.dialect);
+  fb::Handle<IXpbBuilder> dpb(client, client.util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+  dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+  dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+  if (!p.role.isEmpty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
+  dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.isEmpty() ? "NONE" : p.charset.toUtf8().constData());
+  dpb->insertInt(&st, isc_dpb_sql_dialect, p.dialect);
   if (creating) {
-    dpb->insertInt(st.get(), isc_dpb_page_size, 8192);
-    dpb->insertString(st.get(), isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
+    dpb->insertInt(&st, isc_dpb_page_size, 8192);
+    dpb->insertString(&st, isc_dpb_set_db_charset, defaultCharset.toUtf8().constData());
   }
-  st.check();
-  QByteArray out(reinterpret_cast<const char*>(dpb->getBuffer(st.get())), int(dpb->getBufferLength(st.get())));
-  dpb->dispose();
-  st.check();
-  return out;
+  const unsigned length = dpb->getBufferLength(&st);
+  const unsigned char* bytes = dpb->getBuffer(&st);
+  return QByteArray(reinterpret_cast<const char*>(bytes), int(length));
 }
 
 }  // namespace
 
-ITransaction* Connection::Impl::startTra() {
+fb::Handle<ITransaction> Connection::Impl::startTra() {
   fb::Status st(*client);
-  ITransaction* t = att->startTransaction(st.get(), sizeof kTpb, kTpb);
-  st.check();
-  return t;
+  return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kTpb, kTpb));
 }
 
-void Connection::Impl::commitTra(ITransaction*& t) {
+void Connection::Impl::commitTra(fb::Handle<ITransaction>& t) {
   fb::Status st(*client);
-  t->commit(st.get());
-  if (st.failed()) {
-    DriverError e = st.error();
-    rollbackTra(t);
-    throw e;
+  try {
+    t->commit(&st);
+  } catch (...) {
+    t.reset();  // rolled back
+    throw;
   }
-  t = nullptr;
-}
-
-void Connection::Impl::rollbackTra(ITransaction*& t) noexcept {
-  if (!t) return;
-  fb::Status st(*client);
-  t->rollback(st.get());
-  if (st.failed()) t->release();  // a lost connection: drop the handle
-  t = nullptr;
+  t.forget();  // a commit releases the transaction
 }
 
 void Connection::Impl::noteFailure() noexcept {
@@ -98,32 +85,34 @@ Connection::~Connection() { close(); }
 
 Connection::Impl& Connection::impl() { return *impl_; }
 
-bool Connection::connected() const { return impl_->att != nullptr; }
+bool Connection::connected() const { return bool(impl_->att); }
 
 void Connection::open() {
   if (impl_->lost) close();  // the attachment is gone: connect anew
   if (connected()) return;
+  // The program is ending: a stop request closed the connections for good
+  // (checked before the connection event, which would show its messages).
+  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   if (beforeConnect) beforeConnect(*this);
   if (connected()) return;  // the event may have connected through a nested use
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);
-  IAttachment* att = c.provider->attachDatabase(st.get(), params_.database.toLocal8Bit().constData(),
-                                                unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.constData()));
-  st.check();
+  fb::Handle<IAttachment> att(c, c.provider->attachDatabase(&st, params_.database.toLocal8Bit().constData(),
+                                                            unsigned(dpb.size()),
+                                                            reinterpret_cast<const unsigned char*>(dpb.constData())));
   impl_->client = &c;
-  impl_->att = att;
+  impl_->att = std::move(att);
   impl_->dialect = params_.dialect;
+  // After the first attachment: the engine has set up its own signal
+  // handling by then, which the layer's runs before.
+  fb::watchStopSignals(c);
 }
 
 void Connection::close() {
   if (!impl_->att) return;
-  impl_->rollbackTra(impl_->tra);
-  fb::Status st(*impl_->client);
-  impl_->att->detach(st.get());
-  if (st.failed()) impl_->att->release();  // already gone (lost connection)
-  impl_->att = nullptr;
+  impl_->tra.reset();  // rolled back
+  impl_->att.reset();  // detached
   impl_->lost = false;
 }
 
@@ -150,16 +139,18 @@ void Connection::commit() {
 
 void Connection::rollback() {
   if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
-  impl_->rollbackTra(impl_->tra);
+  // Callers roll back on their failure paths: a transaction that a lost
+  // connection took with it is just let go, the caller's failure stands.
+  impl_->tra.reset();
 }
 
-bool Connection::inTransaction() const { return impl_->tra != nullptr; }
+bool Connection::inTransaction() const { return bool(impl_->tra); }
 
 long Connection::execute(const QString& sql, const std::vector<Value>& params) {
   open();
   long affected = 0;
   impl_->inTransaction([&](ITransaction* t) {
-    fb::Statement stmt(*impl_->client, impl_->att, t, sql, impl_->dialect);
+    fb::Statement stmt(*impl_->client, impl_->att.get(), t, sql, impl_->dialect);
     stmt.bind(params);
     affected = stmt.execute();
   });
@@ -170,12 +161,11 @@ void Connection::createDatabase(const ConnectionParams& params, const QString& d
   const fb::Client& c = fb::client(params.clientLibrary);
   const QByteArray dpb = attachParameters(c, params, true, defaultCharset);
   fb::Status st(c);
-  IAttachment* att = c.provider->createDatabase(st.get(), params.database.toLocal8Bit().constData(),
-                                                unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.constData()));
-  st.check();
-  att->detach(st.get());
-  st.check();
+  fb::Handle<IAttachment> att(c, c.provider->createDatabase(&st, params.database.toLocal8Bit().constData(),
+                                                            unsigned(dpb.size()),
+                                                            reinterpret_cast<const unsigned char*>(dpb.constData())));
+  att->detach(&st);
+  att.forget();  // a detach releases the attachment
 }
 
 void Connection::executeScript(const QString& script) {
@@ -205,7 +195,7 @@ void Connection::executeScript(const QString& script) {
                        s.startsWith(QStringLiteral("ALTER"), Qt::CaseInsensitive) ||
                        s.startsWith(QStringLiteral("DROP"), Qt::CaseInsensitive) ||
                        s.startsWith(QStringLiteral("RECREATE"), Qt::CaseInsensitive);
-      fb::Statement stmt(*impl_->client, impl_->att, impl_->tra, s, impl_->dialect);
+      fb::Statement stmt(*impl_->client, impl_->att.get(), impl_->tra.get(), s, impl_->dialect);
       stmt.execute();
       if (ddl) {
         commit();

@@ -31,16 +31,22 @@ void applyCredentials(ConnectionParams& params);
 // any name ending ".dll" (any case) is the Firebird client "libfbclient.so.2".
 QString resolveClientLibrary(const QString& dllSetting);
 
-// The client library stops every database connection when the process gets
-// SIGINT or SIGTERM (it installs handlers for them); `handler` then runs, on
-// the library's own thread, so that the program can end in order. One
-// handler for the process; an empty one removes it.
+// When the process gets SIGINT or SIGTERM (a stop request), the client
+// library stops every database connection (the layer makes sure it does, from
+// the first connection on); `handler` then runs once, on a thread of the
+// library or of the layer, so that the program can end in order. One handler
+// for the process; an empty one removes it.
 void setSignalShutdownHandler(std::function<void()> handler);
 
 // True for the failures that mean the attachment is gone (the server was
 // stopped or restarted, the network failed): the connection is then
 // reopened on its next use. The failed statement itself is never repeated.
 bool isConnectionLost(const DriverError& e);
+
+// True once such a stop request has come (the connections are gone): work
+// that goes on without the database (writing rows already read) checks it to
+// end in time.
+bool stopRequested();
 
 class Transaction;
 class Dataset;
@@ -73,7 +79,7 @@ class Connection {
   // commits when it is done.
   void startTransaction();
   void commit();
-  void rollback();
+  void rollback();  // also when the connection was lost (the transaction is let go)
   bool inTransaction() const;
 
   // Runs a statement that returns no rows; answers the rows affected.

@@ -8,16 +8,16 @@ namespace platform::db {
 
 struct Connection::Impl {
   const fb::Client* client = nullptr;
-  Firebird::IAttachment* att = nullptr;
-  Firebird::ITransaction* tra = nullptr;  // the explicit transaction, if any
+  fb::Handle<Firebird::IAttachment> att;
+  fb::Handle<Firebird::ITransaction> tra;  // the explicit transaction, if any
   int dialect = 3;
   // Set when a call failed because the attachment is gone (server stopped,
   // network down); the next open() drops it and connects anew.
   bool lost = false;
 
-  Firebird::ITransaction* startTra();
-  void commitTra(Firebird::ITransaction*& t);
-  void rollbackTra(Firebird::ITransaction*& t) noexcept;
+  fb::Handle<Firebird::ITransaction> startTra();
+  // Commits and lets go of `t`; on failure `t` is rolled back and let go.
+  void commitTra(fb::Handle<Firebird::ITransaction>& t);
 
   // Marks the connection lost when the failure being handled is one of the
   // lost-connection failures (call from a catch block).
@@ -39,16 +39,11 @@ struct Connection::Impl {
   template <typename F>
   void runInTransaction(F& f) {
     if (tra) {
-      f(tra);
+      f(tra.get());
       return;
     }
-    Firebird::ITransaction* own = startTra();
-    try {
-      f(own);
-    } catch (...) {
-      rollbackTra(own);
-      throw;
-    }
+    fb::Handle<Firebird::ITransaction> own = startTra();
+    f(own.get());  // on failure `own` rolls back as it goes
     commitTra(own);
   }
 };

@@ -114,7 +114,7 @@ void Dataset::open() {
   auto fresh = std::make_unique<Impl>();
   Impl& im = *fresh;
   ci.inTransaction([&](ITransaction* t) {
-    fb::Statement stmt(*ci.client, ci.att, t, commandText_, ci.dialect);
+    fb::Statement stmt(*ci.client, ci.att.get(), t, commandText_, ci.dialect);
     stmt.bind(params_);
     im.columns = stmt.columns();
     if (!stmt.isSelect()) {

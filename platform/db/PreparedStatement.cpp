@@ -8,7 +8,7 @@ PreparedStatement::PreparedStatement(Connection& connection, const QString& sql)
   connection_.open();
   Connection::Impl& ci = connection_.impl();
   ci.inTransaction([&](Firebird::ITransaction* t) {
-    stmt_ = std::make_unique<fb::Statement>(*ci.client, ci.att, t, sql, ci.dialect);
+    stmt_ = std::make_unique<fb::Statement>(*ci.client, ci.att.get(), t, sql, ci.dialect);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/db/Connection.h"
 #include "platform/text/Cp1252.h"
 
 namespace platform::db::fb {
@@ -11,39 +12,26 @@ Statement::Statement(const Client& client, IAttachment* att, ITransaction* tra, 
     : client_(client), att_(att), tra_(tra) {
   Status st(client_);
   const QByteArray text = platform::text::toCp1252(sql);
-  stmt_ = att_->prepare(st.get(), tra_, unsigned(text.size()), text.constData(), unsigned(dialect),
-                        IStatement::PREPARE_PREFETCH_METADATA);
-  st.check();
-  isSelect_ = stmt_->getType(st.get()) == isc_info_sql_stmt_select ||
-              stmt_->getType(st.get()) == isc_info_sql_stmt_select_for_upd;
-  st.check();
-  outMeta_ = stmt_->getOutputMetadata(st.get());
-  st.check();
-  const unsigned count = outMeta_->getCount(st.get());
+  stmt_ = Handle<IStatement>(client_, att_->prepare(&st, tra_, unsigned(text.size()), text.constData(),
+                                                    unsigned(dialect), IStatement::PREPARE_PREFETCH_METADATA));
+  const unsigned type = stmt_->getType(&st);
+  isSelect_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+  outMeta_ = Handle<IMessageMetadata>(client_, stmt_->getOutputMetadata(&st));
+  const unsigned count = outMeta_->getCount(&st);
   for (unsigned i = 0; i < count; ++i) {
     OutColumn c;
-    const char* alias = outMeta_->getAlias(st.get(), i);
-    c.name = QString::fromLatin1(alias && *alias ? alias : outMeta_->getField(st.get(), i));
-    c.type = outMeta_->getType(st.get(), i) & ~1u;
-    c.subType = outMeta_->getSubType(st.get(), i);
-    c.scale = outMeta_->getScale(st.get(), i);
-    c.length = outMeta_->getLength(st.get(), i);
-    c.charSet = outMeta_->getCharSet(st.get(), i);
-    c.offset = outMeta_->getOffset(st.get(), i);
-    c.nullOffset = outMeta_->getNullOffset(st.get(), i);
+    const char* alias = outMeta_->getAlias(&st, i);
+    c.name = QString::fromLatin1(alias && *alias ? alias : outMeta_->getField(&st, i));
+    c.type = outMeta_->getType(&st, i) & ~1u;
+    c.subType = outMeta_->getSubType(&st, i);
+    c.scale = outMeta_->getScale(&st, i);
+    c.length = outMeta_->getLength(&st, i);
+    c.charSet = outMeta_->getCharSet(&st, i);
+    c.offset = outMeta_->getOffset(&st, i);
+    c.nullOffset = outMeta_->getNullOffset(&st, i);
     columns_.push_back(c);
   }
-  st.check();
-  outBuffer_.resize(outMeta_->getMessageLength(st.get()));
-  st.check();
-}
-
-Statement::~Statement() {
-  Status st(client_);
-  if (inMeta_) inMeta_->release();
-  if (outMeta_) outMeta_->release();
-  if (stmt_) stmt_->free(st.get());
-  if (st.failed() && stmt_) stmt_->release();
+  outBuffer_.resize(outMeta_->getMessageLength(&st));
 }
 
 namespace {
@@ -76,39 +64,27 @@ ParamShape shapeOf(const Value& v, unsigned describedType, unsigned describedLen
 
 void Statement::bind(const std::vector<Value>& params) {
   Status st(client_);
-  IMessageMetadata* described = stmt_->getInputMetadata(st.get());
-  st.check();
-  const unsigned count = described->getCount(st.get());
-  if (count != params.size()) {
-    described->release();
+  Handle<IMessageMetadata> described(client_, stmt_->getInputMetadata(&st));
+  const unsigned count = described->getCount(&st);
+  if (count != params.size())
     throw DriverError(QStringLiteral("The statement has %1 parameter(s); %2 value(s) were given")
                           .arg(count).arg(params.size()), {});
-  }
-  if (count == 0) {
-    described->release();
-    return;
-  }
-  IMetadataBuilder* builder = described->getBuilder(st.get());
-  st.check();
+  if (count == 0) return;
+  Handle<IMetadataBuilder> builder(client_, described->getBuilder(&st));
   for (unsigned i = 0; i < count; ++i) {
-    const unsigned dt = described->getType(st.get(), i) & ~1u;
-    const ParamShape s = shapeOf(params[i], dt, described->getLength(st.get(), i), described->getScale(st.get(), i));
-    builder->setType(st.get(), i, s.type | 1u);
-    if (s.type != dt && s.type == SQL_VARYING) builder->setCharSet(st.get(), i, 0);
-    builder->setLength(st.get(), i, s.length);
-    builder->setScale(st.get(), i, s.scale);
+    const unsigned dt = described->getType(&st, i) & ~1u;
+    const unsigned length = described->getLength(&st, i);
+    const ParamShape s = shapeOf(params[i], dt, length, described->getScale(&st, i));
+    builder->setType(&st, i, s.type | 1u);
+    if (s.type != dt && s.type == SQL_VARYING) builder->setCharSet(&st, i, 0);
+    builder->setLength(&st, i, s.length);
+    builder->setScale(&st, i, s.scale);
   }
-  st.check();
-  if (inMeta_) inMeta_->release();
-  inMeta_ = builder->getMetadata(st.get());
-  builder->release();
-  described->release();
-  st.check();
-
-  inBuffer_.assign(inMeta_->getMessageLength(st.get()), 0);
+  Handle<IMessageMetadata> meta(client_, builder->getMetadata(&st));
+  std::vector<unsigned char> buffer(meta->getMessageLength(&st), 0);
   for (unsigned i = 0; i < count; ++i) {
-    unsigned char* data = inBuffer_.data() + inMeta_->getOffset(st.get(), i);
-    auto* nullFlag = reinterpret_cast<short*>(inBuffer_.data() + inMeta_->getNullOffset(st.get(), i));
+    unsigned char* data = buffer.data() + meta->getOffset(&st, i);
+    auto* nullFlag = reinterpret_cast<short*>(buffer.data() + meta->getNullOffset(&st, i));
     *nullFlag = 0;
     const Value& v = params[i];
     if (std::holds_alternative<std::monostate>(v)) {
@@ -141,56 +117,52 @@ void Statement::bind(const std::vector<Value>& params) {
       std::memcpy(data, f, 8);
     }
   }
-  st.check();
+  // Only a complete binding replaces the last one.
+  inMeta_ = std::move(meta);
+  inBuffer_ = std::move(buffer);
 }
 
 long Statement::execute() {
   Status st(client_);
-  stmt_->execute(st.get(), tra_, inMeta_, inMeta_ ? inBuffer_.data() : nullptr, outMeta_,
+  stmt_->execute(&st, tra_, inMeta_.get(), inMeta_ ? inBuffer_.data() : nullptr, outMeta_.get(),
                  outBuffer_.empty() ? nullptr : outBuffer_.data());
-  st.check();
-  const auto affected = stmt_->getAffectedRecords(st.get());
-  st.clear();
-  return long(affected);
+  return long(stmt_->getAffectedRecords(&st));
 }
 
 void Statement::fetchAll(const std::function<void(const unsigned char*)>& onRow) {
   Status st(client_);
-  IResultSet* rs = stmt_->openCursor(st.get(), tra_, inMeta_, inMeta_ ? inBuffer_.data() : nullptr, outMeta_, 0);
-  st.check();
-  try {
-    while (rs->fetchNext(st.get(), outBuffer_.data()) == IStatus::RESULT_OK) onRow(outBuffer_.data());
-    st.check();
-  } catch (...) {
-    Status closing(client_);
-    rs->close(closing.get());
-    if (closing.failed()) rs->release();
-    throw;
+  Handle<IResultSet> rs(client_, stmt_->openCursor(&st, tra_, inMeta_.get(), inMeta_ ? inBuffer_.data() : nullptr,
+                                                   outMeta_.get(), 0));
+  for (;;) {
+    // A failed fetch raises here, whatever it answers.
+    const int result = rs->fetchNext(&st, outBuffer_.data());
+    if (result == IStatus::RESULT_NO_DATA) break;
+    if (result != IStatus::RESULT_OK)
+      throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading rows").arg(result), {});
+    if (platform::db::stopRequested())
+      throw DriverError(QStringLiteral("The program was asked to stop; reading rows ended"), {});
+    onRow(outBuffer_.data());
   }
-  rs->close(st.get());
-  st.check();
+  rs->close(&st);
+  rs.forget();  // a close releases the cursor
 }
 
 QByteArray Statement::readBlob(const ISC_QUAD& id) {
   Status st(client_);
   ISC_QUAD blobId = id;
-  IBlob* blob = att_->openBlob(st.get(), tra_, &blobId, 0, nullptr);
-  st.check();
+  Handle<IBlob> blob(client_, att_->openBlob(&st, tra_, &blobId, 0, nullptr));
   QByteArray out;
   char buffer[32768];
   for (;;) {
     unsigned got = 0;
-    const int r = blob->getSegment(st.get(), sizeof buffer, buffer, &got);
-    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) out.append(buffer, got);
-    else break;
+    const int r = blob->getSegment(&st, sizeof buffer, buffer, &got);
+    if (r == IStatus::RESULT_NO_DATA) break;
+    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+      throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading a blob").arg(r), {});
+    out.append(buffer, got);
   }
-  if (st.failed()) {
-    DriverError e = st.error();
-    blob->release();
-    throw e;
-  }
-  blob->close(st.get());
-  st.check();
+  blob->close(&st);
+  blob.forget();  // a close releases the blob
   return out;
 }
 

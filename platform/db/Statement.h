@@ -22,7 +22,6 @@ struct OutColumn {
 class Statement {
  public:
   Statement(const Client& client, Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& sql, int dialect);
-  ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -34,7 +33,9 @@ class Statement {
   void bind(const std::vector<Value>& params);
   // Non-select statement; answers rows affected.
   long execute();
-  // Select: calls onRow with the raw output buffer for every row.
+  // Select: calls onRow with the raw output buffer for every row. Any
+  // answer of the cursor other than a row or the end is a failure that ends
+  // the loop (DriverError), and so is a stop request.
   void fetchAll(const std::function<void(const unsigned char* buffer)>& onRow);
   // Reads a whole blob given its id.
   QByteArray readBlob(const ISC_QUAD& id);
@@ -43,9 +44,9 @@ class Statement {
   const Client& client_;
   Firebird::IAttachment* att_;
   Firebird::ITransaction* tra_;
-  Firebird::IStatement* stmt_ = nullptr;
-  Firebird::IMessageMetadata* inMeta_ = nullptr;
-  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  Handle<Firebird::IStatement> stmt_;
+  Handle<Firebird::IMessageMetadata> inMeta_;
+  Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<unsigned char> inBuffer_;
   std::vector<unsigned char> outBuffer_;
   std::vector<OutColumn> columns_;

@@ -24,6 +24,12 @@ namespace {
 
 void processaMensagens() { QCoreApplication::processEvents(); }
 
+// A stop request ends the run where it is: the rows already read are not
+// written out (the database connections are gone already).
+void paraSeSolicitado() {
+  if (platform::db::stopRequested()) throw platform::Abort();
+}
+
 app::Tdm& principal() {
   if (!app::BaseDados::dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
   return *app::BaseDados::dm;
@@ -311,11 +317,15 @@ void TdmGeraArqXML::caption(const QString& text) {
   processaMensagens();
 }
 
-void TdmGeraArqXML::partStarted(int rows) { vista().setBar(GenerationView::Bar::Part, rows, 0); }
+void TdmGeraArqXML::partStarted(int rows) {
+  vista().setBar(GenerationView::Bar::Part, rows, 0);
+  paraSeSolicitado();
+}
 
 void TdmGeraArqXML::rowWritten(int done, int rows) {
   vista().setBar(GenerationView::Bar::Part, rows, done);
   processaMensagens();
+  paraSeSolicitado();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,305 @@
+// Failures at each step of the layer's work: each comes out as the
+// DriverError the database gave (codes, text, SQLCODE), and every interface
+// the work took from the client library is given back.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/FirebirdApi.h"
+#include "platform/db/PreparedStatement.h"
+
+using namespace platform::db;
+
+namespace {
+
+constexpr long kTableOrColumnUnknown = 335544569;  // dynamic SQL error
+constexpr long kConversionError = 335544334;
+constexpr long kArithmetic = 335544321;
+constexpr long kUniqueKey = 335544665;
+constexpr long kConnectionShutdown = 335544856;
+
+class Failures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    params.database = dir.filePath("F.FDB");
+    Connection::createDatabase(params);
+    conn.params() = params;
+    conn.executeScript(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), DT DATE, OBS BLOB SUB_TYPE TEXT);\n"
+        "INSERT INTO T (ID, NOME, OBS) VALUES (1, 'um', 'primeiro');\n"
+        "INSERT INTO T (ID, NOME, OBS) VALUES (2, 'dois', 'segundo');\n"
+        "INSERT INTO T (ID, NOME, OBS) VALUES (3, 'tres', 'terceiro');\n"));
+  }
+
+  // The connection's id, for ending it from another connection.
+  std::int64_t attachmentId(Connection& c) {
+    Dataset ds(c);
+    ds.setCommandText(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    ds.open();
+    return ds.field(0).asInteger();
+  }
+
+  // Ends `c`'s attachment as an administrator's "kill" does.
+  void endAttachment(Connection& c) {
+    const std::int64_t id = attachmentId(c);
+    Connection other;
+    other.params() = params;
+    other.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id});
+  }
+
+  QTemporaryDir dir;
+  ConnectionParams params;
+  Connection conn;
+};
+
+int rowsOf(Connection& c, const QString& sql) {
+  Dataset ds(c);
+  ds.setCommandText(sql);
+  ds.open();
+  return ds.recordCount();
+}
+
+TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
+  struct Case {
+    const char* step;
+    std::function<void()> run;
+    long code;      // 0: a failure of the layer itself, without a gds code
+    int sqlCode;
+    const char* words;
+  };
+  PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
+  // Bound once: from here on it holds its input description.
+  insert.execute({std::int64_t(4), QStringLiteral("quatro")});
+  const std::vector<Case> cases = {
+      {"prepare of an unknown table",
+       [&] { conn.execute(QStringLiteral("UPDATE NOPE SET X = 1")); }, kTableOrColumnUnknown, -204, "Table unknown"},
+      {"prepare of bad syntax",
+       [&] { rowsOf(conn, QStringLiteral("SELEC ID FROM T")); }, kTableOrColumnUnknown, -104, "Token unknown"},
+      {"text for a whole-number parameter",
+       [&] { conn.execute(QStringLiteral("INSERT INTO T (ID) VALUES (?)"), {QStringLiteral("abc")}); },
+       kConversionError, -303, "conversion error"},
+      {"text for a date parameter of a dataset",
+       [&] {
+         Dataset ds(conn);
+         ds.setCommandText(QStringLiteral("SELECT ID FROM T WHERE DT = ?"));
+         ds.setParams({QStringLiteral("not a date")});
+         ds.open();
+       },
+       kConversionError, -303, "conversion error"},
+      {"a prepared statement given text for a number",
+       [&] { insert.execute({QStringLiteral("x"), QStringLiteral("y")}); }, kConversionError, -303, "conversion error"},
+      {"a prepared statement given too few values",
+       [&] { insert.execute({std::int64_t(9)}); }, 0, 0, "parameter"},
+      {"a key taken",
+       [&] { insert.execute({std::int64_t(1), QStringLiteral("de novo")}); }, kUniqueKey, -803, "violation"},
+      {"a row that fails in the middle of the read",
+       [&] { rowsOf(conn, QStringLiteral("SELECT 10 / (ID - 2), OBS FROM T ORDER BY ID")); }, kArithmetic, -802,
+       "divide by zero"},
+      {"a failure inside the explicit transaction",
+       [&] {
+         conn.startTransaction();
+         conn.execute(QStringLiteral("UPDATE T SET NOME = 'x' WHERE ID = 1"));
+         conn.execute(QStringLiteral("UPDATE T SET ID = 2 WHERE ID = 1"));
+       },
+       kUniqueKey, -803, "violation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const int before = fb::liveHandles();
+    try {
+      c.run();
+      ADD_FAILURE() << "no failure";
+    } catch (const DriverError& e) {
+      if (c.code) EXPECT_TRUE(e.hasCode(c.code)) << e.what();
+      else EXPECT_TRUE(e.gdsCodes().empty()) << e.what();
+      EXPECT_EQ(e.sqlCode(), c.sqlCode) << e.what();
+      EXPECT_TRUE(e.message().contains(QLatin1String(c.words), Qt::CaseInsensitive)) << e.what();
+      EXPECT_FALSE(e.message().startsWith(QLatin1Char('-'))) << e.what();
+    }
+    if (conn.inTransaction()) {
+      // The explicit transaction stays open for the caller to end.
+      EXPECT_EQ(fb::liveHandles(), before + 1);
+      conn.rollback();
+    }
+    EXPECT_EQ(fb::liveHandles(), before);
+    // The connection goes on working.
+    EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID, OBS FROM T")), 4);
+    EXPECT_EQ(fb::liveHandles(), before);
+  }
+  // The failed update was rolled back with its transaction.
+  EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID FROM T WHERE NOME = 'um'")), 1);
+}
+
+// An attachment ended under the layer (the server stopped, an administrator
+// cut it): the use that meets it fails with the database's reason and gives
+// every interface back; the connection's next use connects anew, while a
+// statement prepared on the ended attachment stays unusable.
+TEST_F(Failures, AConnectionEndedUnderTheLayerFailsTheUseThatMeetsItAndReconnectsOnTheNext) {
+  const int base = fb::liveHandles();
+  PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
+  EXPECT_EQ(fb::liveHandles(), base + 2);  // the statement and its output description
+  for (const auto& use : std::vector<std::function<void()>>{
+           [&] { rowsOf(conn, QStringLiteral("SELECT ID FROM T")); },
+           [&] { conn.execute(QStringLiteral("DELETE FROM T WHERE ID < 0")); },
+           [&] { conn.startTransaction(); },
+       }) {
+    conn.open();
+    endAttachment(conn);
+    try {
+      use();
+      ADD_FAILURE() << "no failure";
+    } catch (const DriverError& e) {
+      EXPECT_TRUE(e.hasCode(kConnectionShutdown)) << e.what();
+      EXPECT_TRUE(e.message().contains(QLatin1String("shutdown"), Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(fb::liveHandles(), base + 2);
+    // Nothing half done is repeated; the next use works on a new attachment.
+    EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID FROM T")), 3);
+    EXPECT_EQ(fb::liveHandles(), base + 2);
+  }
+  endAttachment(conn);
+  EXPECT_THROW(insert.execute({std::int64_t(7), QStringLiteral("sete")}), DriverError);
+  conn.close();
+  EXPECT_FALSE(conn.connected());
+  EXPECT_EQ(fb::liveHandles(), base + 1);  // the statement, without the attachment
+  conn.open();
+  EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID FROM T")), 3);
+}
+
+TEST_F(Failures, FailedConnectsAndCreatesLeaveNothingBehind) {
+  const int base = fb::liveHandles();
+  ConnectionParams p = params;
+  p.database = dir.filePath("MISSING.FDB");
+  Connection missing;
+  missing.params() = p;
+  EXPECT_THROW(missing.open(), DriverError);
+  EXPECT_THROW(Connection::createDatabase(params), DriverError);  // the file exists
+  EXPECT_EQ(fb::liveHandles(), base);
+}
+
+// A cursor that never ends: only a failure can end its read.
+const char* const kEndless =
+    "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 0; WHILE (1 = 1) DO BEGIN N = N + 1; SUSPEND; END END";
+
+TEST_F(Failures, AReadWhoseConnectionIsEndedStopsWithTheError) {
+  const std::int64_t id = attachmentId(conn);
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Connection other;
+    other.params() = params;
+    other.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id});
+  });
+  try {
+    rowsOf(conn, QString::fromLatin1(kEndless));
+    ADD_FAILURE() << "no failure";
+  } catch (const DriverError& e) {
+    EXPECT_TRUE(e.hasCode(kConnectionShutdown)) << e.what();
+  }
+  killer.join();
+  conn.close();
+  EXPECT_EQ(fb::liveHandles(), 0);
+}
+
+}  // namespace
+
+// The client library shutting its connections down under a running read (as
+// it does on a stop request, from a thread of its own): the read ends with
+// the failure instead of reading on. In a process of its own, since the
+// library serves no connection after that.
+TEST(ClientShutdown, EndsARunningReadWithAFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(60);  // a read that never ends fails the test instead of hanging it
+        QTemporaryDir dir;
+        ConnectionParams params;
+        params.database = dir.filePath("S.FDB");
+        Connection::createDatabase(params);
+        Connection conn;
+        conn.params() = params;
+        conn.open();
+        std::thread stopper([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          using Shutdown = int (*)(unsigned, int);
+          // Any reason but a signal: the loop must see the failure itself.
+          reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"))(0, fb_shutrsn_app_stopped);
+        });
+        int status = 1;
+        try {
+          rowsOf(conn, QString::fromLatin1(kEndless));
+        } catch (const DriverError& e) {
+          fprintf(stderr, "%s\n", e.what());
+          status = platform::db::stopRequested() ? 2 : 0;
+        }
+        stopper.join();
+        conn.close();
+        if (fb::liveHandles() != 0) status = 3;
+        std::exit(status);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A stop request, as SIGTERM or as the client library's shutdown for a
+// signal (from a thread of its own): noted before the connections close, so
+// that the read it breaks knows why; the program's handler runs once after;
+// no new connection is made afterwards.
+TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool bySignal : {true, false}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "client shutdown");
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          QTemporaryDir dir;
+          ConnectionParams params;
+          params.database = dir.filePath("S.FDB");
+          Connection::createDatabase(params);
+          Connection conn;
+          conn.params() = params;
+          conn.open();
+          std::atomic<int> handlerRuns{0};
+          setSignalShutdownHandler([&] { handlerRuns += 1; });
+          std::thread stopper([bySignal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (bySignal) {
+              kill(getpid(), SIGTERM);
+            } else {
+              using Shutdown = int (*)(unsigned, int);
+              reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"))(0, fb_shutrsn_signal);
+            }
+          });
+          int status = 0;
+          try {
+            rowsOf(conn, QString::fromLatin1(kEndless));
+            status = 1;
+          } catch (const DriverError& e) {
+            if (!stopRequested()) status = 2;  // the failure came before the request was known
+          }
+          stopper.join();
+          for (int i = 0; i < 100 && handlerRuns == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          if (handlerRuns != 1) status = 3;
+          conn.close();
+          try {
+            conn.open();
+            status = 4;
+          } catch (const DriverError& e) {
+            if (!e.gdsCodes().empty()) status = 5;  // refused by the layer, not tried
+          }
+          if (fb::liveHandles() != 0) status = 6;
+          std::exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}

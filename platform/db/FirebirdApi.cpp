@@ -2,11 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <QStringDecoder>
+
 #include <map>
 #include <mutex>
 
 #include "platform/db/Connection.h"
 #include "platform/db/LockFolder.h"
+#include "platform/text/Cp1252.h"
 
 namespace platform::db {
 
@@ -87,6 +90,21 @@ void Status::check() {
   }
 }
 
+namespace {
+
+// One line of a status text. The engine's own words are ASCII; the values it
+// quotes come as the client sent them: file names in the system's encoding,
+// text values in the connection's character set (WIN1252, or the bytes this
+// layer sends, which are WIN1252 too). A line that is not valid in the
+// system's encoding is therefore read as WIN1252.
+QString decodeStatusLine(const QByteArray& line) {
+  QStringDecoder system(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+  const QString text = system(line);
+  return system.hasError() ? platform::text::fromCp1252(line) : text;
+}
+
+}  // namespace
+
 DriverError Status::error() const {
   const intptr_t* vector = wrapper_.getErrors();
   std::vector<long> codes;
@@ -108,7 +126,7 @@ DriverError Status::error() const {
       // prints them); the message text itself does not carry it.
       QByteArray line(buffer);
       if (!firstLine && line.startsWith('-')) line.remove(0, 1);
-      text += QString::fromLocal8Bit(line);
+      text += decodeStatusLine(line);
       firstLine = false;
     }
   }

@@ -246,10 +246,10 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
   // Every row of the run still waiting for its result gets the red state: the
   // failed step's file was not written, and a file finished before the
   // failure (the journal file when the posting step fails) was not put in
-  // place either, since the two files go in place only together; the folder
-  // keeps its older pair. No row is left "being filled" and none shows a path
-  // of a file this run did not put there. The "Erros" page tells which file
-  // failed and why, and which finished file was left out.
+  // place either, since the two files go in place only together. No row is
+  // left "being filled" and none shows the path of a file this run did not
+  // put there. The "Erros" page tells which file failed and why, and which
+  // finished file was left out.
   QStringList naoGravados;
   for (int linha : std::as_const(pendentes_)) {
     if (!w.hasStatusRow(linha)) continue;
@@ -260,11 +260,14 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
   QString texto = etapa.isEmpty() ? QStringLiteral("Erro ao gravar os arquivos na pasta ") + pasta_ + QLatin1Char(':')
                                   : QStringLiteral("Erro ao gerar o arquivo ") + etapa + QLatin1Char(':');
   texto += QLatin1Char('\n') + motivo;
-  if (!etapa.isEmpty())
+  // A step that fails leaves the folder as it was. (When putting the pair in
+  // place fails, the reason names the file that did not go.)
+  if (!etapa.isEmpty()) {
     for (const QString& nome : std::as_const(naoGravados))
       texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome +
                QStringLiteral(" foi gerado, mas não foi gravado na pasta: os dois arquivos são gravados juntos.");
-  texto += QLatin1Char('\n') + QStringLiteral("Os arquivos anteriores da pasta foram mantidos.");
+    texto += QLatin1Char('\n') + QStringLiteral("Os arquivos anteriores da pasta foram mantidos.");
+  }
   w.showFailure(texto);
 }
 

@@ -334,7 +334,7 @@ class GeraArqExecucaoTest : public QObject {
                                        QStringLiteral("Lancamento.xml: Input/output error\n");
     QTest::newRow("rename fails") << INT_MAX << 0 << 0 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS")
                                   << QStringLiteral("Erro ao gravar os arquivos na pasta <pasta>:\n") + gravar +
-                                         QStringLiteral("Lancamento.xml: Permission denied\n");
+                                         QStringLiteral("Lancamento.xml: Permission denied");
   }
 
   void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure() {

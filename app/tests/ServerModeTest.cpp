@@ -194,9 +194,10 @@ TEST_F(ModoServidor, WorkHalfDoneWhenTheConnectionIsLostIsNotRepeated) {
 }
 
 
-// A server that refuses the start-up: the one box, with the server's reason
-// on a line of its own (in the database-error table's words where it has
-// them), and never the password.
+// A start-up the database refuses (an unknown login, a database the server
+// holds, files the server cannot read): the one box, with the reason on a
+// line of its own (in the database-error table's words where it has them),
+// and never the password.
 TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
   escreveIni();
   const QString caixa = QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") + app::CR;
@@ -226,6 +227,30 @@ TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
   }
   qunsetenv("ISC_USER");
   qunsetenv("ISC_PASSWORD");
+  {
+    // A database the server holds, opened by this machine's own engine (an
+    // installation without "Servidor"): locked.
+    Connection servidorAberto;
+    servidorAberto.params().database = servidor.banco(bancoAno());
+    platform::db::applyCredentials(servidorAberto.params());
+    servidorAberto.open();
+    QFile f(exe + QStringLiteral("VELQ.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[VELQ]\r\nAno=%1\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%2/\r\n")
+                .arg(fixtures::kDemoYear)
+                .arg(dados)
+                .toUtf8());
+    f.close();
+    MessageRecorder rec;
+    Tdm dm;
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().text.startsWith(caixa + QStringLiteral("I/O error during \"lock\" operation for file \"") +
+                                           bancoAno() + QLatin1Char('"')))
+        << rec.last().text.toStdString();
+    EXPECT_TRUE(app::AplicacaoTerminada());
+    app::LimpaTerminoAplicacao();
+    escreveIni();
+  }
   if (::geteuid() != 0) GTEST_SKIP() << "the server runs as this user and reads whatever it can";
   {
     // Files the server's user cannot read.

@@ -78,6 +78,20 @@ bool BibliotecaClienteCarrega(const QString& dll) {
   throw platform::Abort();
 }
 
+// Why a database could not be reached, on a line of its own after a box's
+// text (nothing when there is no reason).
+QString LinhaDoMotivo(const QString& motivo) { return motivo.isEmpty() ? QString() : CR + motivo; }
+
+// A failure that means the database file itself cannot be read: input or
+// output errors on it, a file that is not a database, damaged pages.
+bool BancoDanificado(const platform::db::DriverError& e) {
+  for (long codigo : {335544344L /* I/O error */, 335544736L /* read error */, 335544323L /* not a database */,
+                      335544335L /* appears corrupt */, 335544404L /* corrupted */, 335544649L /* bad checksum */,
+                      335544650L /* wrong page type */})
+    if (e.hasCode(codigo)) return true;
+  return false;
+}
+
 // Closes a dataset when the scope ends, also on failure.
 struct FechaAoSair {
   platform::db::Dataset& ds;
@@ -166,7 +180,20 @@ void Tdm::DataModuleCreate() {
     ~Criacao() { emCriacao = false; }
   } criacao{EmCriacao};
   EmCriacao = true;
-  qrCliente.open();
+  try {
+    qrCliente.open();
+  } catch (const platform::db::DriverError& e) {
+    // A database whose header opens but whose pages cannot be read (a file
+    // cut short, damaged pages) is as unusable as a missing one: the same
+    // one message, with the reason, ends the start-up.
+    if (!BancoDanificado(e)) throw;
+    showMessage(kErroBaseDados,
+                QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
+                    LinhaDoMotivo(MotivoErroBanco(std::current_exception())),
+                MsgIcon::Error, nullptr);
+    Conexao.close();
+    Finaliza();
+  }
   CarregaAjustesPCASP();
   const QString mexer = qrCliente.fieldByName(QStringLiteral("mexer")).asString();
   const QString est = qrCliente.fieldByName(QStringLiteral("est")).asString();
@@ -184,9 +211,11 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
   BaseDados::AnoExercicio = ano;
 
-  if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"))) {
+  QString motivo;
+  if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {
     showMessage(kErroBaseDados,
-                QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."),
+                QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
+                    LinhaDoMotivo(motivo),
                 MsgIcon::Error, nullptr);
     Finaliza();
   }
@@ -220,13 +249,14 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
   }
 
   const QString arquivo = QStringLiteral("TCE_PCASP.FDB");
-  if (!TestaConexaoBanco(arquivo, QStringLiteral("TD"))) {
+  QString motivo;
+  if (!TestaConexaoBanco(arquivo, QStringLiteral("TD"), &motivo)) {
     if (!EmCriacao)
       throw pcasp::ReferenceUnavailable(QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                                         QStringLiteral("!!!"));
     showMessage(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
-                    QStringLiteral("!!! O Sistema será finalizado."),
+                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo),
                 MsgIcon::Error, nullptr);
     Finaliza();
   }

@@ -365,6 +365,11 @@ QString EmailSuporte() {
 }
 
 void TraduzErroInterBase(long Codigo, const QString& Msg) {
+  const QString t = TextoErroInterBase(Codigo, Msg);
+  if (!t.isEmpty()) Mostra(t);
+}
+
+QString TextoErroInterBase(long Codigo, const QString& Msg) {
   QString t;
   switch (Codigo) {
     case 335544321: t = QStringLiteral("Expressão numérica inválida ou string truncada. Contate Suporte"); break;
@@ -420,9 +425,33 @@ void TraduzErroInterBase(long Codigo, const QString& Msg) {
     case 335544754: t = QStringLiteral("Erro Adicionando Usuário"); break;
     case 335544755: t = QStringLiteral("Erro Modificando dados do Usuário"); break;
     case 335544756: t = QStringLiteral("Erro deletando Usuário do Servidor Interbase"); break;
-    default: return;
+    default: return QString();
   }
-  Mostra(t);
+  return t;
+}
+
+QString MotivoErroBanco(std::exception_ptr E) {
+  QString motivo;
+  try {
+    std::rethrow_exception(E);
+  } catch (const platform::db::DriverError& e) {
+    // The first code of the status that the table knows gives the text.
+    for (long codigo : e.gdsCodes()) {
+      motivo = TextoErroInterBase(codigo, e.message());
+      if (!motivo.isEmpty()) break;
+    }
+    if (motivo.isEmpty()) motivo = e.message();
+  } catch (const platform::Error& e) {
+    motivo = e.message();
+  } catch (const std::exception& e) {
+    motivo = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  // The shared password never shows, whatever a text may quote.
+  platform::db::ConnectionParams credenciais;
+  platform::db::applyCredentials(credenciais);
+  if (!credenciais.password.isEmpty()) motivo.replace(credenciais.password, QStringLiteral("****"));
+  return motivo;
 }
 
 bool TrataErroBanco(const QString& Mensagem) {

@@ -72,6 +72,14 @@ void InstalaTratamentoExcecao();
 // Shows the message of a Firebird (InterBase) client error by its error
 // code; codes outside the table show nothing.
 void TraduzErroInterBase(long Codigo, const QString& Msg);
+// The text of that message (empty for a code outside the table).
+QString TextoErroInterBase(long Codigo, const QString& Msg);
+
+// Why a database could not be reached, as one text: for a database failure,
+// the message of the first of its codes that the table above knows, else
+// the database's own text; for any other failure its text (empty when it
+// has none). The connections' password is masked wherever it shows.
+QString MotivoErroBanco(std::exception_ptr E);
 
 // The support e-mail address the message of a corrupted database names:
 // key "Email_Suporte" of section "VELQ" of the configuration file (empty

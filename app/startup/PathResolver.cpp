@@ -180,7 +180,7 @@ QString RetornaCaminhoSistema(const QString& Codigo) {
   return caminho;
 }
 
-bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo) {
+bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo) {
   const IniFile ini = AbreVelqIni(QStringLiteral("velq.ini"));
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
   if (dll.isEmpty()) dll = QStringLiteral("fbclient.dll");
@@ -192,9 +192,9 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo) {
   if (d >= 0) codigo[d] = u'B';
   const QString banco = RetornaCaminhoSistema(codigo) + NomeArquivo;
 
+  platform::db::Connection cnx;
+  platform::db::ConnectionParams& p = cnx.params();
   try {
-    platform::db::Connection cnx;
-    platform::db::ConnectionParams& p = cnx.params();
     p.database = banco;
     p.clientLibrary = dll;
     p.driverLibrary = PastaExecutavel() + QStringLiteral("dbxfb.dll");
@@ -203,6 +203,7 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo) {
     cnx.close();
     return true;
   } catch (...) {
+    if (Motivo) *Motivo = MotivoErroBanco(std::current_exception());
     return false;
   }
 }

@@ -15,7 +15,9 @@ QString RetornaCaminhoSistema(const QString& Codigo);
 
 // True when a throw-away connection to the database NomeArquivo, in the
 // folder of Codigo (its first "D" read as "B"), opens and closes. Connection
-// failures answer False; a failure to resolve the path propagates.
-bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo);
+// failures answer False, and then `Motivo` (when given) receives why
+// (MotivoErroBanco); a failure to resolve the
+// path propagates.
+bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo = nullptr);
 
 }  // namespace app

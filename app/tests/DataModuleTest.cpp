@@ -158,7 +158,9 @@ TEST_F(TdmTest, MissingAccountingDatabaseShowsOneMessageAndEnds) {
   Tdm dm;
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
-  EXPECT_EQ(rec.last().text, NaoEncontrada);
+  // The reason on a line of its own.
+  EXPECT_TRUE(rec.last().text.startsWith(NaoEncontrada + CR + QStringLiteral("I/O error during \"open\" operation")))
+      << rec.last().text.toStdString();
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);
   EXPECT_TRUE(app::AplicacaoTerminada());
   EXPECT_NE(app::StatusTermino(), 0);
@@ -316,8 +318,10 @@ TEST_F(TdmTest, MissingReferenceDatabase) {
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);
-  EXPECT_EQ(rec.last().text,
-            QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado."));
+  EXPECT_TRUE(rec.last().text.startsWith(
+      QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado.") + CR +
+      QStringLiteral("I/O error during \"open\" operation")))
+      << rec.last().text.toStdString();
   EXPECT_TRUE(app::AplicacaoTerminada());
   EXPECT_EQ(dm.PCASP_OBJ, nullptr);
   EXPECT_FALSE(dm.ConexaoPCASP.connected());

@@ -354,6 +354,34 @@ TEST(TraduzErroInterBase, EveryCodeOfTheTable) {
   EXPECT_EQ(rec.count(), 0);
 }
 
+TEST(MotivoErroBanco, TheTablesWordsWhereItHasThemElseTheFailuresOwn) {
+  using platform::db::DriverError;
+  const auto motivo = [](auto falha) { return app::MotivoErroBanco(std::make_exception_ptr(falha)); };
+  // The first code the table knows, wherever it comes in the status.
+  EXPECT_EQ(motivo(DriverError(QStringLiteral("Unable to complete network request to host \"x\"."),
+                               {335544721, 335544706})),
+            QStringLiteral("O servidor de rede selecionado no SetupServer não foi encontrado Unable to complete "
+                           "network request to host \"x\"."));
+  EXPECT_EQ(motivo(DriverError(QStringLiteral("database file appears corrupt ()\nwrong page type"),
+                               {335544335, 335544650, 335544404})),
+            QStringLiteral("Foi detecado corrupção no Banco de Dados.") + CR +
+                QStringLiteral(" Anote o módulo que está operando e contate Delvaro") + CR + QStringLiteral("ou email ") +
+                app::EmailSuporte());
+  // Codes outside the table, other failures: their own text.
+  EXPECT_EQ(motivo(DriverError(QStringLiteral("I/O error during \"open\"\nNo such file or directory"), {335544344})),
+            QStringLiteral("I/O error during \"open\"\nNo such file or directory"));
+  EXPECT_EQ(motivo(platform::InOutError(QStringLiteral("Não é possível criar o diretório: /x/"))),
+            QStringLiteral("Não é possível criar o diretório: /x/"));
+  EXPECT_EQ(motivo(std::runtime_error("falha")), QStringLiteral("falha"));
+  EXPECT_EQ(motivo(42), QString());
+  // The connections' password never shows.
+  platform::db::ConnectionParams credenciais;
+  platform::db::applyCredentials(credenciais);
+  ASSERT_FALSE(credenciais.password.isEmpty());
+  EXPECT_EQ(motivo(DriverError(QStringLiteral("login ") + credenciais.password + QStringLiteral(" refused"), {})),
+            QStringLiteral("login **** refused"));
+}
+
 TEST(TrataErroBanco, TextsPerToken) {
   Instalacao inst;
   inst.iniLocal();

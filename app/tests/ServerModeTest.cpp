@@ -193,4 +193,77 @@ TEST_F(ModoServidor, WorkHalfDoneWhenTheConnectionIsLostIsNotRepeated) {
   EXPECT_EQ(conta(), 1);
 }
 
+
+// A start-up the database refuses (an unknown login, a database the server
+// holds, files the server cannot read): the one box, with the reason on a
+// line of its own (in the database-error table's words where it has them),
+// and never the password.
+TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
+  escreveIni();
+  const QString caixa = QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") + app::CR;
+  const QByteArray usuario = qgetenv("ISC_USER"), senha = qgetenv("ISC_PASSWORD");
+  struct Restaura {
+    QByteArray usuario, senha;
+    ~Restaura() {
+      usuario.isNull() ? qunsetenv("ISC_USER") : qputenv("ISC_USER", usuario);
+      senha.isNull() ? qunsetenv("ISC_PASSWORD") : qputenv("ISC_PASSWORD", senha);
+    }
+  } restaura{usuario, senha};
+  {
+    // A login the server does not know.
+    qputenv("ISC_USER", "NINGUEM");
+    qputenv("ISC_PASSWORD", "senhaSecreta9");
+    MessageRecorder rec;
+    Tdm dm;
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+    EXPECT_TRUE(rec.last().text.startsWith(
+        caixa + QStringLiteral("Você não tem Acesso ao Banco de Dados. Erro de Acesso, contate o Administrador") +
+        QStringLiteral("Your user name and password are not defined.")))
+        << rec.last().text.toStdString();
+    EXPECT_FALSE(rec.last().text.contains(QStringLiteral("senhaSecreta9")));
+    EXPECT_TRUE(app::AplicacaoTerminada());
+    app::LimpaTerminoAplicacao();
+  }
+  qunsetenv("ISC_USER");
+  qunsetenv("ISC_PASSWORD");
+  {
+    // A database the server holds, opened by this machine's own engine (an
+    // installation without "Servidor"): locked.
+    Connection servidorAberto;
+    servidorAberto.params().database = servidor.banco(bancoAno());
+    platform::db::applyCredentials(servidorAberto.params());
+    servidorAberto.open();
+    QFile f(exe + QStringLiteral("VELQ.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[VELQ]\r\nAno=%1\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%2/\r\n")
+                .arg(fixtures::kDemoYear)
+                .arg(dados)
+                .toUtf8());
+    f.close();
+    MessageRecorder rec;
+    Tdm dm;
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().text.startsWith(caixa + QStringLiteral("I/O error during \"lock\" operation for file \"") +
+                                           bancoAno() + QLatin1Char('"')))
+        << rec.last().text.toStdString();
+    EXPECT_TRUE(app::AplicacaoTerminada());
+    app::LimpaTerminoAplicacao();
+    escreveIni();
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "the server runs as this user and reads whatever it can";
+  {
+    // Files the server's user cannot read.
+    ASSERT_TRUE(QFile::setPermissions(dados, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    MessageRecorder rec;
+    Tdm dm;
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().text.startsWith(caixa + QStringLiteral("I/O error during \"open\" operation for file \"") +
+                                           bancoAno() + QLatin1Char('"')))
+        << rec.last().text.toStdString();
+    EXPECT_TRUE(rec.last().text.endsWith(QStringLiteral("Permission denied"))) << rec.last().text.toStdString();
+    EXPECT_TRUE(app::AplicacaoTerminada());
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <semaphore.h>
 #include <signal.h>
 
+#include <QStringDecoder>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/LockFolder.h"
+#include "platform/text/Cp1252.h"
 
 namespace platform::db {
 
@@ -153,6 +155,21 @@ const Client& client(const QString& dllSetting) {
   return loaded.emplace(lib, c).first->second;
 }
 
+namespace {
+
+// One line of a status text. The engine's own words are ASCII; the values it
+// quotes come as the client sent them: file names in the system's encoding,
+// text values in the connection's character set (WIN1252, or the bytes this
+// layer sends, which are WIN1252 too). A line that is not valid in the
+// system's encoding is therefore read as WIN1252.
+QString decodeStatusLine(const QByteArray& line) {
+  QStringDecoder system(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+  const QString text = system(line);
+  return system.hasError() ? platform::text::fromCp1252(line) : text;
+}
+
+}  // namespace
+
 DriverError errorOf(const Client& client, Firebird::IStatus* status) {
   const intptr_t* vector = status->getErrors();
   std::vector<long> codes;
@@ -173,7 +190,7 @@ DriverError errorOf(const Client& client, Firebird::IStatus* status) {
     // prints them); the message text itself does not carry it.
     if (!text.isEmpty() && line.startsWith('-')) line.remove(0, 1);
     if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += QString::fromLocal8Bit(line);
+    text += decodeStatusLine(line);
   }
   if (text.isEmpty()) text = QStringLiteral("Unknown database error");
   const int sqlCode = client.sqlCode ? int(client.sqlCode(vector)) : 0;

@@ -235,30 +235,80 @@ void TdmGeraArqXML::Gera_Partida() {
   if (partidaStep) partidaStep(entrada());
 }
 
+QString TdmGeraArqXML::textoDaFalha(std::exception_ptr falha) {
+  try {
+    std::rethrow_exception(falha);
+  } catch (const platform::Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Erro desconhecido.");
+}
+
+void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
+  GenerationView& w = vista();
+  // Every row of the run still waiting for its result gets the red state: the
+  // failed step's file was not written, and a file finished before the
+  // failure (the journal file when the posting step fails) was not put in
+  // place either, since the two files go in place only together. No row is
+  // left "being filled" and none shows the path of a file this run did not
+  // put there. The "Erros" page tells which file failed and why, and which
+  // finished file was left out.
+  QStringList naoGravados;
+  for (int linha : std::as_const(pendentes_)) {
+    if (!w.hasStatusRow(linha)) continue;
+    w.setStatusImage(linha, GenerationView::ImgIncorreto);
+    const QString nome = w.statusRowName(linha) + QStringLiteral(".xml");
+    if (nome != etapa) naoGravados << nome;
+  }
+  QString texto = etapa.isEmpty() ? QStringLiteral("Erro ao gravar os arquivos na pasta ") + pasta_ + QLatin1Char(':')
+                                  : QStringLiteral("Erro ao gerar o arquivo ") + etapa + QLatin1Char(':');
+  texto += QLatin1Char('\n') + motivo;
+  // A step that fails leaves the folder as it was. (When putting the pair in
+  // place fails, the reason names the file that did not go.)
+  if (!etapa.isEmpty()) {
+    for (const QString& nome : std::as_const(naoGravados))
+      texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome +
+               QStringLiteral(" foi gerado, mas não foi gravado na pasta: os dois arquivos são gravados juntos.");
+    texto += QLatin1Char('\n') + QStringLiteral("Os arquivos anteriores da pasta foram mantidos.");
+  }
+  w.showFailure(texto);
+}
+
 void TdmGeraArqXML::Gera_Arq() {
   GenerationView& w = vista();
   // The two files go in place together once both are whole: the folder
   // holds the older pair or the new one, never one of each.
   RunFiles arquivos;
   arquivos_ = &arquivos;
+  pendentes_.clear();
+  QString etapa;  // the file of the step that runs; empty while the pair goes in place
   try {
     w.setCaptionAlert(false);
     erro = false;
     w.setBar(GenerationView::Bar::All, 2, 0);
+    etapa = QStringLiteral("Lancamento.xml");
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
+    etapa = QStringLiteral("Partida.xml");
     Gera_Partida();
+    etapa.clear();
     arquivos.putInPlace(this);
     w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
-    // The run ends here; the caption tells where, and the failure goes no
-    // further.
+    // The run ends here; the caption tells where, the "Erros" page why, and
+    // the failure goes no further.
+    const QString motivo = textoDaFalha(std::current_exception());
     w.setCaptionAlert(true);
     w.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + w.caption());
+    mostraFalha(etapa, motivo);
     processaMensagens();
     erro = true;
   }
   arquivos_ = nullptr;
+  pendentes_.clear();
   if (!erro) {
     w.setBar(GenerationView::Bar::Part, 0, 0);
     w.setBar(GenerationView::Bar::All, 0, 0);
@@ -288,10 +338,12 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
   GenerationView& w = vista();
   if (CONDICAO == QLatin1String(kStatusFilling)) {
     linhaAtual_ = w.addStatusRow(ARQ);
+    pendentes_.append(linhaAtual_);
     processaMensagens();
     return;
   }
   const int linha = linhaDoArquivo(ARQ);
+  pendentes_.removeAll(linha);
   if (CONDICAO == QLatin1String(kStatusNothingFound)) {
     if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
     return;

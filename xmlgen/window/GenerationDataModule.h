@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -107,6 +108,12 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   int linhaDoArquivo(const QString& ARQ);
   void init();
   GenerationInput entrada();
+  // A failed run's reason: the failure's own text.
+  static QString textoDaFalha(std::exception_ptr falha);
+  // Shows a failed run: its waiting rows in red and, on the "Erros" page,
+  // the failed file (`etapa`; empty when the pair failed to go in place)
+  // and `motivo`.
+  void mostraFalha(const QString& etapa, const QString& motivo);
 
   platform::db::Connection& conexao_;
   platform::db::Dataset* qrCliente_;
@@ -115,6 +122,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   EntityFilter filtro_ = EntityFilter::members({});  // the entities of the last check
   QString pasta_;                   // validated output folder of the run, ending with "/"
   int linhaAtual_ = -1;             // the status row of the last "2" call
+  QList<int> pendentes_;            // rows of the run in progress still without their result
   RunFiles* arquivos_ = nullptr;    // the files of the run in progress
   QString situacaoArquivo_;         // AbreArquivo's open-file status
   QFile arquivoTexto_;              // AbreArquivo's text file

@@ -51,6 +51,10 @@ class GenerationView {
   virtual void setStatusImage(int row, int image) = 0;
   // Columns from the second on: lines, date, size, path.
   virtual void setStatusColumns(int row, const QStringList& columns) = 0;
+
+  // ---- Failures -----------------------------------------------------------
+  // Why a run failed: added to the "Erros" page, whose tab is then shown.
+  virtual void showFailure(const QString& text) = 0;
 };
 
 }  // namespace xmlgen

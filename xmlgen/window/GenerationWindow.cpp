@@ -470,6 +470,13 @@ void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {
   for (int i = 0; i < columns.size(); ++i) item->setText(i + 1, columns.at(i));
 }
 
+void TfrmGeraArquivoXML::showFailure(const QString& text) {
+  // The reasons of the window's failed runs, one after the other; the status
+  // list stays the current page, with the failed rows in red.
+  mErro->appendPlainText(text);
+  RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
+}
+
 // ---------------------------------------------------------------------------
 // Events
 

@@ -86,6 +86,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QString statusRowName(int row) const override;
   void setStatusImage(int row, int image) override;
   void setStatusColumns(int row, const QStringList& columns) override;
+  void showFailure(const QString& text) override;
 
   // Event handlers.
   void FormShow();

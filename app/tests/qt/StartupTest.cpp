@@ -40,6 +40,31 @@ class JanelasMostradas : public QObject {
   }
 };
 
+// The shortest whole-page cut of a database file that still opens (its
+// later pages, the client row's among them, are gone), by halving on copies.
+qint64 MenorCorteQueAbre(const QString& banco) {
+  const qint64 pagina = 4096;
+  qint64 fecha = 0, abre = QFileInfo(banco).size() / pagina;
+  for (int tentativa = 0; abre - fecha > 1; ++tentativa) {
+    const qint64 meio = (fecha + abre) / 2;
+    const QString copia = banco + QStringLiteral(".corte%1").arg(tentativa);
+    QFile::copy(banco, copia);
+    QFile(copia).resize(meio * pagina);
+    platform::db::Connection c;
+    c.params().database = copia;
+    platform::db::applyCredentials(c.params());
+    try {
+      c.open();
+      c.close();
+      abre = meio;
+    } catch (const platform::db::DriverError&) {
+      fecha = meio;
+    }
+    QFile::remove(copia);
+  }
+  return abre * pagina;
+}
+
 QMainWindow* JanelaPrincipal() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* m = qobject_cast<QMainWindow*>(w); m && m->isVisible()) return m;
@@ -127,10 +152,67 @@ class StartupTest : public QObject {
     QVERIFY(status != 0);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
-    QCOMPARE(rec.last().text,
-             QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."));
+    // The reason follows on a line of its own.
+    QVERIFY(rec.last().text.startsWith(
+        QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") + app::CR +
+        QStringLiteral("I/O error during \"open\" operation for file \"") + inst.bancoAno() + QLatin1Char('"')));
+    QVERIFY(rec.last().text.endsWith(QStringLiteral("No such file or directory")));
     QCOMPARE(janelas.quantas, 0);
     QVERIFY(!outrosModulos);
+  }
+
+  // A database that cannot be reached ends the start-up with the one box,
+  // whose last line says why, in the words of the database-error table where
+  // it has them, else in the database's own; never with the password.
+  void unreachableAccountingDatabaseSaysWhy_data() {
+    QTest::addColumn<QString>("estado");  // what is wrong
+    QTest::addColumn<QString>("motivo");  // how the reason line begins
+    QTest::newRow("missing file") << QStringLiteral("ausente") << QStringLiteral("I/O error during \"open\" operation for file");
+    QTest::newRow("empty file") << QStringLiteral("vazio") << QStringLiteral("");
+    QTest::newRow("corrupt file") << QStringLiteral("corrompido") << QStringLiteral("");
+    // Cut to a third, the file does not open; cut as short as it still
+    // opens, its first query fails.
+    QTest::newRow("file cut to a third") << QStringLiteral("truncado3") << QStringLiteral("I/O error during \"read\" operation for file");
+    QTest::newRow("file cut short, still opening") << QStringLiteral("truncadoC") << QStringLiteral("I/O error during \"read\" operation for file");
+    QTest::newRow("unknown host") << QStringLiteral("host") << QStringLiteral("");
+  }
+
+  void unreachableAccountingDatabaseSaysWhy() {
+    QFETCH(QString, estado);
+    QFETCH(QString, motivo);
+    Instalacao inst;
+    inst.criaBancoReferencia();
+    if (estado == QLatin1String("host")) {
+      inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("Servidor=servidor-inexistente.invalid"),
+                                             QStringLiteral("Diretorio_Servidor=") + inst.dados});
+    } else {
+      inst.iniLocal();
+    }
+    if (estado != QLatin1String("ausente") && estado != QLatin1String("host")) {
+      inst.criaBancoAno();
+      QFile f(inst.bancoAno());
+      const qint64 tamanho = f.size();
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      if (estado == QLatin1String("vazio")) {
+        QVERIFY(f.resize(0));
+      } else if (estado.startsWith(QLatin1String("truncado"))) {
+        QVERIFY(f.resize(estado == QLatin1String("truncado3") ? tamanho / 3 : MenorCorteQueAbre(inst.bancoAno())));
+      } else {
+        QByteArray lixo(tamanho, '\0');
+        for (qsizetype i = 0; i < lixo.size(); ++i) lixo[i] = char((i * 7919 + 13) % 251);
+        f.write(lixo);
+      }
+    }
+    MessageRecorder rec;
+    JanelasMostradas janelas;
+    QVERIFY(app::ExecutaPrograma() != 0);
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+    const QString caixa = QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") + app::CR;
+    QVERIFY2(rec.last().text.startsWith(caixa + motivo), qPrintable(rec.last().text));
+    QVERIFY(rec.last().text.size() > caixa.size());
+    QVERIFY(!rec.last().text.contains(QStringLiteral("wumo")));
+    QCOMPARE(janelas.quantas, 0);
   }
 
   void outdatedSchemaEndsWithoutWindow() {
@@ -191,8 +273,9 @@ class StartupTest : public QObject {
     QVERIFY(app::ExecutaPrograma() != 0);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
-    QCOMPARE(rec.last().text,
-             QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado."));
+    QVERIFY(rec.last().text.startsWith(
+        QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado.") + app::CR +
+        QStringLiteral("I/O error during \"open\" operation for file \"") + inst.bancoReferencia() + QLatin1Char('"')));
     QCOMPARE(janelas.quantas, 0);
   }
 

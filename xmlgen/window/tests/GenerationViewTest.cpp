@@ -28,6 +28,7 @@ struct FakeView : GenerationView {
   QStringList rows;                 // the status rows' names
   QMap<int, int> images;            // row -> state image
   QMap<int, QStringList> columns;   // row -> columns from the second on
+  QStringList failures;             // what the "Erros" page was given
 
   QString monthText() const override { return typedMonth; }
   bool byGroup() const override { return group; }
@@ -48,6 +49,7 @@ struct FakeView : GenerationView {
   QString statusRowName(int row) const override { return rows.value(row); }
   void setStatusImage(int row, int image) override { images[row] = image; }
   void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
+  void showFailure(const QString& text) override { failures << text; }
 };
 
 }  // namespace
@@ -124,8 +126,14 @@ class GenerationViewTest : public QObject {
     v.typedCode = QStringLiteral("1");
     v.typedFolder = out.path();
     dm.setView(&v);
-    dm.lancamentoStep = [](const xmlgen::GenerationInput& in) { in.progress->caption(QStringLiteral("PASSO 1")); };
-    dm.partidaStep = [](const xmlgen::GenerationInput&) { throw platform::Error(QStringLiteral("falhou")); };
+    dm.lancamentoStep = [](const xmlgen::GenerationInput& in) {
+      in.progress->fileStatus(QStringLiteral("Lancamento"), QStringLiteral("2"), QString());
+      in.progress->caption(QStringLiteral("PASSO 1"));
+    };
+    dm.partidaStep = [](const xmlgen::GenerationInput& in) {
+      in.progress->fileStatus(QStringLiteral("Partida"), QStringLiteral("2"), QString());
+      throw platform::Error(QStringLiteral("falhou: conversão"));
+    };
     QVERIFY(!dm.TEM_ERRO());
     QCOMPARE(dm.sdtMes, QStringLiteral("12"));
     dm.Gera_Arq();
@@ -133,6 +141,29 @@ class GenerationViewTest : public QObject {
     QVERIFY(v.alert);
     QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: PASSO 1"));
     QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(2, 1));
+    // Both rows of the run end red: the posting file failed, and the journal
+    // file, whole but not put in place, is not there either.
+    QCOMPARE(v.images.value(0), int(GenerationView::ImgIncorreto));
+    QCOMPARE(v.images.value(1), int(GenerationView::ImgIncorreto));
+    QVERIFY(v.columns.isEmpty());
+    QCOMPARE(v.failures.size(), 1);
+    QVERIFY(v.failures.front().startsWith(QStringLiteral("Erro ao gerar o arquivo Partida.xml:\nfalhou: conversão\n")));
+    QVERIFY(v.failures.front().contains(QStringLiteral("O arquivo Lancamento.xml foi gerado, mas não foi gravado")));
+
+    // A failure that is no platform error still says what it is; the rows
+    // of earlier runs keep their state.
+    dm.lancamentoStep = [](const xmlgen::GenerationInput& in) {
+      in.progress->fileStatus(QStringLiteral("Lancamento"), QStringLiteral("2"), QString());
+      throw std::runtime_error("sem memória");
+    };
+    v.images[0] = GenerationView::ImgSucesso;
+    dm.Gera_Arq();
+    QCOMPARE(v.rows.size(), 3);
+    QCOMPARE(v.images.value(0), int(GenerationView::ImgSucesso));
+    QCOMPARE(v.images.value(2), int(GenerationView::ImgIncorreto));
+    QCOMPARE(v.failures.size(), 2);
+    QVERIFY(v.failures.back().startsWith(QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\nsem memória\n")));
+    QVERIFY(!v.failures.back().contains(QStringLiteral("foi gerado")));
   }
 
   void aDetachedViewIsNoLongerWrittenTo() {

@@ -256,7 +256,7 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // Neither file of the run went in place: the older pair is untouched,
-    // no temporary file is left, and both rows stay "being filled".
+    // no temporary file is left, and both rows show the failure.
     auto conteudo = [&](const QString& nome) {
       QFile f(pasta + nome);
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
@@ -269,7 +269,7 @@ class GeraArqExecucaoTest : public QObject {
     for (int i = 0; i < 2; ++i) {
       QTreeWidgetItem* item = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i);
       QCOMPARE(item->text(0), i == 0 ? QStringLiteral("Lancamento") : QStringLiteral("Partida"));
-      QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgPreenchendo));
+      QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgIncorreto));
       QCOMPARE(item->text(1), QString());
       QCOMPARE(item->text(4), QString());
     }
@@ -279,7 +279,17 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
     QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete(), 25);
     QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
-    QVERIFY(!ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))));
+    // The "Erros" page tells which file failed and the database's reason,
+    // and that the finished journal file was left out with it; the status
+    // list stays in front.
+    auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
+    QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(w, "tsGerador"));
+    const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
+    QVERIFY2(erros.startsWith(QStringLiteral("Erro ao gerar o arquivo Partida.xml:\n")), qPrintable(erros));
+    QVERIFY2(erros.contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")), qPrintable(erros));
+    QVERIFY2(erros.contains(QStringLiteral("O arquivo Lancamento.xml foi gerado, mas não foi gravado na pasta")), qPrintable(erros));
+    QVERIFY2(erros.endsWith(QStringLiteral("Os arquivos anteriores da pasta foram mantidos.")), qPrintable(erros));
 
     // The next run that succeeds puts the new pair in place, each row with
     // its own file's result.
@@ -293,25 +303,46 @@ class GeraArqExecucaoTest : public QObject {
     checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(3), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
     QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    // The page keeps the earlier reason; the failed rows stay red.
+    QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
+    QCOMPARE(ctl<QPlainTextEdit>(w, "mErro")->toPlainText(), erros);
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1)), int(TfrmGeraArquivoXML::ImgIncorreto));
   }
 
   void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure_data() {
     QTest::addColumn<int>("journalBytesMore");  // room: the journal file's size and these bytes; -1: none
     QTest::addColumn<int>("syncError");
+    QTest::addColumn<int>("renameFailing");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("reason");  // how the "Erros" page begins
     // No room at all; room for the journal file and a little more, so that
     // the posting file (the root alone this month) does not fit; and a disk
     // that takes every byte but fails to sync them (at the journal file's
     // end).
-    QTest::newRow("no room") << -1 << 0 << QString();
-    QTest::newRow("room for the journal file") << 10 << 0 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS");
-    QTest::newRow("sync fails") << INT_MAX << EIO << QString();
+    // A rename that fails puts neither file in place. "<pasta>" stands for
+    // the output folder.
+    const QString gravar = QStringLiteral("Erro ao gravar o arquivo <pasta>");
+    QTest::newRow("no room") << -1 << 0 << -1 << QString()
+                             << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
+                                    QStringLiteral("Lancamento.xml: No space left on device\n");
+    QTest::newRow("room for the journal file")
+        << 10 << 0 << -1 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS")
+        << QStringLiteral("Erro ao gerar o arquivo Partida.xml:\n") + gravar +
+               QStringLiteral("Partida.xml: No space left on device\nO arquivo Lancamento.xml foi gerado");
+    QTest::newRow("sync fails") << INT_MAX << EIO << -1 << QString()
+                                << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
+                                       QStringLiteral("Lancamento.xml: Input/output error\n");
+    QTest::newRow("rename fails") << INT_MAX << 0 << 0 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS")
+                                  << QStringLiteral("Erro ao gravar os arquivos na pasta <pasta>:\n") + gravar +
+                                         QStringLiteral("Lancamento.xml: Permission denied");
   }
 
   void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure() {
     QFETCH(int, journalBytesMore);
     QFETCH(int, syncError);
+    QFETCH(int, renameFailing);
     QFETCH(QString, caption);
+    QFETCH(QString, reason);
     // The month's journal file, written elsewhere, gives its size.
     QTemporaryDir outra;
     xmlgen::Gera_Lancamento(
@@ -334,6 +365,7 @@ class GeraArqExecucaoTest : public QObject {
       xmlgen::testing::FaultyDisk disk;
       disk.room = room;
       disk.syncError = syncError;
+      disk.renameFailing = renameFailing;
       QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     }
     QVERIFY(dm->erro);
@@ -350,8 +382,17 @@ class GeraArqExecucaoTest : public QObject {
     }
     QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
-    for (int i = 0; i < ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(); ++i)
-      QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i)), int(TfrmGeraArquivoXML::ImgPreenchendo));
+    // Every row of the run is red, with no path, and the page says why.
+    QVERIFY(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount() > 0);
+    for (int i = 0; i < ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(); ++i) {
+      QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i)), int(TfrmGeraArquivoXML::ImgIncorreto));
+      QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i)->text(4), QString());
+    }
+    auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
+    QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
+    const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
+    QVERIFY2(erros.startsWith(QString(reason).replace(QStringLiteral("<pasta>"), pasta)), qPrintable(erros));
+    QVERIFY2(!erros.contains(QStringLiteral("Unknown error")), qPrintable(erros));
   }
 
   void aFailingJournalStepNamesThePreviousCaption() {
@@ -366,7 +407,9 @@ class GeraArqExecucaoTest : public QObject {
     // The first run of the window: nothing followed the prefix yet.
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 1);
-    QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgPreenchendo));
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgIncorreto));
+    QCOMPARE(ctl<QPlainTextEdit>(w, "mErro")->toPlainText(),
+             QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\nfalha\nOs arquivos anteriores da pasta foram mantidos."));
     QVERIFY(!QFile::exists(pasta + QStringLiteral("Partida.xml")));
   }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,6 +28,23 @@ constexpr int kStoppedStatus = 1;
 
 }  // namespace
 
+namespace {
+
+// Whether process `pid` has a file of that name open, waiting up to `ms`.
+bool holdsFileOpen(qint64 pid, const QString& name, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+  while (clock.elapsed() < ms) {
+    for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      if (fd.symLinkTarget().endsWith(QLatin1Char('/') + name)) return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+}  // namespace
+
 TEST(Process, StopRequestEndsTheModule) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -42,8 +60,11 @@ TEST(Process, StopRequestEndsTheModule) {
   module.setWorkingDirectory(folder);
   module.start(exe, {QStringLiteral("tcera"), QStringLiteral("demo")});
   ASSERT_TRUE(module.waitForStarted(10000));
-  // Let it connect and show its main window.
-  QThread::msleep(3000);
+  // Let it connect (it then holds the accounting database open) and come to
+  // its main window; a slow machine takes longer, a fixed pause is not enough.
+  ASSERT_TRUE(holdsFileOpen(module.processId(), QStringLiteral("VELQ2024.FDB"), 60000))
+      << module.readAllStandardError().toStdString();
+  QThread::msleep(1000);
   ASSERT_EQ(module.state(), QProcess::Running) << module.readAllStandardError().toStdString();
 
   module.terminate();

@@ -104,6 +104,29 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(item->text(4), path);
   }
 
+  // The pair of an earlier run, and the check that the folder holds it as
+  // it was, byte for byte, and nothing else.
+  const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
+  const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
+  bool escreveParAntigo() {
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
+      if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size()) return false;
+    }
+    return true;
+  }
+  void verificaParAntigo() {
+    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
+                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
+      QFile f(pasta + nome);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), texto);
+    }
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(tmp.isValid());
@@ -225,14 +248,7 @@ class GeraArqExecucaoTest : public QObject {
 
   void aFailingPostingStepKeepsTheOlderPair() {
     // The pair of an earlier run stays as it was, byte for byte.
-    const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
-    const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
-    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
-                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
-      QFile f(pasta + nome);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(texto);
-    }
+    QVERIFY(escreveParAntigo());
     // A section that writes the month's postings, then one whose query fails.
     xmlgen::PostingSection boa;
     boa.number = 1;
@@ -257,14 +273,7 @@ class GeraArqExecucaoTest : public QObject {
 
     // Neither file of the run went in place: the older pair is untouched,
     // no temporary file is left, and both rows show the failure.
-    auto conteudo = [&](const QString& nome) {
-      QFile f(pasta + nome);
-      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-    };
-    QCOMPARE(conteudo(QStringLiteral("Lancamento.xml")), antigoLancamento);
-    QCOMPARE(conteudo(QStringLiteral("Partida.xml")), antigaPartida);
-    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
-             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    verificaParAntigo();
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
     for (int i = 0; i < 2; ++i) {
       QTreeWidgetItem* item = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(i);
@@ -351,14 +360,7 @@ class GeraArqExecucaoTest : public QObject {
     QVERIFY(journal > 0);
     const qint64 room = journalBytesMore < 0 ? 0 : journal + journalBytesMore;
 
-    const QByteArray antigoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento antigo</lista>\n";
-    const QByteArray antigaPartida = "<?xml version=\"1.0\"?>\n<lista>partida antiga</lista>\n";
-    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
-                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
-      QFile f(pasta + nome);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(texto);
-    }
+    QVERIFY(escreveParAntigo());
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
     {
@@ -374,14 +376,7 @@ class GeraArqExecucaoTest : public QObject {
     // A failure in the journal step shows the caption the window held (none
     // at its first run), one in the posting step the last section's.
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + caption);
-    for (const auto& [nome, texto] : {std::pair{QStringLiteral("Lancamento.xml"), antigoLancamento},
-                                      std::pair{QStringLiteral("Partida.xml"), antigaPartida}}) {
-      QFile f(pasta + nome);
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      QCOMPARE(f.readAll(), texto);
-    }
-    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
-             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    verificaParAntigo();
     // Every row of the run is red, with no path, and the page says why.
     QVERIFY(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount() > 0);
     for (int i = 0; i < ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(); ++i) {

@@ -66,7 +66,7 @@ QPointer<TFrmDBDateEdCal>& instance() {
 
 TDateGrid::TDateGrid(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(kCols * kColWidth, kRows * kRowHeight);
+  setFixedSize(kCols * kColWidth, rowTop(kRows) - kLineWidth);
 }
 
 void TDateGrid::select(int col, int row) {
@@ -78,15 +78,18 @@ void TDateGrid::select(int col, int row) {
 bool TDateGrid::cellAt(const QPoint& p, int& col, int& row) const {
   if (p.x() < 0 || p.y() < 0) return false;
   col = p.x() / kColWidth;
-  row = p.y() / kRowHeight;
+  row = p.y() / (kRowHeight + kLineWidth);
   return col < kCols && row < kRows;
 }
 
 void TDateGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // The lines: black under the fixed row, the grid's colour between weeks.
+  p.fillRect(rect(), QColor(255, 255, 255));
+  p.fillRect(QRect(0, rowTop(1) - kLineWidth, width(), kLineWidth), QColor(0, 0, 0));
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
-      const QRect rect(c * kColWidth, r * kRowHeight, kColWidth, kRowHeight);
+      const QRect rect(c * kColWidth, rowTop(r), kColWidth, kRowHeight);
       if (onDrawCell) onDrawCell(p, c, r, rect);
     }
 }

@@ -152,11 +152,20 @@ void TEvDBDateEdit::GlyphUpdated() {
   button_->setIcon(icon);
 }
 
+int TEvDBDateEdit::BorderWidth() const {
+  if (!hasFrame()) return 0;
+  QStyleOptionFrame opt;
+  initStyleOption(&opt);
+  return std::max(0, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this));
+}
+
+// The button in the client area, inside the border.
 void TEvDBDateEdit::PlaceButton() {
-  const int cw = width();
-  const int ch = height();
+  const int bw = BorderWidth();
+  const int cw = width() - 2 * bw;
+  const int ch = height() - 2 * bw;
   if (showButton_) {
-    winBack_->setGeometry(cw - ch - 1, 0, ch + 1, ch);
+    winBack_->setGeometry(bw + cw - ch - 1, bw, ch + 1, ch);
     button_->setGeometry(1, 0, ch, ch);
     winBack_->show();
   } else {
@@ -175,6 +184,14 @@ void TEvDBDateEdit::resizeEvent(QResizeEvent* e) {
   QLineEdit::resizeEvent(e);
   PlaceButton();
   ReserveButtonArea();
+}
+
+void TEvDBDateEdit::changeEvent(QEvent* e) {
+  QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::StyleChange) {
+    PlaceButton();
+    ReserveButtonArea();
+  }
 }
 
 void TEvDBDateEdit::ButtonClicked() {

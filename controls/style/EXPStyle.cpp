@@ -485,6 +485,12 @@ void paintTabShape(Gdi& g, const QStyleOptionTab& opt, const QWidget* w) {
   if (active) {
     T.left -= 2;
     T.right += 2;
+    // At the ends of the tab strip the widened tab stays inside it, so that
+    // its outline shows.
+    if (w) {
+      T.left = std::max(T.left, 0);
+      T.right = std::min(T.right, w->width());
+    }
   }
   const int W = T.width() + 1, H = T.height() + 4;
   QImage work(W, H, QImage::Format_ARGB32_Premultiplied);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "controls/dateedit/DBDateEdCal.h"
+#include "controls/style/EXPStyle.h"
 #include "platform/Errors.h"
 
 namespace controls::dateedit {
@@ -45,6 +46,8 @@ TEvBtnDBDateEdit::TEvBtnDBDateEdit(QWidget* parent) : QToolButton(parent) {
 
 void TEvBtnDBDateEdit::paintEvent(QPaintEvent* e) {
   QToolButton::paintEvent(e);
+  // Under the restyled look the style paints the button whole.
+  if (auto* xp = qobject_cast<controls::style::TEvXPStyle*>(style()); xp && xp->restyles(this)) return;
   if (isDown() || !isEnabled() || isChecked()) return;
   QPainter p(this);
   const QRect r = rect().adjusted(0, 0, -1, -1);

@@ -11,6 +11,7 @@
 
 #include "controls/dateedit/DBDateEdCal.h"
 #include "controls/dateedit/EDBDate.h"
+#include "controls/style/EXPStyle.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -165,6 +166,27 @@ class DateEditTest : public QObject {
     e->setShowButton(false);
     QVERIFY(e->Button()->parentWidget()->isHidden());
     QCOMPARE(e->textMargins().right(), 0);
+  }
+
+  // Under the restyled look the button is a restyled speed button, without
+  // the raised frames it draws itself; an edit tagged to keep its look keeps them.
+  void buttonUnderTheRestyledLook() {
+    controls::style::TEvXPStyle xp;
+    xp.setSkipTag(99);
+    QWidget janela;
+    auto* e = new TEvDBDateEdit(&janela);
+    e->setGeometry(10, 10, 120, 21);
+    e->setShowButton(true);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    TEvBtnDBDateEdit* b = e->Button();
+    b->setStyle(&xp);
+    b->setEnabled(true);
+    const int mid = b->height() / 2;
+    QCOMPARE(b->grab().toImage().pixelColor(0, mid), QColor(0, 60, 116));
+    e->setProperty("Tag", 99);
+    QCOMPARE(b->grab().toImage().pixelColor(0, mid), b->palette().color(QPalette::Button));
+    b->setStyle(nullptr);
   }
 
   void typingIsCompletedOnLeaving_data() {

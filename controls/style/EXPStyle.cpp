@@ -931,9 +931,9 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
             if (!gb->text.isEmpty()) {
               const bool parentFont = !w || !w->testAttribute(Qt::WA_SetFont);
               if (solid) p->fillRect(t, own.color());
-              p->setPen(!enabled      ? kGrayText
-                        : parentFont ? pal(Pal::GroupBoxTitle)
-                                     : opt->palette.color(QPalette::WindowText));
+              // The caption keeps its colour when the group box is disabled.
+              p->setPen(parentFont ? pal(Pal::GroupBoxTitle)
+                                   : opt->palette.color(QPalette::Active, QPalette::WindowText));
               p->drawText(t, flags | Qt::AlignLeft | Qt::AlignTop, gb->text);
             }
           },

@@ -334,6 +334,14 @@ class StyleTest : public QObject {
     QVERIFY(hasColor(img, QColor(40, 77, 166)));
     // A group box with a font of its own keeps its font's colour.
     QVERIFY(!hasColor(shot(own), QColor(40, 77, 166)));
+    // Disabled, the caption keeps its colour.
+    g->setEnabled(false);
+    QVERIFY(hasColor(shot(g), QColor(40, 77, 166)));
+    QPalette red = own->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    own->setPalette(red);
+    own->setEnabled(false);
+    QVERIFY(hasColor(shot(own), QColor(200, 0, 0)));
   }
 
   // --- Combo boxes and spin buttons -----------------------------------------------------

@@ -117,8 +117,13 @@ void TDateGrid::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right: ++c; break;
     case Qt::Key_Up: --r; break;
     case Qt::Key_Down: ++r; break;
-    case Qt::Key_Tab: ++c; break;
-    case Qt::Key_Backtab: --c; break;
+    // Tab runs through the days row by row, from the last back to the first.
+    case Qt::Key_Tab:
+      if (++c == kCols) c = 0, r = r + 1 == kRows ? 1 : r + 1;
+      break;
+    case Qt::Key_Backtab:
+      if (--c < 0) c = kCols - 1, r = r - 1 < 1 ? kRows - 1 : r - 1;
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter: emit keyTyped(QChar(13)); return;
     case Qt::Key_Escape: emit keyTyped(QChar(27)); return;

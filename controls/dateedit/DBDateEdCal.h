@@ -54,6 +54,8 @@ class TDateGrid : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // Tab and Shift+Tab move between the cells, not to another control.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   QString cells_[kRows][kCols];

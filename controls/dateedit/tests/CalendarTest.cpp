@@ -177,6 +177,12 @@ class CalendarTest : public QObject {
     QTest::keyClick(g, Qt::Key_Down);
     QCOMPARE(cal->ActiveDate(), QDate(2015, 4, 7));
     QCOMPARE(cal->MonthCaption(), u("Abril/2015"));
+    // Tab goes on to the next cell, from the end of a row to the next row.
+    showMonth(QDate(2015, 2, 14));
+    QTest::keyClick(g, Qt::Key_Tab);
+    QCOMPARE(cal->ActiveDate(), QDate(2015, 2, 15));
+    QTest::keyClick(g, Qt::Key_Backtab);
+    QCOMPARE(cal->ActiveDate(), QDate(2015, 2, 14));
     // Days beyond 9999 are not taken.
     showMonth(QDate(9999, 12, 31));
     QTest::mouseClick(g, Qt::LeftButton, {}, at(6, 6));

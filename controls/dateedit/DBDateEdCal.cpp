@@ -66,7 +66,7 @@ QPointer<TFrmDBDateEdCal>& instance() {
 
 TDateGrid::TDateGrid(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(kCols * kColWidth, kRows * kRowHeight);
+  setFixedSize(kCols * kColWidth, rowTop(kRows) - kLineWidth);
 }
 
 void TDateGrid::select(int col, int row) {
@@ -78,15 +78,18 @@ void TDateGrid::select(int col, int row) {
 bool TDateGrid::cellAt(const QPoint& p, int& col, int& row) const {
   if (p.x() < 0 || p.y() < 0) return false;
   col = p.x() / kColWidth;
-  row = p.y() / kRowHeight;
+  row = p.y() / (kRowHeight + kLineWidth);
   return col < kCols && row < kRows;
 }
 
 void TDateGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // The lines: black under the fixed row, the grid's colour between weeks.
+  p.fillRect(rect(), QColor(255, 255, 255));
+  p.fillRect(QRect(0, rowTop(1) - kLineWidth, width(), kLineWidth), QColor(0, 0, 0));
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
-      const QRect rect(c * kColWidth, r * kRowHeight, kColWidth, kRowHeight);
+      const QRect rect(c * kColWidth, rowTop(r), kColWidth, kRowHeight);
       if (onDrawCell) onDrawCell(p, c, r, rect);
     }
 }
@@ -114,8 +117,13 @@ void TDateGrid::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right: ++c; break;
     case Qt::Key_Up: --r; break;
     case Qt::Key_Down: ++r; break;
-    case Qt::Key_Tab: ++c; break;
-    case Qt::Key_Backtab: --c; break;
+    // Tab runs through the days row by row, from the last back to the first.
+    case Qt::Key_Tab:
+      if (++c == kCols) c = 0, r = r + 1 == kRows ? 1 : r + 1;
+      break;
+    case Qt::Key_Backtab:
+      if (--c < 0) c = kCols - 1, r = r - 1 < 1 ? kRows - 1 : r - 1;
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter: emit keyTyped(QChar(13)); return;
     case Qt::Key_Escape: emit keyTyped(QChar(27)); return;

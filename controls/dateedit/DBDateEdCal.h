@@ -18,11 +18,14 @@ namespace controls::dateedit {
 class TEvDBDateEdit;
 
 // The month grid: 7 columns by 7 rows of 25 x 15 pixels, the first row
-// fixed. Each cell holds a text and a day number.
+// fixed, a one-pixel line under each row (175 x 111 in all). Each cell holds
+// a text and a day number.
 class TDateGrid : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kCols = 7, kRows = 7, kColWidth = 25, kRowHeight = 15;
+  static constexpr int kCols = 7, kRows = 7, kColWidth = 25, kRowHeight = 15, kLineWidth = 1;
+  // The top of a row.
+  static constexpr int rowTop(int row) { return row * (kRowHeight + kLineWidth); }
   explicit TDateGrid(QWidget* parent = nullptr);
 
   QString cell(int col, int row) const { return cells_[row][col]; }
@@ -51,6 +54,8 @@ class TDateGrid : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // Tab and Shift+Tab move between the cells, not to another control.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   QString cells_[kRows][kCols];

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "controls/dateedit/DBDateEdCal.h"
+#include "controls/style/EXPStyle.h"
 #include "platform/Errors.h"
 
 namespace controls::dateedit {
@@ -45,6 +46,8 @@ TEvBtnDBDateEdit::TEvBtnDBDateEdit(QWidget* parent) : QToolButton(parent) {
 
 void TEvBtnDBDateEdit::paintEvent(QPaintEvent* e) {
   QToolButton::paintEvent(e);
+  // Under the restyled look the style paints the button whole.
+  if (auto* xp = qobject_cast<controls::style::TEvXPStyle*>(style()); xp && xp->restyles(this)) return;
   if (isDown() || !isEnabled() || isChecked()) return;
   QPainter p(this);
   const QRect r = rect().adjusted(0, 0, -1, -1);
@@ -152,11 +155,20 @@ void TEvDBDateEdit::GlyphUpdated() {
   button_->setIcon(icon);
 }
 
+int TEvDBDateEdit::BorderWidth() const {
+  if (!hasFrame()) return 0;
+  QStyleOptionFrame opt;
+  initStyleOption(&opt);
+  return std::max(0, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this));
+}
+
+// The button in the client area, inside the border.
 void TEvDBDateEdit::PlaceButton() {
-  const int cw = width();
-  const int ch = height();
+  const int bw = BorderWidth();
+  const int cw = width() - 2 * bw;
+  const int ch = height() - 2 * bw;
   if (showButton_) {
-    winBack_->setGeometry(cw - ch - 1, 0, ch + 1, ch);
+    winBack_->setGeometry(bw + cw - ch - 1, bw, ch + 1, ch);
     button_->setGeometry(1, 0, ch, ch);
     winBack_->show();
   } else {
@@ -175,6 +187,14 @@ void TEvDBDateEdit::resizeEvent(QResizeEvent* e) {
   QLineEdit::resizeEvent(e);
   PlaceButton();
   ReserveButtonArea();
+}
+
+void TEvDBDateEdit::changeEvent(QEvent* e) {
+  QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::StyleChange) {
+    PlaceButton();
+    ReserveButtonArea();
+  }
 }
 
 void TEvDBDateEdit::ButtonClicked() {

@@ -94,6 +94,7 @@ class TEvDBDateEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
@@ -102,6 +103,8 @@ class TEvDBDateEdit : public QLineEdit {
   void WriteField();
   void SetHasFocus(bool v);
   void SignalDateError();
+  // The width of the border around the edit's client area.
+  int BorderWidth() const;
   void PlaceButton();
   void ReserveButtonArea();
   void ButtonClicked();

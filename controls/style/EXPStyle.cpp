@@ -485,6 +485,12 @@ void paintTabShape(Gdi& g, const QStyleOptionTab& opt, const QWidget* w) {
   if (active) {
     T.left -= 2;
     T.right += 2;
+    // At the ends of the tab strip the widened tab stays inside it, so that
+    // its outline shows.
+    if (w) {
+      T.left = std::max(T.left, 0);
+      T.right = std::min(T.right, w->width());
+    }
   }
   const int W = T.width() + 1, H = T.height() + 4;
   QImage work(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -925,9 +931,9 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
             if (!gb->text.isEmpty()) {
               const bool parentFont = !w || !w->testAttribute(Qt::WA_SetFont);
               if (solid) p->fillRect(t, own.color());
-              p->setPen(!enabled      ? kGrayText
-                        : parentFont ? pal(Pal::GroupBoxTitle)
-                                     : opt->palette.color(QPalette::WindowText));
+              // The caption keeps its colour when the group box is disabled.
+              p->setPen(parentFont ? pal(Pal::GroupBoxTitle)
+                                   : opt->palette.color(QPalette::Active, QPalette::WindowText));
               p->drawText(t, flags | Qt::AlignLeft | Qt::AlignTop, gb->text);
             }
           },

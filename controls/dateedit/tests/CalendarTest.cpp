@@ -46,6 +46,25 @@ class CalendarTest : public QObject {
     QCOMPARE(cal->size(), QSize(179, 131));
   }
 
+  // Rows of 15 pixels with a one-pixel line under each: a black one under
+  // the day names, the grid's white between the weeks; the grid fills its
+  // 175 x 111 pixels.
+  void gridRowsAndLines() {
+    TFrmDBDateEdCal* cal = showMonth(QDate(2015, 2, 14));
+    TDateGrid* g = cal->StrGrid();
+    QCOMPARE(g->size(), QSize(175, 111));
+    QCOMPARE(g->geometry().topLeft(), QPoint(2, 18));
+    const QImage img = g->grab().toImage();
+    QCOMPARE(img.pixelColor(3, 15), QColor(0, 0, 0));
+    QCOMPARE(img.pixelColor(3, 31), QColor(255, 255, 255));
+    QCOMPARE(img.pixelColor(3, 110), QColor(255, 255, 255));  // the last row reaches the bottom
+    int col = -1, row = -1;
+    QVERIFY(g->cellAt(QPoint(3, 95), col, row));
+    QCOMPARE(row, 5);
+    QVERIFY(g->cellAt(QPoint(3, 96), col, row));
+    QCOMPARE(row, 6);
+  }
+
   void february2015FillsFourRowsExactly() {
     TFrmDBDateEdCal* cal = showMonth(QDate(2015, 2, 14));
     for (int i = 0; i < 28; ++i) {
@@ -136,7 +155,7 @@ class CalendarTest : public QObject {
 
     TDateGrid* g = cal->StrGrid();
     auto at = [](int col, int row) {
-      return QPoint(col * TDateGrid::kColWidth + 5, row * TDateGrid::kRowHeight + 5);
+      return QPoint(col * TDateGrid::kColWidth + 5, row * (TDateGrid::kRowHeight + 1) + 5);
     };
     // A day of the same month: only the selection moves.
     QTest::mouseClick(g, Qt::LeftButton, {}, at(3, 2));
@@ -158,6 +177,12 @@ class CalendarTest : public QObject {
     QTest::keyClick(g, Qt::Key_Down);
     QCOMPARE(cal->ActiveDate(), QDate(2015, 4, 7));
     QCOMPARE(cal->MonthCaption(), u("Abril/2015"));
+    // Tab goes on to the next cell, from the end of a row to the next row.
+    showMonth(QDate(2015, 2, 14));
+    QTest::keyClick(g, Qt::Key_Tab);
+    QCOMPARE(cal->ActiveDate(), QDate(2015, 2, 15));
+    QTest::keyClick(g, Qt::Key_Backtab);
+    QCOMPARE(cal->ActiveDate(), QDate(2015, 2, 14));
     // Days beyond 9999 are not taken.
     showMonth(QDate(9999, 12, 31));
     QTest::mouseClick(g, Qt::LeftButton, {}, at(6, 6));

@@ -2,6 +2,8 @@
 // posting to the database, and a date picked in the calendar.
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -9,6 +11,7 @@
 
 #include "controls/dateedit/DBDateEdCal.h"
 #include "controls/dateedit/EDBDate.h"
+#include "controls/style/EXPStyle.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -140,6 +143,50 @@ class DateEditTest : public QObject {
     QTest::keyClick(b.inicio, Qt::Key_Escape);
     QCOMPARE(b.inicio->text(), u("05/03/2020"));
     QCOMPARE(b.inicio->selectedText(), b.inicio->displayText());
+  }
+
+  // The button sits at the right inside the edit's border, as high as the
+  // space within it; the text stops short of it.
+  void buttonSitsInsideTheBorder() {
+    QWidget janela;
+    auto* e = new TEvDBDateEdit(&janela);
+    e->setGeometry(10, 10, 120, 21);
+    e->setShowButton(true);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    const int f = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    QVERIFY(f > 0);
+    const QRect inner = e->rect().adjusted(f, f, -f, -f);
+    const QRect panel = e->Button()->parentWidget()->geometry();
+    QCOMPARE(panel, QRect(inner.right() + 1 - inner.height() - 1, inner.top(), inner.height() + 1, inner.height()));
+    QCOMPARE(e->Button()->geometry(), QRect(1, 0, inner.height(), inner.height()));
+    QCOMPARE(e->textMargins().right(), inner.height() + 2);
+    e->setShowButton(false);
+    QVERIFY(e->Button()->parentWidget()->isHidden());
+    QCOMPARE(e->textMargins().right(), 0);
+  }
+
+  // Under the restyled look the button is a restyled speed button, without
+  // the raised frames it draws itself; an edit tagged to keep its look keeps them.
+  void buttonUnderTheRestyledLook() {
+    controls::style::TEvXPStyle xp;
+    xp.setSkipTag(99);
+    QWidget janela;
+    auto* e = new TEvDBDateEdit(&janela);
+    e->setGeometry(10, 10, 120, 21);
+    e->setShowButton(true);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    TEvBtnDBDateEdit* b = e->Button();
+    b->setStyle(&xp);
+    b->setEnabled(true);
+    const int mid = b->height() / 2;
+    QCOMPARE(b->grab().toImage().pixelColor(0, mid), QColor(0, 60, 116));
+    e->setProperty("Tag", 99);
+    QCOMPARE(b->grab().toImage().pixelColor(0, mid), b->palette().color(QPalette::Button));
+    b->setStyle(nullptr);
   }
 
   void typingIsCompletedOnLeaving_data() {

@@ -334,6 +334,14 @@ class StyleTest : public QObject {
     QVERIFY(hasColor(img, QColor(40, 77, 166)));
     // A group box with a font of its own keeps its font's colour.
     QVERIFY(!hasColor(shot(own), QColor(40, 77, 166)));
+    // Disabled, the caption keeps its colour.
+    g->setEnabled(false);
+    QVERIFY(hasColor(shot(g), QColor(40, 77, 166)));
+    QPalette red = own->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    own->setPalette(red);
+    own->setEnabled(false);
+    QVERIFY(hasColor(shot(own), QColor(200, 0, 0)));
   }
 
   // --- Combo boxes and spin buttons -----------------------------------------------------
@@ -423,8 +431,10 @@ class StyleTest : public QObject {
     QTabBar* bar = tabs->tabBar();
     const QRect active = bar->tabRect(0).translated(bar->pos());
     const QRect other = bar->tabRect(1).translated(bar->pos());
-    // The active tab: the orange bar along its top.
+    // The active tab: the orange bar along its top; its outline shows at the
+    // tab strip's left edge.
     QCOMPARE_PX(img, active.left() + 8, active.top(), QColor(229, 151, 0));
+    QCOMPARE_PX(img, active.left(), active.top() + 8, QColor(145, 167, 180));
     QCOMPARE_PX(img, active.left() + 8, active.top() + 1, QColor(249, 183, 59));
     QCOMPARE_PX(img, active.left() + 8, active.top() + 2, QColor(253, 216, 137));
     // Another tab: outline, the tab ring, the light face.
@@ -446,6 +456,17 @@ class StyleTest : public QObject {
     style->drawControl(QStyle::CE_TabBarTabShape, &opt, &p, bar);
     p.end();
     QCOMPARE_PX(hot, opt.rect.left() + 8, opt.rect.top() + 1, QColor(249, 183, 59));
+
+    // A single tab, the active one: its outline shows at both ends of the strip.
+    auto* one = new QTabWidget(w.get());
+    one->addTab(new QWidget, QStringLiteral("Gerador"));
+    one->setGeometry(10, 220, 300, 60);
+    one->show();
+    QApplication::processEvents();
+    const QImage single = shot(one);
+    const QRect only = one->tabBar()->geometry();
+    QCOMPARE_PX(single, only.left(), only.top() + 8, QColor(145, 167, 180));
+    QCOMPARE_PX(single, only.right(), only.top() + 8, QColor(145, 167, 180));
   }
 
   void statusBarShadingSeparatorsAndGrip() {

@@ -33,6 +33,7 @@
 #include "platform/ui/Messages.h"
 #include "xmlgen/window/GenerationWindow.h"
 #include "xmlgen/window/GenerationDataModule.h"
+#include "xmlgen/window/tests/WindowControls.h"
 #include "xmlgen/tests/FaultyDisk.h"
 
 using platform::ui::MessageRecorder;
@@ -41,13 +42,7 @@ using xmlgen::TfrmGeraArquivoXML;
 
 namespace {
 
-// A control of the window, found by its object name.
-template <class T>
-T* ctl(QWidget* w, const char* name) {
-  T* c = w->findChild<T*>(QLatin1String(name));
-  if (!c) qFatal("no control %s", name);
-  return c;
-}
+using xmlgen::testing::ctl;
 
 // The elements called `name` in a well-formed file; -1 when the file is
 // missing or not well-formed.

@@ -37,6 +37,7 @@
 #include "platform/ui/Messages.h"
 #include "xmlgen/window/GenerationWindow.h"
 #include "xmlgen/window/GenerationDataModule.h"
+#include "xmlgen/window/tests/WindowControls.h"
 
 using platform::ui::MessageRecorder;
 using xmlgen::TdmGeraArqXML;
@@ -44,13 +45,7 @@ using xmlgen::TfrmGeraArquivoXML;
 
 namespace {
 
-// A control of the window, found by its object name.
-template <class T>
-T* ctl(QWidget* w, const char* name) {
-  T* c = w->findChild<T*>(QLatin1String(name));
-  if (!c) qFatal("no control %s", name);
-  return c;
-}
+using xmlgen::testing::ctl;
 
 const QString kAtencao = QStringLiteral("Atenção");
 

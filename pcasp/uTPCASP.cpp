@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "pcasp/Resultados.h"
+#include "pcasp/TextoSQL.h"
 #include "pcasp/colsets/ContaCorrente.h"
 #include "pcasp/filters/FiltrosPCASP.h"
 #include "pcasp/filters/InfoMSC.h"
@@ -16,9 +17,7 @@ namespace {
 
 using platform::db::Value;
 
-// A bound text compared as plain text of any length, as a literal would be
-// (a value longer than its column then matches nothing instead of failing).
-const QString kTexto = QStringLiteral("CAST(? AS VARCHAR(8191))");
+const QString& kTexto = platform::db::kBoundText;
 
 // The placeholder of the ledger-account column in the stored rule texts, and
 // the column it stands for in the journal lines.
@@ -26,11 +25,6 @@ const QString kMarcaConta = QStringLiteral("/*CONTA*/");
 const QString kColunaConta = QStringLiteral("BALCO");
 
 QString TrocaConta(QString regra) { return regra.replace(kMarcaConta, kColunaConta, Qt::CaseSensitive); }
-
-// A value pasted between apostrophes into a returned SQL fragment.
-QString Literal(QString valor) { return valor.replace(QLatin1Char('\''), QStringLiteral("''")); }
-
-QString SemPontos(const QString& codigo) { return QString(codigo).remove(QLatin1Char('.')); }
 
 bool EmBranco(const QString& texto) { return texto.trimmed().isEmpty(); }
 

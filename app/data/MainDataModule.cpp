@@ -16,7 +16,6 @@
 
 namespace app {
 
-using platform::config::findFileNoCase;
 using platform::config::IniFile;
 using platform::db::Connection;
 using platform::ui::MsgIcon;
@@ -53,13 +52,6 @@ pcasp::EngineFactory& fabricaMotor() {
 Tdm::DataAccessFactory& fabricaAcesso() {
   static Tdm::DataAccessFactory fabrica;
   return fabrica;
-}
-
-// The configuration file as the connection events open it.
-IniFile AbreConfiguracao(const QString& nomeNaPasta) {
-  QString pasta;
-  LocalizaArquivoIni(QStringLiteral("VELQ.INI"), false, pasta);
-  return IniFile(findFileNoCase(pasta, nomeNaPasta));
 }
 
 // True when the Firebird client library named by the setting "DLL" loads
@@ -162,7 +154,7 @@ void Tdm::CarregaAjustesPCASP() {
   // the registry number of the MG client that keeps the old funding-source
   // expression, and the court systems' acronyms by state. Both empty unless
   // VELQ.INI gives them.
-  const IniFile ini = AbreConfiguracao(QStringLiteral("Velq.ini"));
+  const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   pcasp::TPCASP::DefineCnpjFonteConcatenada(
       ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
   QHash<QString, QString>& siglas = pcasp::SiglasSistemaTribunal();
@@ -206,7 +198,7 @@ void Tdm::DataModuleCreate() {
 }
 
 void Tdm::ConexaoBeforeConnect(Connection& Sender) {
-  const IniFile ini = AbreConfiguracao(QStringLiteral("Velq.ini"));
+  const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   const QString ano = ini.readString(QStringLiteral("VELQ"), QStringLiteral("ano"), QString());
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
   BaseDados::AnoExercicio = ano;
@@ -228,7 +220,7 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
 }
 
 void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
-  const IniFile ini = AbreConfiguracao(QStringLiteral("Velq.ini"));
+  const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QStringLiteral("FBCLIENT.DLL"));
   if (dll.isEmpty()) dll = QStringLiteral("FBCLIENT.DLL");
 
@@ -296,8 +288,8 @@ QString Tdm::RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO) 
   // The values are compared as plain text of any length, as literals would
   // be: an argument longer than its column matches nothing.
   CdsConfig_VELQ.setCommandText(
-      QStringLiteral("SELECT A.* FROM CONFIG_VELQ A WHERE A.modulo = CAST(? AS VARCHAR(8191)) "
-                     "AND A.parametro = CAST(? AS VARCHAR(8191)) "));
+      QStringLiteral("SELECT A.* FROM CONFIG_VELQ A WHERE A.modulo = ") + platform::db::kBoundText +
+      QStringLiteral(" AND A.parametro = ") + platform::db::kBoundText + QStringLiteral(" "));
   CdsConfig_VELQ.setParams({MODULO, PARAMETRO});
   CdsConfig_VELQ.open();
   if (CdsConfig_VELQ.eof()) return QString();

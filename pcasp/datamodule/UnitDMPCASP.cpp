@@ -1,10 +1,12 @@
 #include "pcasp/datamodule/UnitDMPCASP.h"
 
+#include "pcasp/TextoSQL.h"
 #include "platform/ui/Messages.h"
 
 namespace pcasp {
 
 using platform::db::Dataset;
+using platform::db::kBoundText;
 using platform::ui::MsgIcon;
 
 TdmPCASP* dmPCASP = nullptr;
@@ -34,11 +36,6 @@ bool EmBranco(const QString& s) {
     if (c != QLatin1Char(' ')) return false;
   return true;
 }
-
-QString SemPontos(QString s) { return s.remove(QLatin1Char('.')); }
-
-// An SQL string literal's body: apostrophes doubled.
-QString Literal(QString s) { return s.replace(QLatin1Char('\''), QStringLiteral("''")); }
 
 // Closes a dataset when the scope ends, also on failure.
 struct Fecha {
@@ -252,8 +249,8 @@ QString TdmPCASP::RETORNA_FILTRO_PCASP(const QString& Tipo, const QString& tpfil
     // would be.
     if (Tipo == QLatin1String("R") && !EmBranco(Codigo)) {
       Abre(referencia,
-           QStringLiteral("select * from tabreceita where codre = CAST(? AS VARCHAR(8191)) "
-                          "and uf = CAST(? AS VARCHAR(8191)) and ano = CAST(? AS VARCHAR(8191)) "),
+           QStringLiteral("select * from tabreceita where codre = ") + kBoundText + QStringLiteral(" and uf = ") +
+               kBoundText + QStringLiteral(" and ano = ") + kBoundText + QStringLiteral(" "),
            {SemPontos(Codigo).left(tamanho), motor.GetUFReceita(), exercicio});
       auto filtroOuConta = [&](const char* filtro, const char* conta) {
         const QString f = referencia.fieldByName(QLatin1String(filtro)).asString();
@@ -270,8 +267,8 @@ QString TdmPCASP::RETORNA_FILTRO_PCASP(const QString& Tipo, const QString& tpfil
       const QString chave =
           codigoInteiro ? SemPontos(Codigo) : SemPontos(Codigo).left(8) + QStringLiteral("00");
       Abre(referencia,
-           QStringLiteral("select * from TABCATEC where CATEC = CAST(? AS VARCHAR(8191)) "
-                          "and uf = CAST(? AS VARCHAR(8191)) and ano = CAST(? AS VARCHAR(8191)) "),
+           QStringLiteral("select * from TABCATEC where CATEC = ") + kBoundText + QStringLiteral(" and uf = ") +
+               kBoundText + QStringLiteral(" and ano = ") + kBoundText + QStringLiteral(" "),
            {chave, motor.GetUFDespesa(), exercicio});
       const char* campo = tpfiltro == QLatin1String("ED")   ? "EMPENHO_DEBITO"
                           : tpfiltro == QLatin1String("EC") ? "EMPENHO_CREDITO"

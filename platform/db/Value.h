@@ -14,4 +14,9 @@ using Value = std::variant<std::monostate, QString, std::int64_t, platform::text
 
 inline Value null() { return std::monostate{}; }
 
+// A bound text compared as plain text of any length, as a literal in the SQL
+// text would be: a value longer than its column, or with an apostrophe,
+// matches nothing instead of failing.
+inline const QString kBoundText = QStringLiteral("CAST(? AS VARCHAR(8191))");
+
 }  // namespace platform::db

@@ -17,7 +17,7 @@
 
 #include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
-#include "app/ui/MostraMensagem.h"
+#include "platform/ui/MostraMensagem.h"
 #include "app/ui/FormState.h"
 #include "app/startup/ExceptionHandler.h"
 #include "app/data/ConfigDataModule.h"

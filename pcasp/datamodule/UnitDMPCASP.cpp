@@ -2,11 +2,13 @@
 
 #include "pcasp/TextoSQL.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/MostraMensagem.h"
 
 namespace pcasp {
 
 using platform::db::Dataset;
 using platform::db::kBoundText;
+using Funcoes::MostraMensagem;
 using platform::ui::MsgIcon;
 
 TdmPCASP* dmPCASP = nullptr;
@@ -21,15 +23,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 const QString kModuloPCASP = QStringLiteral("\"Diário / Razão PCASP - Eventos Contábeis\"");
-
-// The message dialog of the accounting system: its caption by kind.
-void MostraMensagem(const QString& Texto, MsgIcon Tipo) {
-  const QString caption = Tipo == MsgIcon::Warning       ? QStringLiteral("Aviso")
-                          : Tipo == MsgIcon::Information ? QStringLiteral("Informação")
-                          : Tipo == MsgIcon::Error       ? QStringLiteral("Erro")
-                                                         : platform::ui::applicationTitle();
-  platform::ui::showMessage(caption, Texto, Tipo);
-}
 
 bool EmBranco(const QString& s) {
   for (QChar c : s)

@@ -4,7 +4,7 @@
 // fixed-width filling, date and decimal formatting, rounding and a line
 // counter for text files. Lengths and positions count UTF-16 units. No
 // widgets here: the message routine lives with the windows
-// (app/ui/MostraMensagem.h).
+// (platform/ui/MostraMensagem.h).
 #include "platform/text/Decimal.h"
 
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "app/ui/MostraMensagem.h"
+#include "platform/ui/MostraMensagem.h"
 
 #include <gtest/gtest.h>
 

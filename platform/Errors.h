@@ -2,6 +2,7 @@
 // Failure classes of the platform layer. The application-wide handler picks
 // its message by these classes.
 #include <QString>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,20 @@ class Abort : public Error {
  public:
   Abort() : Error(QStringLiteral("Operation aborted")) {}
 };
+
+// The text of a failure caught as `failure`: the layer's own message, or
+// what() of any other standard exception; empty for anything else.
+inline QString messageOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QString();
+  }
+}
 
 // Text that is not a valid number or date.
 class ConversionError : public Error {

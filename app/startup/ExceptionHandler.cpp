@@ -77,17 +77,6 @@ void Mostra(const QString& texto, MsgIcon icone = MsgIcon::Information, const QS
   showMessage(titulo, texto, icone, nullptr);
 }
 
-QString TextoDe(std::exception_ptr E) {
-  try {
-    std::rethrow_exception(E);
-  } catch (const platform::Error& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QString();
-  }
-}
 
 // ---- Application state ------------------------------------------------------
 
@@ -128,7 +117,7 @@ void Reconecta() {
   } catch (const platform::Abort&) {
   } catch (...) {
     Mostra(QStringLiteral("O seguinte erro ocorreu...") + CR + QStringLiteral("Erro:") +
-           TextoDe(std::current_exception()));
+           platform::messageOf(std::current_exception()));
   }
 }
 
@@ -291,7 +280,7 @@ void TrataExcecaoAplicacao(QObject* Sender, std::exception_ptr E) {
     } catch (const platform::Abort&) {
       return;
     } catch (...) {
-      showMessage(platform::ui::applicationTitle(), TextoDe(std::current_exception()), MsgIcon::Error, nullptr);
+      showMessage(platform::ui::applicationTitle(), platform::messageOf(std::current_exception()), MsgIcon::Error, nullptr);
     }
   } catch (...) {
     // A failure while reporting a failure has nowhere left to go.
@@ -338,7 +327,7 @@ void TfrmAppException::AppException(QObject* /*Sender*/, std::exception_ptr E) {
            QStringLiteral(" Verifique se os dados digitados estão dentro da faixa permitida! O seguinte Erro Ocorreu:") +
            e.message());
   } catch (...) {
-    MostraOutroErro(TextoDe(std::current_exception()));
+    MostraOutroErro(platform::messageOf(std::current_exception()));
   }
 }
 

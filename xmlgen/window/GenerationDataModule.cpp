@@ -236,15 +236,8 @@ void TdmGeraArqXML::Gera_Partida() {
 }
 
 QString TdmGeraArqXML::textoDaFalha(std::exception_ptr falha) {
-  try {
-    std::rethrow_exception(falha);
-  } catch (const platform::Error& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Erro desconhecido.");
+  const QString texto = platform::messageOf(falha);
+  return texto.isEmpty() ? QStringLiteral("Erro desconhecido.") : texto;
 }
 
 void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {

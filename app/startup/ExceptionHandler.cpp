@@ -77,7 +77,6 @@ void Mostra(const QString& texto, MsgIcon icone = MsgIcon::Information, const QS
   showMessage(titulo, texto, icone, nullptr);
 }
 
-
 // ---- Application state ------------------------------------------------------
 
 EventoExcecao& eventoExcecao() {

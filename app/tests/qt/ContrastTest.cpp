@@ -398,9 +398,17 @@ class ContrastTest : public QObject {
     app::TFLocalizaEmpGrupo grupos(nullptr, &conexao);
     grupos.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grupos));
-    QLabel* titulo = grupos.PnTitulo;
-    QVERIFY2(titulo->contentsRect().width() >= titulo->fontMetrics().horizontalAdvance(titulo->text()),
-             qPrintable(QString::number(titulo->width())));
+    // The white title ends before the right edge of the window: none of its
+    // pixels in the last columns.
+    {
+      const QImage img = grupos.grab().toImage();
+      const QRect t = grupos.PnTitulo->geometry();
+      int cut = 0;
+      for (int y = t.top(); y <= t.bottom(); ++y)
+        for (int x = img.width() - 3; x < img.width(); ++x)
+          if (luminance(img.pixel(x, y)) > 0.8) ++cut;
+      QVERIFY2(cut == 0, qPrintable(QString::number(cut)));
+    }
 
     xmlgen::TfrmGeraArquivoXML w;
     w.resize(600, 500);

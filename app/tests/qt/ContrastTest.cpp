@@ -169,6 +169,45 @@ Blank blankFor(QWidget* w) {
   return {};
 }
 
+// The captions of a control, each with its own way off: one for most
+// controls; every tab of a tab bar; every title and cell of a list in
+// columns (drawn for a moment in a transparent colour, so that nothing moves).
+QList<std::pair<QString, Blank>> captionsOf(QWidget* w) {
+  QList<std::pair<QString, Blank>> out;
+  if (auto* bar = qobject_cast<QTabBar*>(w)) {
+    for (int i = 0; i < bar->count(); ++i) {
+      if (!bar->isTabVisible(i) || bar->tabText(i).isEmpty()) continue;
+      const QColor own = bar->tabTextColor(i);
+      out.push_back({QStringLiteral("tab ") + bar->tabText(i), [bar, i, own](bool off) {
+                       bar->setTabTextColor(i, off ? QColor(Qt::transparent) : own);
+                     }});
+    }
+    return out;
+  }
+  if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+    QTreeWidgetItem* head = tree->headerItem();
+    for (int c = 0; c < tree->columnCount(); ++c) {
+      if (head->text(c).isEmpty() || tree->isColumnHidden(c)) continue;
+      const QBrush own = head->foreground(c);
+      out.push_back({QStringLiteral("title ") + head->text(c), [head, c, own](bool off) {
+                       head->setForeground(c, off ? QBrush(Qt::transparent) : own);
+                     }});
+    }
+    for (int r = 0; r < tree->topLevelItemCount(); ++r)
+      for (int c = 0; c < tree->columnCount(); ++c) {
+        QTreeWidgetItem* item = tree->topLevelItem(r);
+        if (item->text(c).isEmpty()) continue;
+        const QBrush own = item->foreground(c);
+        out.push_back({QStringLiteral("cell %1,%2").arg(r).arg(c), [item, c, own](bool off) {
+                         item->setForeground(c, off ? QBrush(Qt::transparent) : own);
+                       }});
+      }
+    return out;
+  }
+  if (Blank b = blankFor(w)) out.push_back({QString(), b});
+  return out;
+}
+
 Reading measure(QWidget* w, const Blank& blank) {
   const QSize min = w->minimumSize(), max = w->maximumSize();
   w->setFixedSize(w->size());
@@ -225,8 +264,8 @@ class ContrastTest : public QObject {
     all.prepend(root);
     for (QWidget* w : all) {
       if (!w->isVisible() || w->width() < 4 || w->height() < 4) continue;
-      const Blank blank = blankFor(w);
-      if (!blank) continue;
+      const QList<std::pair<QString, Blank>> captions = captionsOf(w);
+      if (captions.isEmpty()) continue;
       const bool wasEnabled = w->isEnabled();
       const QString name = window + QLatin1Char('/') +
                            (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
@@ -245,19 +284,22 @@ class ContrastTest : public QObject {
         }
         if (state == QLatin1String("disabled")) w->setEnabled(false);
         w->update();
-        const Reading r = measure(w, blank);
-        ++medidas;
+        QList<std::pair<QString, Reading>> readings;
+        for (const auto& [part, blank] : captions) readings.push_back({part, measure(w, blank)});
+        medidas += int(readings.size());
         if (state == QLatin1String("hot")) w->setAttribute(Qt::WA_UnderMouse, false);
         if (state == QLatin1String("pressed")) button->setDown(false);
         if (state == QLatin1String("disabled")) w->setEnabled(true);
         if (state == QLatin1String("focused")) w->window()->setFocus(Qt::OtherFocusReason);
         w->update();
-        const QString line = QStringLiteral("%1 [%2]: %3 %4 on %5")
-                                 .arg(name, state)
-                                 .arg(r.ratio, 0, 'f', 2)
-                                 .arg(rgb(r.text), rgb(r.back));
-        if (r.ratio >= 3.0 || r.ratio < 0) continue;
-        (fixedLow(w, state) ? abaixoFixo : falhas) << line;
+        for (const auto& [part, r] : readings) {
+          const QString line = QStringLiteral("%1%2 [%3]: %4 %5 on %6")
+                                   .arg(name, part.isEmpty() ? QString() : QLatin1Char(' ') + part, state)
+                                   .arg(r.ratio, 0, 'f', 2)
+                                   .arg(rgb(r.text), rgb(r.back));
+          if (r.ratio >= 3.0 || r.ratio < 0) continue;
+          (fixedLow(w, state) ? abaixoFixo : falhas) << line;
+        }
       }
     }
   }
@@ -326,6 +368,14 @@ class ContrastTest : public QObject {
                qPrintable(n + QStringLiteral(" disabled caption ") + rgb(off.text) + QStringLiteral(" vs ") +
                           rgb(normal.text)));
     }
+    // For a person: the side bar with its buttons off, and under the mouse.
+    for (QToolButton* b : {principal->btnGerar, principal->btnConfig, principal->spSair}) b->setEnabled(false);
+    saveWindow(principal.get(), QStringLiteral("principal-comandos-desligados"));
+    for (QToolButton* b : {principal->btnGerar, principal->btnConfig, principal->spSair}) b->setEnabled(true);
+    principal->btnGerar->setAttribute(Qt::WA_UnderMouse, true);
+    principal->btnGerar->update();
+    saveWindow(principal.get(), QStringLiteral("principal-sob-mouse"));
+    principal->btnGerar->setAttribute(Qt::WA_UnderMouse, false);
   }
 
   // 2: disabled edits, combos and date edits show their values in the
@@ -477,6 +527,13 @@ class ContrastTest : public QObject {
     principal->btnGerarClick();
     QMdiSubWindow* sub = principal->filhaAtiva();
     QVERIFY(sub);
+    if (auto* gerar = qobject_cast<xmlgen::TfrmGeraArquivoXML*>(sub->widget())) {
+      // A row of the status list, as a run leaves it.
+      const int row = gerar->addStatusRow(QStringLiteral("Lancamento"));
+      gerar->setStatusColumns(row, {QStringLiteral("120"), QStringLiteral("01/03/2024"), QStringLiteral("14 KB"),
+                                    QStringLiteral("/root/XML/Lancamento.xml")});
+      gerar->setStatusImage(row, xmlgen::TfrmGeraArquivoXML::ImgSucesso);
+    }
     saveWindow(principal.get(), QStringLiteral("gerar"));
     checkControls(sub->widget(), QStringLiteral("gerar"));
 

@@ -53,8 +53,14 @@ TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection
   PnTitulo = new QLabel(QStringLiteral("   PESQUISA GRUPO DE ENTIDADES CONTÁBEIS"), this);
   PnTitulo->setObjectName(QStringLiteral("PnTitulo"));
   PnTitulo->setMinimumHeight(30);
+  // The font is the label's own (not the style sheet's), so that the window
+  // is made wide enough for the whole title.
+  QFont titulo(QStringLiteral("Tahoma"));
+  titulo.setPixelSize(15);
+  titulo.setBold(true);
+  PnTitulo->setFont(titulo);
   PnTitulo->setStyleSheet(QStringLiteral(
-      "QLabel { color: white; font-family: Tahoma; font-weight: bold; font-size: 15px;"
+      "QLabel { color: white; padding-right: 6px;"
       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(64, 128, 128), stop:1 rgb(83, 166, 167)); }"));
   v->addWidget(PnTitulo);
 

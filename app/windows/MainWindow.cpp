@@ -77,6 +77,21 @@ class AreaMdi : public QMdiArea {
   }
 };
 
+// The side bar's and the banner's flat speed buttons: a white caption on the
+// bar's own colours in every state. Under the mouse only a thin raised edge
+// shows, pressed a sunken one; a disabled button's caption turns grey.
+QString botaoRapidoEstilo(const QString& extra) {
+  return QStringLiteral(
+             "QToolButton { color: white; font-family: Tahoma; background: transparent;"
+             " border: 1px solid transparent; %1 }"
+             "QToolButton:hover { border-color: rgba(255, 255, 255, 150) rgba(0, 0, 0, 150) rgba(0, 0, 0, 150)"
+             " rgba(255, 255, 255, 150); }"
+             "QToolButton:pressed { border-color: rgba(0, 0, 0, 150) rgba(255, 255, 255, 150)"
+             " rgba(255, 255, 255, 150) rgba(0, 0, 0, 150); }"
+             "QToolButton:disabled { color: rgb(200, 200, 200); border-color: transparent; }")
+      .arg(extra);
+}
+
 QToolButton* botaoRapido(QWidget* parent, const char* nome, const QString& texto, int altura) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(nome));
@@ -85,7 +100,7 @@ QToolButton* botaoRapido(QWidget* parent, const char* nome, const QString& texto
   b->setCursor(Qt::PointingHandCursor);
   b->setFixedHeight(altura);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  b->setStyleSheet(QStringLiteral("QToolButton { color: white; font-family: Tahoma; text-align: left; padding-left: 5px; }"));
+  b->setStyleSheet(botaoRapidoEstilo(QStringLiteral("text-align: left; padding-left: 5px;")));
   return b;
 }
 
@@ -202,7 +217,7 @@ void TFrmPrincipalRA2018::monta() {
   spSair->setAutoRaise(true);
   spSair->setCursor(Qt::PointingHandCursor);
   spSair->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  spSair->setStyleSheet(QStringLiteral("QToolButton { color: white; font-family: Tahoma; font-weight: bold; }"));
+  spSair->setStyleSheet(botaoRapidoEstilo(QStringLiteral("font-weight: bold;")));
   auto* sairLayout = new QVBoxLayout(Panel13);
   sairLayout->setContentsMargins(0, 2, 2, 0);
   sairLayout->addWidget(spSair, 0, Qt::AlignTop | Qt::AlignRight);

@@ -43,7 +43,7 @@ const char* const kBaseLook = "tceraBaseLook";
 // Windows' system colours the restyled look is measured in.
 const QColor kWindow(255, 255, 255);
 const QColor kBtnShadow(172, 168, 153);
-const QColor kGrayText(172, 168, 153);
+const QColor kGrayText(128, 128, 128);
 const QColor kMenuText(0, 0, 0);
 
 // The system width of a scroll-bar thumb: the width of combo-box and spin
@@ -56,8 +56,11 @@ void guarded(Ours&& ours, Base&& base) {
   paintOrFallBack(ours, base);
 }
 
-// Controls of the third-party pack that draw themselves: they keep their look.
-bool drawsItself(const QWidget* w) { return w && (w->inherits("app::RzBitBtn") || w->inherits("app::RzProgressBar")); }
+// Controls of the third-party pack that draw themselves: they keep their look
+// (the generation window's bars counted in parts are the pack's bars too).
+bool drawsItself(const QWidget* w) {
+  return w && (w->inherits("app::RzBitBtn") || w->inherits("app::RzProgressBar") || w->inherits("xmlgen::PartsBar"));
+}
 
 // Edits, lists, trees and grids: the kinds whose sunken border is replaced.
 bool isEditKind(const QWidget* w) {
@@ -179,6 +182,15 @@ bool TEvXPStyle::restyles(const QWidget* w) const {
   return true;
 }
 
+void TEvXPStyle::polish(QPalette& p) {
+  QProxyStyle::polish(p);
+  // Disabled captions and values in the system's grey text colour, as on
+  // the system the look comes from; the restyled painters that name a
+  // colour of their own ("clBtnGrayText") use that one.
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, kGrayText);
+}
+
 void TEvXPStyle::polish(QWidget* w) {
   QProxyStyle::polish(w);
   if (!w) return;
@@ -197,6 +209,9 @@ int TEvXPStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidge
     case PM_ExclusiveIndicatorWidth:
     case PM_ExclusiveIndicatorHeight:
       if (restyles(w)) return 14;
+      break;
+    case PM_MenuPanelWidth:
+      if (qobject_cast<const QMenu*>(w) && restyles(w)) return 1;
       break;
     case PM_DefaultFrameWidth:
       if ((qobject_cast<const QLineEdit*>(w) || isEditKind(w)) && restyles(w)) return 2;
@@ -269,6 +284,8 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
     case PE_FrameStatusBarItem:
     case PE_PanelScrollAreaCorner:
     case PE_FrameFocusRect:
+    case PE_FrameMenu:
+    case PE_PanelMenu:
       break;
     default:
       return base();  // item cells and the rest: straight to the base look
@@ -333,6 +350,20 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
     }
     case PE_FrameStatusBarItem:
       return;  // the separators are part of the bar's own painting
+    case PE_PanelMenu:
+    case PE_FrameMenu:
+      // A pop-up menu: the window colour inside a one-pixel frame in the
+      // system's flat-menu frame colour.
+      if (!qobject_cast<const QMenu*>(w)) return base();
+      return guarded(
+          [&] {
+            Gdi g(*p);
+            if (pe == PE_PanelMenu) g.fill(Box::of(opt->rect), kWindow);
+            g.setClearBrush();
+            g.setPen(kBtnShadow);
+            g.rectangle(Box::of(opt->rect));
+          },
+          base);
     case PE_FrameFocusRect:
       // A tab's focus rectangle is part of the tab's own painting.
       if (qobject_cast<const QTabBar*>(w)) return;
@@ -859,6 +890,26 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
     case CC_ToolButton: {
       const auto* tb = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
       if (!tb || !qobject_cast<const QToolButton*>(w)) return base();
+      if (tb->features & QStyleOptionToolButton::Arrow) {
+        // A step button (an up-down's half): an arrow button with its chevron.
+        Direction d = Direction::Down;
+        switch (tb->arrowType) {
+          case Qt::UpArrow: d = Direction::Up; break;
+          case Qt::LeftArrow: d = Direction::Left; break;
+          case Qt::RightArrow: d = Direction::Right; break;
+          default: break;
+        }
+        return guarded(
+            [&] {
+              Gdi g(*p);
+              g.setClearBrush();
+              g.setPen(kWindow);
+              g.rectangle(Box::of(opt->rect));
+              XPArrowButton(g, Box::of(opt->rect).shrunk(1), enabled, opt->state & State_MouseOver, opt->state & State_Sunken, d,
+                            0);
+            },
+            base);
+      }
       return guarded(
           [&] {
             Gdi g(*p);

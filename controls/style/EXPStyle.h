@@ -66,7 +66,7 @@ class TEvXPStyle : public QProxyStyle {
   bool restyles(const QWidget* w) const;
 
   void polish(QWidget* w) override;
-  void polish(QPalette& p) override { QProxyStyle::polish(p); }
+  void polish(QPalette& p) override;
   void polish(QApplication* a) override { QProxyStyle::polish(a); }
   int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
   QSize sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& size,

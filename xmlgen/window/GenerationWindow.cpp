@@ -99,7 +99,6 @@ void PartsBar::sync() {
 namespace {
 
 const QColor kNavy(0, 0, 128);
-const QColor kTeal(0, 128, 128);
 
 QImage statusPicture(const QColor& fill, const QColor& frame) {
   QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -119,8 +118,25 @@ QFont verdanaNavy() {
   return f;
 }
 
+// A one-line caption that ends in "…" where the window is too narrow for it
+// (its text stays whole) and never widens the window.
+class EllipsisLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown,
+                          foregroundRole());
+  }
+};
+
 QLabel* navyLabel(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
+  auto* l = new EllipsisLabel(parent);
   l->setObjectName(name);
   l->setFont(verdanaNavy());
   QPalette pal = l->palette();
@@ -313,8 +329,10 @@ void TfrmGeraArquivoXML::buildUi() {
   p10->addWidget(BitParar);
   root->addWidget(Panel10);
 
+  // Never changed and nothing to say: kept off the window.
   lblStatus = new QLabel(QStringLiteral("..."), this);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  lblStatus->setVisible(false);
   root->addWidget(lblStatus);
 
   // Pages: the status list with its legend, and the errors page.
@@ -377,11 +395,12 @@ void TfrmGeraArquivoXML::buildUi() {
   GParte->setObjectName(QStringLiteral("GParte"));
   GTodos = new PartsBar(pBase);
   GTodos->setObjectName(QStringLiteral("GTodos"));
-  for (PartsBar* bar : {GParte, GTodos}) {
-    QPalette pal = bar->palette();
-    pal.setColor(QPalette::Highlight, kTeal);
-    bar->setPalette(pal);
-  }
+  // The pack's bars keep their own look: a teal gradient.
+  for (PartsBar* bar : {GParte, GTodos})
+    bar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: white; border: 1px solid rgb(104, 104, 104); border-radius: 2px; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(83, 166, 167),"
+        " stop:0.5 rgb(0, 128, 128), stop:1 rgb(0, 96, 96)); }"));
   base->addWidget(lblArq);
   base->addWidget(GParte);
   base->addWidget(GTodos);

@@ -1,21 +1,15 @@
 #pragma once
 // Entity lookup: a modal list of the accounting entities. After exec()
 // answers QDialog::Accepted the caller reads the chosen row from
-// cdsLocEmpresa (fields EMPRESA and NOME), then frees the window.
+// cdsLocEmpresa() (fields EMPRESA and NOME), then frees the window. Enter
+// confirms.
 #include <QString>
 #include <optional>
 #include <utility>
 
 #include "app/lookups/LookupWindow.h"
 
-class QCheckBox;
-class QPushButton;
-class QTableView;
-
 namespace app {
-
-class DatasetModel;
-class StripedRowDelegate;
 
 class TFrmPesquisaEmpresa : public TLocaliza {
   Q_OBJECT
@@ -29,16 +23,10 @@ class TFrmPesquisaEmpresa : public TLocaliza {
   static std::optional<std::pair<QString, QString>> Pesquisa(QWidget* owner,
                                                              platform::db::Connection* conexao = nullptr);
 
-  platform::db::Dataset& cdsLocEmpresa = lista_;
-  QTableView* gridpesquisa = nullptr;
-  DatasetModel* dsLocEmpresa = nullptr;
-  StripedRowDelegate* pintor = nullptr;
-  QPushButton* btnOk = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QCheckBox* RzCheckBox1 = nullptr;
+  platform::db::Dataset& cdsLocEmpresa() { return lista(); }
 
-  void RzCheckBox1Click();
-  void gridpesquisaDblClick() override;
+  // The hidden "Mostrar Todas Entidades" check box: reads the list anew.
+  void RzCheckBox1Click() { leLista(); }
 };
 
 }  // namespace app

@@ -1,22 +1,16 @@
 #pragma once
 // Entity-group lookup: a modal list of the groups of entities. After exec()
-// answers QDialog::Accepted the caller reads the chosen row from cdsLocGrupo
-// (fields grupo and descricao), then frees the window. Enter does not
-// confirm here; "Confirmar", a double-click or Esc ("Cancelar") decide.
+// answers QDialog::Accepted the caller reads the chosen row from
+// cdsLocGrupo() (fields grupo and descricao), then frees the window. Enter
+// does not confirm here; "Confirmar", a double-click or Esc ("Cancelar")
+// decide.
 #include <QString>
 #include <optional>
 #include <utility>
 
 #include "app/lookups/LookupWindow.h"
 
-class QLabel;
-class QPushButton;
-class QTableView;
-
 namespace app {
-
-class DatasetModel;
-class StripedRowDelegate;
 
 class TFLocalizaEmpGrupo : public TLocaliza {
   Q_OBJECT
@@ -30,15 +24,7 @@ class TFLocalizaEmpGrupo : public TLocaliza {
   static std::optional<std::pair<QString, QString>> Pesquisa(QWidget* owner,
                                                              platform::db::Connection* conexao = nullptr);
 
-  platform::db::Dataset& cdsLocGrupo = lista_;
-  QLabel* PnTitulo = nullptr;
-  QTableView* gridpesquisa = nullptr;
-  DatasetModel* dsLocGrupo = nullptr;
-  StripedRowDelegate* pintor = nullptr;
-  QPushButton* btnok = nullptr;
-  QPushButton* btncancel = nullptr;
-
-  void gridpesquisaDblClick() override;
+  platform::db::Dataset& cdsLocGrupo() { return lista(); }
 };
 
 }  // namespace app

@@ -1,14 +1,23 @@
 #pragma once
-// What the lookup windows share: a modal list read from the accounting
-// database into a dataset whose current row follows the grid's, so that the
-// caller reads the row the user chose once exec() answers Accepted.
+// The lookup window: a modal list read from the accounting database into a
+// dataset whose current row follows the grid's, so that the caller reads the
+// row the user chose once exec() answers Accepted. Each lookup is this one
+// window set up by a LookupSetup: its caption and size, the query, the
+// grid's columns, its striped colours and its buttons. The window keeps its
+// controls to itself (the tests find them by their object names).
+#include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <QString>
+#include <QVector>
 #include <optional>
 #include <utility>
 
+#include "app/ui/DbControls.h"
 #include "platform/db/Dataset.h"
 
+class QBoxLayout;
+class QPushButton;
 class QTableView;
 
 namespace platform::db {
@@ -17,11 +26,42 @@ class Connection;
 
 namespace app {
 
-class DatasetModel;
+struct LookupSetup {
+  struct Button {
+    QString name;
+    QString text;
+  };
+
+  QString objectName;
+  QString caption;
+  QString fontFamily;                // the window's font, 11 pixels high
+  QSize size;
+  std::optional<QColor> windowColor;  // none: the style's
+  bool systemMenuOnly = false;       // a border with only the system-menu icon
+  // A gradient title panel across the top ("PnTitulo"); with it the list and
+  // the buttons sit 6 pixels in from the window's sides.
+  QString title;
+  QString listName;                  // the dataset's name
+  QString commandText;
+  QVector<DatasetModel::Column> columns;
+  QString cellFontFamily;            // the grid cells' font, 11 pixels high
+  QColor oddRow, evenRow, highlight;
+  // A hidden check box left of the buttons that reads the list anew.
+  std::optional<Button> rereadCheck;
+  Button ok, cancel;
+  QString okStyleSheet;
+  // Enter confirms (OK is the default button); otherwise neither button is
+  // the default and only a focused button takes Enter.
+  bool enterConfirms = true;
+};
 
 class TLocaliza : public QDialog {
   Q_OBJECT
  public:
+  // `conexao` null: the main data module's accounting connection.
+  TLocaliza(const LookupSetup& setup, QWidget* parent, platform::db::Connection* conexao);
+  ~TLocaliza() override;
+
   // Reads the list, then shows the window modally. A failed read raises
   // before anything is shown.
   int exec() override;
@@ -29,19 +69,14 @@ class TLocaliza : public QDialog {
   // Reads the list into the grid and puts the first row current.
   void FormShow();
   // A double-click on the list confirms, as the window's OK button does.
-  virtual void gridpesquisaDblClick() = 0;
+  void gridpesquisaDblClick();
+
+  // The list; after an accepted exec() its current row is the chosen one.
+  platform::db::Dataset& lista() { return lista_; }
 
  protected:
-  // `conexao` null: the main data module's accounting connection.
-  TLocaliza(QWidget* parent, platform::db::Connection* conexao, const QString& nomeLista);
-  ~TLocaliza() override;
-
-  // The grid and its model, made by the window: the dataset's current row
-  // follows the grid's, and a double-click calls gridpesquisaDblClick.
-  void ligaGrade(QTableView* grade, DatasetModel* modelo);
-
-  // The two columns of the chosen row, trimmed, after a modal lookup over
-  // `owner`; nothing when the user cancels.
+  // The two columns of the chosen row, trimmed, after a modal lookup;
+  // nothing when the user cancels.
   static std::optional<std::pair<QString, QString>> escolha(TLocaliza& janela, const QString& codigo,
                                                             const QString& nome);
 
@@ -50,11 +85,14 @@ class TLocaliza : public QDialog {
 
   void showEvent(QShowEvent* e) override;
 
-  platform::db::Dataset lista_;
-
  private:
-  QTableView* grade_ = nullptr;
+  void montaBotoes(const LookupSetup& setup, QBoxLayout* v);
+
+  platform::db::Dataset lista_;
+  QTableView* gridpesquisa_ = nullptr;
   DatasetModel* modelo_ = nullptr;
+  StripedRowDelegate* pintor_ = nullptr;
+  QPushButton* ok_ = nullptr;
   bool lido_ = false;
 };
 

@@ -7,14 +7,11 @@
 #include <QVariant>
 #include <QWheelEvent>
 
-#include "platform/Errors.h"
 
 namespace app {
 
 namespace {
 const char* const kTagProperty = "Tag";
-
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 }  // namespace
 
 void setTag(QObject* control, int tag) { control->setProperty(kTagProperty, tag); }
@@ -54,39 +51,6 @@ void DbEdit::setUpperCase(bool upper) {
   }
 }
 
-DbDateEdit::DbDateEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), fieldName_(fieldName) {
-  setObjectName(fieldName);
-  setInputMask(QStringLiteral("00/00/0000;_"));
-}
-
-void DbDateEdit::setDate(const QDate& date) {
-  if (!date.isValid()) {
-    clear();
-    return;
-  }
-  setText(twoDigits(date.day()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
-          QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')));
-}
-
-bool DbDateEdit::isBlank() const {
-  for (QChar c : text())
-    if (c.isDigit()) return false;
-  return true;
-}
-
-QDate DbDateEdit::date() const {
-  if (isBlank()) return QDate();
-  const QStringList parts = text().split(QLatin1Char('/'));
-  bool okD = false, okM = false, okY = false;
-  const int d = parts.value(0).trimmed().toInt(&okD);
-  const int m = parts.value(1).trimmed().toInt(&okM);
-  const int y = parts.value(2).trimmed().toInt(&okY);
-  const QDate date(y, m, d);
-  if (!okD || !okM || !okY || parts.value(2).trimmed().size() != 4 || !date.isValid())
-    throw platform::ConversionError(QStringLiteral("'%1' is not a valid date").arg(text()));
-  return date;
-}
-
 DbComboBox::DbComboBox(const QString& fieldName, QWidget* parent) : QComboBox(parent), fieldName_(fieldName) {
   setObjectName(fieldName);
 }
@@ -110,28 +74,6 @@ void DbComboBox::wheelEvent(QWheelEvent* e) {
     return;
   }
   QComboBox::wheelEvent(e);
-}
-
-// ---------------------------------------------------------------------------
-
-RzProgressBar::RzProgressBar(QWidget* parent) : QProgressBar(parent) {
-  setRange(0, 100);
-  setValue(0);
-}
-
-void RzProgressBar::setTotalParts(int total) {
-  totalParts_ = total < 0 ? 0 : total;
-  if (partsComplete_ > totalParts_) partsComplete_ = totalParts_;
-  refresh();
-}
-
-void RzProgressBar::setPartsComplete(int done) {
-  partsComplete_ = done < 0 ? 0 : (done > totalParts_ ? totalParts_ : done);
-  refresh();
-}
-
-void RzProgressBar::refresh() {
-  setValue(totalParts_ == 0 ? 0 : int(qint64(partsComplete_) * 100 / totalParts_));
 }
 
 // ---------------------------------------------------------------------------

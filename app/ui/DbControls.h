@@ -1,14 +1,12 @@
 #pragma once
 // Controls of the module's windows that plain Qt widgets don't provide as
 // such: data-aware edits (bound to a field by name), the drop-down and button
-// kinds that the form-state routines tell apart, a progress bar counted in
-// parts, a read-only table model over a dataset and the striped row painter
-// of the lookup grids.
+// kinds that the form-state routines tell apart, a read-only table model over
+// a dataset and the striped row painter of the lookup grids.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QString>
@@ -50,22 +48,6 @@ class DbEdit : public QLineEdit {
   QString fieldName_;
 };
 
-// A date typed as "DD/MM/YYYY", bound to a date field; empty means no date.
-class DbDateEdit : public QLineEdit {
-  Q_OBJECT
- public:
-  explicit DbDateEdit(const QString& fieldName, QWidget* parent = nullptr);
-  const QString& fieldName() const { return fieldName_; }
-  void setDate(const QDate& date);  // an invalid date clears the edit
-  // The date typed; an invalid QDate when the edit is blank. Raises
-  // platform::ConversionError for a text that is not a calendar date.
-  QDate date() const;
-  bool isBlank() const;
-
- private:
-  QString fieldName_;
-};
-
 // A drop-down list bound to a text field. Read-only keeps it enabled but
 // refuses every change of its choice (keys, wheel, pop-up).
 class DbComboBox : public QComboBox {
@@ -102,23 +84,6 @@ class RzBitBtn : public QPushButton {
   Q_OBJECT
  public:
   using QPushButton::QPushButton;
-};
-
-// A progress bar counted in parts: total parts and parts done.
-class RzProgressBar : public QProgressBar {
-  Q_OBJECT
- public:
-  explicit RzProgressBar(QWidget* parent = nullptr);
-  void setTotalParts(int total);
-  void setPartsComplete(int done);
-  void incPartsByOne() { setPartsComplete(partsComplete_ + 1); }
-  int totalParts() const { return totalParts_; }
-  int partsComplete() const { return partsComplete_; }
-
- private:
-  void refresh();
-  int totalParts_ = 0;
-  int partsComplete_ = 0;
 };
 
 // A read-only grid model over a dataset's rows. The rows are copied as texts

@@ -21,14 +21,14 @@
 #include <QToolButton>
 
 #include "app/ui/DbControls.h"
-#include "controls/dateedit/EDBDate.h"
+#include "controls/dateedit/DateEdit.h"
 
 // Which widget plays which control of the form-state table (the first match
 // in this order wins, so a derived class is handled before its base):
 //   data-aware edit            -> app::DbEdit
 //   data-aware drop-down list  -> app::DbComboBox
-//   data-aware date edit       -> app::DbDateEdit, controls::dateedit::TEvDBDateEdit
-//                                 (left alone with Tag 99)
+//   data-aware date edit       -> controls::dateedit::TEvDBDateEdit (left alone
+//                                 with Tag 99)
 //   third-party drop-down list -> app::RzComboBox (not handled: left alone)
 //   plain edit and memo        -> QLineEdit, QPlainTextEdit, QTextEdit
 //   plain drop-down list       -> QComboBox
@@ -106,7 +106,7 @@ void ajusta(QWidget* w, Estado estado) {
     c->setEnabled(true);
     c->setReadOnly(!editando);
     setBase(w, cor);
-  } else if (qobject_cast<app::DbDateEdit*>(w) || qobject_cast<controls::dateedit::TEvDBDateEdit*>(w)) {
+  } else if (qobject_cast<controls::dateedit::TEvDBDateEdit*>(w)) {
     if (app::tagOf(w) != 99) {
       w->setEnabled(editando);
       setBase(w, cor);

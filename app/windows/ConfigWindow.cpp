@@ -128,7 +128,7 @@ void TFrmConfig::montaSequenciaDiario() {
   v->addWidget(botoes);
   v->addStretch();
 
-  ProgTotal = new RzProgressBar(TabSheet1);
+  ProgTotal = new PartsBar(TabSheet1);
   ProgTotal->setObjectName(QStringLiteral("ProgTotal"));
   ProgTotal->setStyleSheet(QStringLiteral(
       "QProgressBar { color: teal; font-family: Verdana; text-align: center; }"

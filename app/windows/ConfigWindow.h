@@ -8,7 +8,8 @@
 #include <optional>
 
 #include "app/ui/DbControls.h"
-#include "controls/dateedit/EDBDate.h"
+#include "app/ui/PartsBar.h"
+#include "controls/dateedit/DateEdit.h"
 #include "platform/db/Value.h"
 
 class QComboBox;
@@ -34,7 +35,7 @@ class TFrmConfig : public QWidget {
   QWidget* TabSheet1 = nullptr;
   QComboBox* ComboMes = nullptr;
   RzComboBox* ComboEmpresaSeqDiario = nullptr;
-  RzProgressBar* ProgTotal = nullptr;
+  PartsBar* ProgTotal = nullptr;
   RzBitBtn* BtnOkDiario = nullptr;
   RzBitBtn* BtnCancelDiario = nullptr;
 

@@ -23,14 +23,14 @@
 #include "app/startup/ExceptionHandler.h"
 #include "app/startup/ConfigLocator.h"
 #include "app/data/ConfigDataModule.h"
-#include "controls/style/EXPStyle.h"
+#include "controls/style/Restyler.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/Formats.h"
 #include "platform/ui/Messages.h"
-#include "controls/focus/EFocCol.h"
+#include "controls/focus/FocusHighlighter.h"
 
 #ifndef TCERA_VERSION
 #define TCERA_VERSION "0.0.0.0"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Errors.h"
-#include "platform/db/Connection.h"
 
 namespace controls::dateedit {
 
@@ -48,11 +47,6 @@ void TDataSource::setDataSet(platform::db::Dataset* dataset) {
   Resync();
 }
 
-void TDataSource::setUpdateTable(const QString& table, const QStringList& keyFields) {
-  table_ = table;
-  keyFields_ = keyFields;
-}
-
 TDataSource::State TDataSource::state() const {
   if (!dataset_ || !dataset_->active()) return State::Inactive;
   return state_;
@@ -71,7 +65,6 @@ void TDataSource::setFieldValue(const QString& name, const Value& value) {
   if (!editing()) throw platform::db::DatasetError(QStringLiteral("Dataset not in edit or insert mode"));
   const QString key = f->name().toUpper();
   buffer_.insert(key, value);
-  if (!changed_.contains(key)) changed_ << key;
   dataChanged(key);
 }
 
@@ -83,7 +76,6 @@ void TDataSource::Resync() {
       buffer_.insert(f.name().toUpper(), valueOf(f));
     }
   original_ = buffer_;
-  changed_.clear();
   setState(State::Browse);
   dataChanged(QString());
 }
@@ -92,7 +84,6 @@ void TDataSource::LoadRecord(const QMap<QString, Value>& values) {
   buffer_.clear();
   for (auto it = values.begin(); it != values.end(); ++it) buffer_.insert(it.key().toUpper(), it.value());
   original_ = buffer_;
-  changed_.clear();
   setState(State::Browse);
   dataChanged(QString());
 }
@@ -105,7 +96,6 @@ bool TDataSource::Edit() {
     return true;
   }
   original_ = buffer_;
-  changed_.clear();
   setState(State::Edit);
   return true;
 }
@@ -114,11 +104,7 @@ void TDataSource::Append(const QMap<QString, Value>& defaults) {
   if (state() == State::Inactive || readOnly_)
     throw platform::db::DatasetError(QStringLiteral("Cannot modify a read-only dataset"));
   buffer_.clear();
-  changed_.clear();
-  for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-    buffer_.insert(it.key().toUpper(), it.value());
-    changed_ << it.key().toUpper();
-  }
+  for (auto it = defaults.begin(); it != defaults.end(); ++it) buffer_.insert(it.key().toUpper(), it.value());
   original_.clear();
   setState(State::Insert);
   dataChanged(QString());
@@ -132,9 +118,7 @@ void TDataSource::UpdateRecord() {
 void TDataSource::Post() {
   if (!editing()) return;
   UpdateRecord();
-  if (!table_.isEmpty()) writeToTable();
   original_ = buffer_;
-  changed_.clear();
   setState(State::Browse);
   dataChanged(QString());
 }
@@ -142,44 +126,8 @@ void TDataSource::Post() {
 void TDataSource::Cancel() {
   if (!editing()) return;
   buffer_ = original_;
-  changed_.clear();
   setState(State::Browse);
   dataChanged(QString());
-}
-
-void TDataSource::writeToTable() {
-  std::vector<Value> params;
-  QStringList columns;
-  QString sql;
-  if (state_ == State::Insert) {
-    QStringList marks;
-    for (auto it = buffer_.begin(); it != buffer_.end(); ++it) {
-      if (std::holds_alternative<std::monostate>(it.value())) continue;
-      columns << it.key();
-      marks << QStringLiteral("?");
-      params.push_back(it.value());
-    }
-    if (columns.isEmpty()) return;
-    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(table_, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-  } else {
-    if (changed_.isEmpty()) return;
-    for (const QString& c : changed_) {
-      columns << c + QStringLiteral(" = ?");
-      params.push_back(buffer_.value(c));
-    }
-    QStringList where;
-    for (const QString& k : keyFields_) {
-      where << k.toUpper() + QStringLiteral(" = ?");
-      params.push_back(original_.value(k.toUpper()));
-    }
-    if (where.isEmpty()) throw platform::db::DatasetError(QStringLiteral("Unable to find record. No key specified"));
-    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-              .arg(table_, columns.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
-  }
-  const long rows = dataset_->connection().execute(sql, params);
-  if (state_ == State::Edit && rows != 1)
-    throw platform::db::DatasetError(QStringLiteral("Record not found or changed by another user"));
 }
 
 void TDataSource::setState(State s) {

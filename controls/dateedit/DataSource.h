@@ -1,12 +1,11 @@
 #pragma once
 // The link between data-aware controls and a dataset of the database layer:
 // a data source holds the current record's values as a buffer, goes into
-// edit or insert state, lets its linked controls write their fields on
-// posting, and writes the posted changes to a table with bound parameters.
+// edit or insert state and lets its linked controls write their fields on
+// posting. Writing the posted record to the database is its owner's job.
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 #include "platform/db/Dataset.h"
@@ -32,10 +31,6 @@ class TDataSource : public QObject {
   // Refuses every edit.
   bool ReadOnly() const { return readOnly_; }
   void setReadOnly(bool v) { readOnly_ = v; }
-  // Where Post writes: the table and the fields that identify a row. Without
-  // a table, Post only keeps the values in the buffer (the owner writes them).
-  void setUpdateTable(const QString& table, const QStringList& keyFields);
-
   State state() const;
   bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
 
@@ -58,9 +53,9 @@ class TDataSource : public QObject {
   // The linked controls write what they hold into the buffer. A control that
   // refuses its text raises platform::Abort (after telling the user).
   void UpdateRecord();
-  // UpdateRecord, then the change is written to the update table (when set)
-  // and the record returns to browse state. Any refusal or failure raises and
-  // leaves the record in its edit state.
+  // UpdateRecord, then the record returns to browse state with the values in
+  // the buffer (the owner writes them). A control's refusal raises and leaves
+  // the record in its edit state.
   void Post();
   // Drops the change: browse state with the dataset's current row.
   void Cancel();
@@ -72,7 +67,6 @@ class TDataSource : public QObject {
   friend class TFieldDataLink;
   void setState(State s);
   void dataChanged(const QString& fieldName);  // empty: the whole record
-  void writeToTable();
 
   platform::db::Dataset* dataset_ = nullptr;
   bool autoEdit_ = true;
@@ -80,9 +74,6 @@ class TDataSource : public QObject {
   State state_ = State::Browse;
   QMap<QString, platform::db::Value> buffer_;    // by upper-case field name
   QMap<QString, platform::db::Value> original_;  // the record as it was before editing
-  QStringList changed_;
-  QString table_;
-  QStringList keyFields_;
   std::vector<TFieldDataLink*> links_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/SystemColors.h"
 #include "controls/style/Palette.h"
 
 namespace controls::style {
@@ -140,7 +141,7 @@ void XPArrowButton(Gdi& g, const Box& r, bool enabled, bool hot, bool pressed, D
   g.setBrush(brush);
   g.setPen(pen);
   g.roundRect(r, 2);
-  XPCornerDots(g, r, pen, QColor(255, 255, 255));
+  XPCornerDots(g, r, pen, syscolor::clWindow);
   const Box in = r.shrunk(1);
   XPFrame4(g, in, !enabled ? rings::arrowDisabled : pressed ? rings::arrowPressed : hot ? rings::arrowHot : rings::arrowNormal);
   g.setPen(enabled ? pal(Pal::Arrow) : pal(Pal::ArrowDisable));
@@ -236,7 +237,7 @@ void XPButtonFace(Gdi& g, const Box& r, const ButtonFace& f) {
   }
   Box caption = r;
   if (f.dropDown) {
-    if (f.over) g.frame3D(Box{r.right - 14, r.top + 3, r.right - 12, r.bottom - 2}, pal(Pal::BtnGrayText), Qt::white);
+    if (f.over) g.frame3D(Box{r.right - 14, r.top + 3, r.right - 12, r.bottom - 2}, pal(Pal::BtnGrayText), syscolor::clWindow);
     g.setPen(pal(Pal::Arrow));
     XPChevron(g, Box{r.right - 12, r.top + 3, r.right - 4, r.bottom - 3}, Direction::Down, 0);
     caption.right = r.right - 15;
@@ -292,7 +293,7 @@ void XPHeaderSection(Gdi& g, const Box& r, const HeaderSection& s) {
     wp.setFont(g.painter().font());
     Gdi w(wp);
     const QColor f = s.pressed ? XPBlend(s.face, pal(Pal::GridHeaderBorder), 50) : s.face;
-    XPGradient(w, Box{0, 0, BW, BH - 3}, GradientStyle::Vertical, XPBlend(f, Qt::white, 40), f);
+    XPGradient(w, Box{0, 0, BW, BH - 3}, GradientStyle::Vertical, XPBlend(f, syscolor::clWindow, 40), f);
     const QFontMetrics fm = wp.fontMetrics();
     const int tw = textWidth(fm, s.text);
     const qreal dpr = s.glyph.isNull() ? 1.0 : s.glyph.devicePixelRatio();
@@ -324,7 +325,7 @@ void XPHeaderSection(Gdi& g, const Box& r, const HeaderSection& s) {
       w.line(0, BH + k - 5, BW, BH + k - 5);
     }
     if (s.leftSeparator) {
-      w.setPen(XPBlend(pal(Pal::GridHeaderBorder), Qt::white, 90));
+      w.setPen(XPBlend(pal(Pal::GridHeaderBorder), syscolor::clWindow, 90));
       w.line(0, 2, 0, BH - 5);
     }
     if (s.rightSeparator) {

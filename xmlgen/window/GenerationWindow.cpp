@@ -29,6 +29,7 @@
 #include "app/lookups/GroupLookup.h"
 #include "app/lookups/EntityLookup.h"
 #include "app/ui/ImageLists.h"
+#include "app/ui/PartsBar.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/window/GenerationDataModule.h"
@@ -43,7 +44,7 @@ namespace {
 std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
   app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &dmGeraArq().conexao());
   if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
-  platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa;
+  platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa();
   return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
                       ds.fieldByName(QStringLiteral("NOME")).asString()};
 }
@@ -52,7 +53,7 @@ std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
 std::optional<LookupResult> pesquisaGrupo(QWidget*) {
   app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &dmGeraArq().conexao());
   if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
-  platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo;
+  platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo();
   return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
                       ds.fieldByName(QStringLiteral("descricao")).asString()};
 }
@@ -68,31 +69,6 @@ QString achaGrupo(const QString& TABELA, const QString& GRUPO) {
 TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresa;
 TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupo;
 std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo = achaGrupo;
-
-// ---------------------------------------------------------------------------
-// PartsBar
-
-PartsBar::PartsBar(QWidget* parent) : QProgressBar(parent) {
-  setTextVisible(false);
-  sync();
-}
-
-void PartsBar::setTotalParts(int total) {
-  total_ = std::max(total, 0);
-  complete_ = std::min(complete_, total_);
-  sync();
-}
-
-void PartsBar::setPartsComplete(int complete) {
-  complete_ = std::clamp(complete, 0, total_);
-  sync();
-}
-
-void PartsBar::sync() {
-  // A range of 0..0 would show the "busy" animation; no parts shows empty.
-  setRange(0, std::max(total_, 1));
-  setValue(complete_);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -391,16 +367,18 @@ void TfrmGeraArquivoXML::buildUi() {
   pBase->setObjectName(QStringLiteral("pBase"));
   auto* base = new QVBoxLayout(pBase);
   lblArq = navyLabel(pBase, QStringLiteral("lblArq"));
-  GParte = new PartsBar(pBase);
+  GParte = new app::PartsBar(pBase);
   GParte->setObjectName(QStringLiteral("GParte"));
-  GTodos = new PartsBar(pBase);
+  GTodos = new app::PartsBar(pBase);
   GTodos->setObjectName(QStringLiteral("GTodos"));
-  // The pack's bars keep their own look: a teal gradient.
-  for (PartsBar* bar : {GParte, GTodos})
+  // The pack's bars keep their own look: a teal gradient, without text.
+  for (app::PartsBar* bar : {GParte, GTodos}) {
+    bar->setTextVisible(false);
     bar->setStyleSheet(QStringLiteral(
         "QProgressBar { background: white; border: 1px solid rgb(104, 104, 104); border-radius: 2px; }"
         "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(83, 166, 167),"
         " stop:0.5 rgb(0, 128, 128), stop:1 rgb(0, 96, 96)); }"));
+  }
   base->addWidget(lblArq);
   base->addWidget(GParte);
   base->addWidget(GTodos);
@@ -461,7 +439,7 @@ void TfrmGeraArquivoXML::setCaptionAlert(bool alert) {
 }
 
 void TfrmGeraArquivoXML::setBar(Bar bar, int total, int complete) {
-  PartsBar* b = bar == Bar::Part ? GParte : GTodos;
+  app::PartsBar* b = bar == Bar::Part ? GParte : GTodos;
   b->setTotalParts(total);
   b->setPartsComplete(complete);
 }

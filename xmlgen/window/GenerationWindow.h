@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
-#include <QProgressBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -30,25 +29,11 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace app {
+class PartsBar;
+}
+
 namespace xmlgen {
-
-// A progress bar counted in parts: a total and the parts complete (a bar of
-// no parts shows empty).
-class PartsBar : public QProgressBar {
-  Q_OBJECT
- public:
-  explicit PartsBar(QWidget* parent = nullptr);
-  int totalParts() const { return total_; }
-  int partsComplete() const { return complete_; }
-  void setTotalParts(int total);
-  void setPartsComplete(int complete);
-  void addPart() { setPartsComplete(complete_ + 1); }
-
- private:
-  void sync();
-  int total_ = 0;
-  int complete_ = 0;
-};
 
 // What a lookup window answers when the user confirms a row.
 struct LookupResult {
@@ -154,8 +139,8 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QPushButton* Button1;
   QPushButton* btnVisualizar;
   QLabel* lblArq;
-  PartsBar* GParte;
-  PartsBar* GTodos;
+  app::PartsBar* GParte;
+  app::PartsBar* GTodos;
   QPushButton* btnGeraArq;
   QPushButton* BitParar;
   QTabWidget* RzPageControl1;

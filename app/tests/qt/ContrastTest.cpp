@@ -49,16 +49,18 @@
 #include "app/lookups/EntityLookup.h"
 #include "app/lookups/GroupLookup.h"
 #include "app/ui/FormState.h"
+#include "app/ui/PartsBar.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/windows/MainWindow.h"
-#include "controls/dateedit/DBDateEdCal.h"
-#include "controls/dateedit/EDBDate.h"
-#include "controls/style/EXPStyle.h"
+#include "controls/dateedit/DateEditCalendar.h"
+#include "controls/dateedit/DateEdit.h"
+#include "controls/style/Restyler.h"
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/window/GenerationDataModule.h"
 #include "xmlgen/window/GenerationWindow.h"
+#include "xmlgen/window/tests/WindowControls.h"
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"
@@ -414,7 +416,7 @@ class ContrastTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* style = controls::style::TEvXPStyle::instance();
-    for (auto* bar : {w.findChild<xmlgen::PartsBar*>(QStringLiteral("GParte")), w.findChild<xmlgen::PartsBar*>(QStringLiteral("GTodos"))}) {
+    for (auto* bar : {w.findChild<app::PartsBar*>(QStringLiteral("GParte")), w.findChild<app::PartsBar*>(QStringLiteral("GTodos"))}) {
       QVERIFY(bar);
       bar->setTotalParts(2);
       bar->setPartsComplete(1);
@@ -452,7 +454,7 @@ class ContrastTest : public QObject {
     // pixels in the last columns.
     {
       const QImage img = grupos.grab().toImage();
-      const QRect t = grupos.PnTitulo->geometry();
+      const QRect t = xmlgen::testing::ctl<QLabel>(&grupos, "PnTitulo")->geometry();
       int cut = 0;
       for (int y = t.top(); y <= t.bottom(); ++y)
         for (int x = img.width() - 3; x < img.width(); ++x)

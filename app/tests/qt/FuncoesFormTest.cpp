@@ -18,6 +18,7 @@
 
 #include "app/ui/DbControls.h"
 #include "app/ui/FormState.h"
+#include "controls/dateedit/DateEdit.h"
 
 using Funcoes::DesabilitaCampos;
 using Funcoes::HabilitaCampos;
@@ -33,8 +34,8 @@ struct Formulario {
   QWidget form;
   app::DbEdit* dbEdit;
   app::DbComboBox* dbCombo;
-  app::DbDateEdit* data;
-  app::DbDateEdit* data99;
+  controls::dateedit::TEvDBDateEdit* data;
+  controls::dateedit::TEvDBDateEdit* data99;
   app::RzComboBox* rzCombo;
   QLineEdit* edit;
   QPlainTextEdit* memo;
@@ -54,9 +55,11 @@ struct Formulario {
     dbEdit->setText(u("valor"));
     dbCombo = new app::DbComboBox(u("ESTADO"), grupo);
     dbCombo->addItems({u("RA"), u("SP")});
-    data = new app::DbDateEdit(u("DATA"), grupo);
+    data = new controls::dateedit::TEvDBDateEdit(grupo);
+    data->setObjectName(u("DATA"));
     data->setText(u("01/02/2024"));
-    data99 = new app::DbDateEdit(u("DATA2"), grupo);
+    data99 = new controls::dateedit::TEvDBDateEdit(grupo);
+    data99->setObjectName(u("DATA2"));
     app::setTag(data99, 99);
     rzCombo = new app::RzComboBox(&form);
     edit = new QLineEdit(u("texto"), grupo);

@@ -16,13 +16,18 @@
 #include "app/lookups/GroupLookup.h"
 #include "app/lookups/EntityLookup.h"
 #include "platform/Errors.h"
+#include "xmlgen/window/tests/WindowControls.h"
 
 using app::TFLocalizaEmpGrupo;
 using app::TFrmPesquisaEmpresa;
+using xmlgen::testing::ctl;
 
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+
+// The window's list, found by its name.
+QTableView* grade(QWidget* d) { return ctl<QTableView>(d, "gridpesquisa"); }
 
 // Runs `acao` once the dialog is showing, then, should it still be open,
 // presses Esc so the test never hangs. Answers exec()'s result and whether
@@ -34,7 +39,7 @@ std::pair<int, bool> executa(Dialogo& d, std::function<void()> acao) {
     acao();
     QTimer::singleShot(0, &d, [&] {
       aindaAberta = d.isVisible();
-      if (aindaAberta) QTest::keyClick(d.gridpesquisa, Qt::Key_Escape);
+      if (aindaAberta) QTest::keyClick(grade(&d), Qt::Key_Escape);
     });
   });
   const int r = d.exec();
@@ -74,12 +79,12 @@ class LookupWindowsTest : public QObject {
   void entityListShowsCodesAndNames() {
     TFrmPesquisaEmpresa d(nullptr, &banco->conn);
     QCOMPARE(d.windowTitle(), u("Pesquisa de Empresas"));
-    QCOMPARE(d.btnOk->text(), u("&Ok"));
-    QCOMPARE(d.BitBtn1->text(), u("&Voltar"));
-    QVERIFY(d.btnOk->isDefault());
-    QVERIFY(d.RzCheckBox1->isHidden());
+    QCOMPARE(ctl<QPushButton>(&d, "btnOk")->text(), u("&Ok"));
+    QCOMPARE(ctl<QPushButton>(&d, "BitBtn1")->text(), u("&Voltar"));
+    QVERIFY(ctl<QPushButton>(&d, "btnOk")->isDefault());
+    QVERIFY(ctl<QCheckBox>(&d, "RzCheckBox1")->isHidden());
     d.FormShow();
-    QTableView* g = d.gridpesquisa;
+    QTableView* g = grade(&d);
     QCOMPARE(g->model()->rowCount(), 4);
     QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), u("EMPRESA"));
     QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(), u("NOME"));
@@ -97,41 +102,41 @@ class LookupWindowsTest : public QObject {
   void entityEnterConfirmsTheChosenRow() {
     TFrmPesquisaEmpresa d(nullptr, &banco->conn);
     auto [r, aberta] = executa(d, [&] {
-      d.gridpesquisa->selectRow(2);
-      QTest::keyClick(d.gridpesquisa, Qt::Key_Return);
+      grade(&d)->selectRow(2);
+      QTest::keyClick(grade(&d), Qt::Key_Return);
     });
     QCOMPARE(r, int(QDialog::Accepted));
     QVERIFY(!aberta);
-    QCOMPARE(d.cdsLocEmpresa.fieldByName(u("EMPRESA")).asInteger(), 30);
-    QCOMPARE(d.cdsLocEmpresa.fieldByName(u("NOME")).asString(), u("Fundo de Saúde"));
+    QCOMPARE(d.cdsLocEmpresa().fieldByName(u("EMPRESA")).asInteger(), 30);
+    QCOMPARE(d.cdsLocEmpresa().fieldByName(u("NOME")).asString(), u("Fundo de Saúde"));
   }
 
   void doubleClickConfirmsInBothWindows() {
     {
       TFrmPesquisaEmpresa d(nullptr, &banco->conn);
-      auto [r, aberta] = executa(d, [&] { duploClique(d.gridpesquisa, 3); });
+      auto [r, aberta] = executa(d, [&] { duploClique(grade(&d), 3); });
       QCOMPARE(r, int(QDialog::Accepted));
-      QCOMPARE(d.cdsLocEmpresa.fieldByName(u("EMPRESA")).asInteger(), 40);
+      QCOMPARE(d.cdsLocEmpresa().fieldByName(u("EMPRESA")).asInteger(), 40);
     }
     {
       TFLocalizaEmpGrupo d(nullptr, &banco->conn);
-      auto [r, aberta] = executa(d, [&] { duploClique(d.gridpesquisa, 1); });
+      auto [r, aberta] = executa(d, [&] { duploClique(grade(&d), 1); });
       QCOMPARE(r, int(QDialog::Accepted));
-      QCOMPARE(d.cdsLocGrupo.fieldByName(u("grupo")).asInteger(), 5);
-      QCOMPARE(d.cdsLocGrupo.fieldByName(u("descricao")).asString(), u("Consolidado"));
+      QCOMPARE(d.cdsLocGrupo().fieldByName(u("grupo")).asInteger(), 5);
+      QCOMPARE(d.cdsLocGrupo().fieldByName(u("descricao")).asString(), u("Consolidado"));
     }
   }
 
   void escCancelsBothWindows() {
     {
       TFrmPesquisaEmpresa d(nullptr, &banco->conn);
-      auto [r, aberta] = executa(d, [&] { QTest::keyClick(d.gridpesquisa, Qt::Key_Escape); });
+      auto [r, aberta] = executa(d, [&] { QTest::keyClick(grade(&d), Qt::Key_Escape); });
       QCOMPARE(r, int(QDialog::Rejected));
       QVERIFY(!aberta);
     }
     {
       TFLocalizaEmpGrupo d(nullptr, &banco->conn);
-      auto [r, aberta] = executa(d, [&] { QTest::keyClick(d.gridpesquisa, Qt::Key_Escape); });
+      auto [r, aberta] = executa(d, [&] { QTest::keyClick(grade(&d), Qt::Key_Escape); });
       QCOMPARE(r, int(QDialog::Rejected));
       QVERIFY(!aberta);
     }
@@ -140,27 +145,27 @@ class LookupWindowsTest : public QObject {
   void groupWindowIgnoresEnterOnTheList() {
     TFLocalizaEmpGrupo d(nullptr, &banco->conn);
     QCOMPARE(d.windowTitle(), u("Entidades Contábeis Grupo"));
-    QCOMPARE(d.PnTitulo->text(), u("   PESQUISA GRUPO DE ENTIDADES CONTÁBEIS"));
-    QCOMPARE(d.btnok->text(), u("&Confirmar"));
-    QCOMPARE(d.btncancel->text(), u("Cancela&r"));
+    QCOMPARE(ctl<QLabel>(&d, "PnTitulo")->text(), u("   PESQUISA GRUPO DE ENTIDADES CONTÁBEIS"));
+    QCOMPARE(ctl<QPushButton>(&d, "btnok")->text(), u("&Confirmar"));
+    QCOMPARE(ctl<QPushButton>(&d, "btncancel")->text(), u("Cancela&r"));
     auto [r, aberta] = executa(d, [&] {
-      d.gridpesquisa->selectRow(1);
-      QTest::keyClick(d.gridpesquisa, Qt::Key_Return);
-      QTest::keyClick(d.gridpesquisa, Qt::Key_Enter);
+      grade(&d)->selectRow(1);
+      QTest::keyClick(grade(&d), Qt::Key_Return);
+      QTest::keyClick(grade(&d), Qt::Key_Enter);
     });
     QVERIFY(aberta);  // still open after Enter; Esc closed it
     QCOMPARE(r, int(QDialog::Rejected));
     // Sorted by group code.
-    QCOMPARE(d.gridpesquisa->model()->index(0, 0).data().toString(), u("2"));
-    QCOMPARE(d.gridpesquisa->model()->index(0, 1).data().toString(), u("Administração Direta"));
-    QCOMPARE(d.gridpesquisa->columnWidth(1), 270);
+    QCOMPARE(grade(&d)->model()->index(0, 0).data().toString(), u("2"));
+    QCOMPARE(grade(&d)->model()->index(0, 1).data().toString(), u("Administração Direta"));
+    QCOMPARE(grade(&d)->columnWidth(1), 270);
     // The "Confirmar" button confirms the chosen row.
     auto [r2, aberta2] = executa(d, [&] {
-      d.gridpesquisa->selectRow(1);
-      d.btnok->click();
+      grade(&d)->selectRow(1);
+      ctl<QPushButton>(&d, "btnok")->click();
     });
     QCOMPARE(r2, int(QDialog::Accepted));
-    QCOMPARE(d.cdsLocGrupo.fieldByName(u("GRUPO")).asInteger(), 5);
+    QCOMPARE(d.cdsLocGrupo().fieldByName(u("GRUPO")).asInteger(), 5);
   }
 
   void oneCallLookupsAnswerTheChosenRowOrNothing() {
@@ -170,10 +175,10 @@ class LookupWindowsTest : public QObject {
       QTimer::singleShot(0, [=] {
         QWidget* modal = QApplication::activeModalWidget();
         QVERIFY(modal);
-        auto* grade = modal->findChild<QTableView*>(u("gridpesquisa"));
-        grade->selectRow(linha);
+        auto* lista = modal->findChild<QTableView*>(u("gridpesquisa"));
+        lista->selectRow(linha);
         if (botao.isEmpty())
-          QTest::keyClick(grade, tecla);
+          QTest::keyClick(lista, tecla);
         else
           modal->findChild<QPushButton*>(botao)->click();
       });
@@ -193,11 +198,11 @@ class LookupWindowsTest : public QObject {
   void emptyTableConfirmsWithEmptyValues() {
     banco->run(QStringLiteral("DELETE FROM TABEMPRESA;\n"));
     TFrmPesquisaEmpresa d(nullptr, &banco->conn);
-    auto [r, aberta] = executa(d, [&] { d.btnOk->click(); });
+    auto [r, aberta] = executa(d, [&] { ctl<QPushButton>(&d, "btnOk")->click(); });
     QCOMPARE(r, int(QDialog::Accepted));
-    QCOMPARE(d.gridpesquisa->model()->rowCount(), 0);
-    QCOMPARE(d.cdsLocEmpresa.fieldByName(u("EMPRESA")).asString(), QString());
-    QCOMPARE(d.cdsLocEmpresa.fieldByName(u("NOME")).asString(), QString());
+    QCOMPARE(grade(&d)->model()->rowCount(), 0);
+    QCOMPARE(d.cdsLocEmpresa().fieldByName(u("EMPRESA")).asString(), QString());
+    QCOMPARE(d.cdsLocEmpresa().fieldByName(u("NOME")).asString(), QString());
   }
 
   void failedReadShowsNothing() {
@@ -221,29 +226,29 @@ class LookupWindowsTest : public QObject {
     TFrmPesquisaEmpresa e(nullptr, &banco->conn);
     e.FormShow();
     e.resize(517, 265);
-    e.gridpesquisa->selectRow(3);
-    const QImage imgE = e.gridpesquisa->viewport()->grab().toImage();
+    grade(&e)->selectRow(3);
+    const QImage imgE = grade(&e)->viewport()->grab().toImage();
     auto cor = [](const QImage& img, QTableView* g, int linha) {
       const QRect r = g->visualRect(g->model()->index(linha, 0));
       return QColor(img.pixel(r.left() + 2, r.center().y()));
     };
-    QCOMPARE(cor(imgE, e.gridpesquisa, 0), QColor(218, 218, 197));
-    QCOMPARE(cor(imgE, e.gridpesquisa, 1), QColor(249, 249, 247));
-    QCOMPARE(cor(imgE, e.gridpesquisa, 2), QColor(218, 218, 197));
-    QCOMPARE(cor(imgE, e.gridpesquisa, 3), QColor(255, 182, 108));
+    QCOMPARE(cor(imgE, grade(&e), 0), QColor(218, 218, 197));
+    QCOMPARE(cor(imgE, grade(&e), 1), QColor(249, 249, 247));
+    QCOMPARE(cor(imgE, grade(&e), 2), QColor(218, 218, 197));
+    QCOMPARE(cor(imgE, grade(&e), 3), QColor(255, 182, 108));
 
     TFLocalizaEmpGrupo g(nullptr, &banco->conn);
     g.FormShow();
     g.resize(383, 263);
-    g.gridpesquisa->selectRow(1);
-    const QImage imgG = g.gridpesquisa->viewport()->grab().toImage();
-    QCOMPARE(cor(imgG, g.gridpesquisa, 0), QColor(239, 239, 230));
-    QCOMPARE(cor(imgG, g.gridpesquisa, 1), QColor(247, 222, 156));
+    grade(&g)->selectRow(1);
+    const QImage imgG = grade(&g)->viewport()->grab().toImage();
+    QCOMPARE(cor(imgG, grade(&g), 0), QColor(239, 239, 230));
+    QCOMPARE(cor(imgG, grade(&g), 1), QColor(247, 222, 156));
     // Without a selection the second row shows the even colour.
-    g.gridpesquisa->clearSelection();
-    g.gridpesquisa->setCurrentIndex({});
-    const QImage semSelecao = g.gridpesquisa->viewport()->grab().toImage();
-    QCOMPARE(cor(semSelecao, g.gridpesquisa, 1), QColor(247, 247, 239));
+    grade(&g)->clearSelection();
+    grade(&g)->setCurrentIndex({});
+    const QImage semSelecao = grade(&g)->viewport()->grab().toImage();
+    QCOMPARE(cor(semSelecao, grade(&g), 1), QColor(247, 247, 239));
   }
 };
 

@@ -30,7 +30,7 @@
 #include "app/windows/MainWindow.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/data/ConfigDataModule.h"
-#include "controls/style/EXPStyle.h"
+#include "controls/style/Restyler.h"
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"

@@ -2,8 +2,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "controls/dateedit/DBDateEdCal.h"
-#include "controls/dateedit/EDBDate.h"
+#include "controls/dateedit/DateEditCalendar.h"
+#include "controls/dateedit/DateEdit.h"
 
 using namespace controls::dateedit;
 

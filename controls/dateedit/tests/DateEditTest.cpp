@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "controls/dateedit/DBDateEdCal.h"
-#include "controls/dateedit/EDBDate.h"
-#include "controls/style/EXPStyle.h"
+#include "controls/dateedit/DateEditCalendar.h"
+#include "controls/dateedit/DateEdit.h"
+#include "controls/style/Restyler.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -49,7 +49,6 @@ struct Banco {
     resp->setParams({std::int64_t(1)});
     resp->open();
     ds = std::make_unique<TDataSource>(resp.get());
-    ds->setUpdateTable(u("RESPONSAVEIS"), {u("EMPRESA"), u("CODIGO")});
 
     auto* l = new QVBoxLayout(&janela);
     inicio = new TEvDBDateEdit(&janela);
@@ -67,6 +66,15 @@ struct Banco {
     janela.activateWindow();
     if (!QTest::qWaitForWindowActive(&janela)) qFatal("window not active");
     outro->setFocus();
+  }
+
+  // Posts the record, then writes its dates to the row with bound
+  // parameters, as the window that owns the edits does. A refused date
+  // raises from Post and writes nothing.
+  void posta() {
+    ds->Post();
+    conexao.execute(u("UPDATE RESPONSAVEIS SET DATA_INICIO = ?, DATA_FIM = ? WHERE EMPRESA = 1 AND CODIGO = 7"),
+                    {ds->fieldValue(u("DATA_INICIO")), ds->fieldValue(u("DATA_FIM"))});
   }
 
   // The stored value of a column of the row, read anew.
@@ -218,7 +226,7 @@ class DateEditTest : public QObject {
     } else {
       QVERIFY(std::holds_alternative<std::monostate>(v));
     }
-    b.ds->Post();
+    b.posta();
     QCOMPARE(b.ds->state(), TDataSource::State::Browse);
     const Value g = b.gravado("DATA_INICIO");
     if (field.isValid())
@@ -234,7 +242,7 @@ class DateEditTest : public QObject {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Banco b;
     b.digita(b.fim, u("05032020"));
-    b.ds->Post();
+    b.posta();
     QLocale::setDefault(antes);
     QCOMPARE(std::get<QDate>(b.gravado("DATA_FIM")), QDate(2020, 3, 5));
   }
@@ -255,14 +263,14 @@ class DateEditTest : public QObject {
     QCOMPARE(b.inicio->selectedText(), u("31/02/2020"));
     QCOMPARE(std::get<QDate>(b.ds->fieldValue(u("DATA_INICIO"))), QDate(2020, 3, 5));
     // Posting: a failure for the caller, the record still being edited.
-    QVERIFY_THROWS_EXCEPTION(platform::Abort, b.ds->Post());
+    QVERIFY_THROWS_EXCEPTION(platform::Abort, b.posta());
     QCOMPARE(erros, 2);
     QCOMPARE(b.ds->state(), TDataSource::State::Edit);
     QCOMPARE(std::get<QDate>(b.gravado("DATA_INICIO")), QDate(2020, 3, 5));
     // Blank is never refused.
     b.inicio->selectAll();
     QTest::keyClick(b.inicio, Qt::Key_Backspace);
-    b.ds->Post();
+    b.posta();
     QVERIFY(std::holds_alternative<std::monostate>(b.gravado("DATA_INICIO")));
     // An incomplete date without AssumeDefault is refused as well.
     b.digita(b.inicio, u("2/5"));
@@ -292,7 +300,7 @@ class DateEditTest : public QObject {
     QCOMPARE(b.inicio->text(), u("06/04/2020"));
     b.outro->setFocus();
     QCoreApplication::processEvents();
-    b.ds->Post();
+    b.posta();
     QCOMPARE(std::get<QDate>(b.gravado("DATA_INICIO")), QDate(2020, 4, 6));
 
     // An empty field opens the calendar on today; the button does as C does.

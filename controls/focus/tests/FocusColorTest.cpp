@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "controls/focus/EFocCol.h"
+#include "controls/focus/FocusHighlighter.h"
 
 using controls::focus::TEvFocusColor;
 using controls::focus::TEvFocusControl;

@@ -30,7 +30,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "controls/style/EXPStyle.h"
+#include "controls/style/Restyler.h"
 #include "controls/style/Gdi.h"
 #include "controls/style/Palette.h"
 

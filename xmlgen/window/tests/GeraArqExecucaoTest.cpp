@@ -31,6 +31,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
+#include "app/ui/PartsBar.h"
 #include "xmlgen/window/GenerationWindow.h"
 #include "xmlgen/window/GenerationDataModule.h"
 #include "xmlgen/window/tests/WindowControls.h"
@@ -189,8 +190,8 @@ class GeraArqExecucaoTest : public QObject {
       const int before = ticks;
       xmlgen::Gera_Lancamento(in);
       ticksInJournal = ticks - before;
-      partsSeen = ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete();
-      QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
+      partsSeen = ctl<app::PartsBar>(w, "GParte")->partsComplete();
+      QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
     };
 
     MessageRecorder rec;
@@ -212,8 +213,8 @@ class GeraArqExecucaoTest : public QObject {
 
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 0);
-    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->totalParts(), 0);
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 0);
+    QCOMPARE(ctl<app::PartsBar>(w, "GTodos")->totalParts(), 0);
     QVERIFY(!dm->erro);
     QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
     QVERIFY(ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
@@ -279,9 +280,9 @@ class GeraArqExecucaoTest : public QObject {
     }
 
     // The bars stay where the failure left them; the window is usable again.
-    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GTodos")->partsComplete(), 1);
-    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->totalParts(), 25);
-    QCOMPARE(ctl<xmlgen::PartsBar>(w, "GParte")->partsComplete(), 25);
+    QCOMPARE(ctl<app::PartsBar>(w, "GTodos")->partsComplete(), 1);
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->partsComplete(), 25);
     QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
     // The "Erros" page tells which file failed and the database's reason,
     // and that the finished journal file was left out with it; the status

@@ -1,4 +1,4 @@
-#include "controls/focus/EFocCol.h"
+#include "controls/focus/FocusHighlighter.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "controls/dateedit/EDBDate.h"
+#include "controls/dateedit/DateEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,8 +9,8 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 
-#include "controls/dateedit/DBDateEdCal.h"
-#include "controls/style/EXPStyle.h"
+#include "controls/dateedit/DateEditCalendar.h"
+#include "controls/style/Restyler.h"
 #include "platform/Errors.h"
 
 namespace controls::dateedit {

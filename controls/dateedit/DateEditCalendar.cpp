@@ -1,4 +1,4 @@
-#include "controls/dateedit/DBDateEdCal.h"
+#include "controls/dateedit/DateEditCalendar.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,21 +10,14 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "controls/SystemColors.h"
 #include "controls/dateedit/DateText.h"
-#include "controls/dateedit/EDBDate.h"
+#include "controls/dateedit/DateEdit.h"
 
 namespace controls::dateedit {
 namespace {
 
-// The system colours the calendar is drawn in.
-const QColor kActiveCaption(10, 36, 106);
-const QColor kCaptionText(255, 255, 255);
-const QColor kInactiveCaption(128, 128, 128);
-const QColor kInactiveCaptionText(212, 208, 200);
-const QColor kBtnFace(212, 208, 200);
-const QColor kWindow(255, 255, 255);
-const QColor kWindowText(0, 0, 0);
-const QColor kGrayText(128, 128, 128);
+using namespace controls::syscolor;
 
 constexpr int kMinYear = 1;
 constexpr int kMaxYear = 9999;
@@ -164,7 +157,7 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
   panBack_->setGeometry(0, 0, kWidth, kHeight);
   panBack_->setAutoFillBackground(true);
   QPalette bp = panBack_->palette();
-  bp.setColor(QPalette::Window, kBtnFace);
+  bp.setColor(QPalette::Window, clBtnFace);
   panBack_->setPalette(bp);
 
   panMonth_ = new QWidget(panBack_);
@@ -175,7 +168,7 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
   caption_->setGeometry(3, 0, 122, 16);
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  setPanelColors(panMonth_, caption_, kActiveCaption, kCaptionText);
+  setPanelColors(panMonth_, caption_, clActiveCaption, clCaptionText);
   panMonth_->installEventFilter(this);
 
   // The up-down: previous and next, side by side.
@@ -277,18 +270,18 @@ void TFrmDBDateEdCal::FillMonth() {
 
 void TFrmDBDateEdCal::CellColors(int col, int row, QColor& text, QColor& back) const {
   if (row == 0) {
-    text = kActiveCaption;
-    back = kBtnFace;
+    text = clActiveCaption;
+    back = clBtnFace;
     return;
   }
   if (col == strGrid_->col() && row == strGrid_->row()) {
-    text = kCaptionText;
-    back = kActiveCaption;
+    text = clCaptionText;
+    back = clActiveCaption;
   } else {
-    text = kWindowText;
-    back = kWindow;
+    text = clWindowText;
+    back = clWindow;
   }
-  if (QDate::fromJulianDay(strGrid_->object(col, row)).month() != activeDate_.month()) text = kGrayText;
+  if (QDate::fromJulianDay(strGrid_->object(col, row)).month() != activeDate_.month()) text = clGrayText;
 }
 
 void TFrmDBDateEdCal::StrGridClick() {
@@ -350,7 +343,7 @@ void TFrmDBDateEdCal::UpDownMonthClick(bool next, Qt::KeyboardModifiers modifier
 void TFrmDBDateEdCal::FormActivate() { setPanelColors(panMonth_, caption_, QColor(43, 68, 83), QColor(255, 255, 255)); }
 
 void TFrmDBDateEdCal::FormDeactivate() {
-  setPanelColors(panMonth_, caption_, kInactiveCaption, kInactiveCaptionText);
+  setPanelColors(panMonth_, caption_, clInactiveCaption, clInactiveCaptionText);
   if (!ownerEdt_ || ownerEdt_->AutoHideCalendar()) close();
 }
 

@@ -20,8 +20,8 @@
 // own painting and the restyled one never alternate: there are no areas to
 // keep from the control's painting and no paint counter for progress bars
 // (a control's Tag is never touched). The third-party pack's own buttons and
-// progress bars (app::RzBitBtn, app::RzProgressBar) draw themselves and keep
-// their look, as the pack's controls do.
+// progress bars (app::RzBitBtn, app::PartsBar) draw themselves and keep their
+// look, as the pack's controls do.
 #include <QProxyStyle>
 #include <functional>
 

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "controls/SystemColors.h"
+
 class QWidget;
 
 namespace controls::focus {
@@ -67,7 +69,7 @@ class TEvFocusColor : public QObject {
   static QWidget* LastControl();
 
   // Default colour: the tooltip background (255, 255, 225).
-  static QColor defaultColor() { return QColor(255, 255, 225); }
+  static QColor defaultColor() { return syscolor::clInfoBk; }
 
  private:
   void rerun();

@@ -1,4 +1,4 @@
-#include "controls/style/EXPStyle.h"
+#include "controls/style/Restyler.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/SystemColors.h"
 #include "controls/style/Gdi.h"
 #include "controls/style/Painter.h"
 #include "controls/style/Palette.h"
@@ -40,11 +41,7 @@ namespace {
 // Marks a window created while the style was inactive: it keeps the base look.
 const char* const kBaseLook = "tceraBaseLook";
 
-// Windows' system colours the restyled look is measured in.
-const QColor kWindow(255, 255, 255);
-const QColor kBtnShadow(172, 168, 153);
-const QColor kGrayText(128, 128, 128);
-const QColor kMenuText(0, 0, 0);
+using namespace controls::syscolor;
 
 // The system width of a scroll-bar thumb: the width of combo-box and spin
 // buttons.
@@ -56,11 +53,8 @@ void guarded(Ours&& ours, Base&& base) {
   paintOrFallBack(ours, base);
 }
 
-// Controls of the third-party pack that draw themselves: they keep their look
-// (the generation window's bars counted in parts are the pack's bars too).
-bool drawsItself(const QWidget* w) {
-  return w && (w->inherits("app::RzBitBtn") || w->inherits("app::RzProgressBar") || w->inherits("xmlgen::PartsBar"));
-}
+// Controls of the third-party pack that draw themselves: they keep their look.
+bool drawsItself(const QWidget* w) { return w && (w->inherits("app::RzBitBtn") || w->inherits("app::PartsBar")); }
 
 // Edits, lists, trees and grids: the kinds whose sunken border is replaced.
 bool isEditKind(const QWidget* w) {
@@ -188,7 +182,7 @@ void TEvXPStyle::polish(QPalette& p) {
   // the system the look comes from; the restyled painters that name a
   // colour of their own ("clBtnGrayText") use that one.
   for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    p.setColor(QPalette::Disabled, role, kGrayText);
+    p.setColor(QPalette::Disabled, role, clGrayText);
 }
 
 void TEvXPStyle::polish(QWidget* w) {
@@ -342,7 +336,7 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
               for (std::size_t i = 0; i + 1 < items.size(); ++i) {
                 const int x = items[i].x() + items[i].width() + 1;
                 g.fill(Box{x - 1, 3, x + 3, H - 2}, c0);
-                g.frame3D(Box{x, 4, x + 2, H - 3}, c, kWindow);
+                g.frame3D(Box{x, 4, x + 2, H - 3}, c, clWindow);
               }
             }
           },
@@ -358,9 +352,9 @@ void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPa
       return guarded(
           [&] {
             Gdi g(*p);
-            if (pe == PE_PanelMenu) g.fill(Box::of(opt->rect), kWindow);
+            if (pe == PE_PanelMenu) g.fill(Box::of(opt->rect), clWindow);
             g.setClearBrush();
-            g.setPen(kBtnShadow);
+            g.setPen(clBtnShadow);
             g.rectangle(Box::of(opt->rect));
           },
           base);
@@ -398,9 +392,9 @@ void paintPushButton(Gdi& g, const QStyleOptionButton& opt, const QWidget* w) {
   const Box G{R.left, R.top + (hot && !sunken ? R.height() / 2 : R.height() / 4), R.right, R.bottom};
   if (sunken) {
     g.fill(R, pal(Pal::BtnFaceSilver));
-    XPGradient(g, G, GradientStyle::Vertical, pal(Pal::BtnFaceSilver), kWindow);
+    XPGradient(g, G, GradientStyle::Vertical, pal(Pal::BtnFaceSilver), clWindow);
   } else {
-    g.fill(R, kWindow);
+    g.fill(R, clWindow);
     XPGradient(g, G, GradientStyle::Vertical, pal(Pal::BtnFaceLight), pal(Pal::BtnFaceSilver));
   }
   g.setClearBrush();
@@ -444,8 +438,8 @@ void paintCheckBox(Gdi& g, const QStyleOptionButton& opt) {
   fillOwn(g, Box{colLeft, R.top, colLeft + 13, R.bottom}, opt.palette);
   const int top = R.top + (R.height() - 13) / 2 - 1;
   const Box box{colLeft, top, colLeft + 13, top + 13};
-  g.setBrush(!enabled ? kWindow : sunken ? pal(Pal::BtnFaceShadow) : pal(Pal::BtnFaceLight));
-  g.setPen(!enabled ? kBtnShadow : pal(Pal::CheckBorder));
+  g.setBrush(!enabled ? clWindow : sunken ? pal(Pal::BtnFaceShadow) : pal(Pal::BtnFaceLight));
+  g.setPen(!enabled ? clBtnShadow : pal(Pal::CheckBorder));
   g.rectangle(box);
   const Box in = box.shrunk(1);
   if (enabled) {
@@ -457,7 +451,7 @@ void paintCheckBox(Gdi& g, const QStyleOptionButton& opt) {
   if (opt.state & QStyle::State_NoChange) {
     g.fill(in.shrunk(2), hot ? pal(Pal::CheckMark) : pal(Pal::CheckMarkGrayed));
   } else if (opt.state & QStyle::State_On) {
-    g.setPen(enabled ? fixed::checkMark : kBtnShadow);
+    g.setPen(enabled ? fixed::checkMark : clBtnShadow);
     XPCheckMark(g, in);
   }
 }
@@ -556,9 +550,9 @@ void paintHeader(Gdi& g, const QStyleOptionHeader& opt, const QHeaderView* heade
   const auto* grid = header ? qobject_cast<const QTableView*>(header->parentWidget()) : nullptr;
   if (grid && header->orientation() == Qt::Vertical) {
     const bool current = grid->currentIndex().isValid() && grid->currentIndex().row() == opt.section;
-    const QColor mid = XPBlend(face, kWindow, 50);
+    const QColor mid = XPBlend(face, clWindow, 50);
     if (current)
-      XPGradient(g, R, GradientStyle::Diagonal, kWindow, mid);
+      XPGradient(g, R, GradientStyle::Diagonal, clWindow, mid);
     else
       XPGradient(g, R, GradientStyle::Diagonal, mid, face);
     g.frame3D(R, face, pal(Pal::GridHeaderBorder));
@@ -598,15 +592,15 @@ void paintMenuItem(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const 
   const int imageWidth = barItem && opt.icon.isNull() ? 0 : 24;
   const Box image{R.left, R.top, R.left + imageWidth, R.bottom};
   const Box textArea{R.left + imageWidth, R.top, R.right, R.bottom};
-  g.fill(R, kWindow);
-  if (!barItem) XPGradient(g, image, GradientStyle::Horizontal, kWindow, QColor(135, 173, 228));
+  g.fill(R, clWindow);
+  if (!barItem) XPGradient(g, image, GradientStyle::Horizontal, clWindow, QColor(135, 173, 228));
   if (selected && opt.menuItemType != QStyleOptionMenuItem::Separator) {
     g.setClearBrush();
     g.setPen(QColor(0, 0, 128));
     g.rectangle(R);
     if (barItem) {
       const QColor to = (opt.state & QStyle::State_Sunken) ? QColor(135, 173, 228) : QColor(255, 212, 151);
-      XPGradient(g, R.shrunk(1), GradientStyle::Vertical, XPBlend(kWindow, to, 25), to);
+      XPGradient(g, R.shrunk(1), GradientStyle::Vertical, XPBlend(clWindow, to, 25), to);
     } else {
       g.fill(R.shrunk(1), QColor(255, 238, 194));
     }
@@ -635,7 +629,7 @@ void paintMenuItem(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const 
   QFont f = opt.font;
   f.setBold(opt.menuItemType == QStyleOptionMenuItem::DefaultItem);
   p.setFont(f);
-  p.setPen(enabled ? kMenuText : kGrayText);
+  p.setPen(enabled ? clMenuText : clGrayText);
   const Box t = textArea.shrunk(6, 0);
   const int tab = opt.text.indexOf(QLatin1Char('\t'));
   const QString caption = tab < 0 ? opt.text : opt.text.left(tab);
@@ -644,7 +638,7 @@ void paintMenuItem(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const 
   if (!barItem) {
     if (tab >= 0) p.drawText(t.rect(), flags | Qt::AlignRight, opt.text.mid(tab + 1));
     if (opt.menuItemType == QStyleOptionMenuItem::SubMenu) {
-      g.setPen(enabled ? kMenuText : kGrayText);
+      g.setPen(enabled ? clMenuText : clGrayText);
       XPChevron(g, Box{R.right - 14, R.top, R.right - 4, R.bottom}, Direction::Right, 0);
     }
   }
@@ -656,7 +650,7 @@ void paintSizeGrip(Gdi& g, const QStyleOption& opt) {
   for (int r = 3; r >= 1; --r)
     for (int k = 1; k <= r; ++k) {
       const int x = W - 3 - (k - 1) * 4, y = H - 3 - (3 - r) * 4;
-      g.fill(Box{x, y, x + 2, y + 2}, kWindow);
+      g.fill(Box{x, y, x + 2, y + 2}, clWindow);
       g.fill(Box{x - 1, y - 1, x + 1, y + 1}, c);
     }
 }
@@ -820,7 +814,7 @@ void TEvXPStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainte
           base);
     }
     case CE_MenuBarEmptyArea:
-      return guarded([&] { p->fillRect(opt->rect, kWindow); }, base);
+      return guarded([&] { p->fillRect(opt->rect, clWindow); }, base);
     case CE_SizeGrip: {
       const auto* sg = qstyleoption_cast<const QStyleOptionSizeGrip*>(opt);
       if (!sg || sg->corner != Qt::BottomRightCorner) return base();
@@ -872,7 +866,7 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
             if (sb->frame) paintEditBorder(g, R, own);
             const Box col = comboButton(opt->rect);
             g.setClearBrush();
-            g.setPen(kWindow);
+            g.setPen(clWindow);
             g.rectangle(col);
             Box up, down;
             spinButtons(opt->rect, up, down);
@@ -903,7 +897,7 @@ void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex
             [&] {
               Gdi g(*p);
               g.setClearBrush();
-              g.setPen(kWindow);
+              g.setPen(clWindow);
               g.rectangle(Box::of(opt->rect));
               XPArrowButton(g, Box::of(opt->rect).shrunk(1), enabled, opt->state & State_MouseOver, opt->state & State_Sunken, d,
                             0);

@@ -204,7 +204,10 @@ class DateEditTest : public QObject {
     for (QWidget* w : {static_cast<QWidget*>(b.inicio), static_cast<QWidget*>(b.fim), static_cast<QWidget*>(b.outro)})
       w->installEventFilter(&conta);
     const auto ociosa = [&](const char* quando) {
+      conta.vezes.clear();
+      b.inicio->update();
       QTest::qWait(50);  // what the last change asked for
+      QVERIFY2(conta.vezes.value(b.inicio) >= 1, quando);  // the edit is on screen and its paints are seen
       conta.vezes.clear();
       QTest::qWait(200);
       for (QWidget* w : {static_cast<QWidget*>(b.inicio), static_cast<QWidget*>(b.fim)})

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 #include <memory>
 
 #include "app/data/MainDataModule.h"
@@ -297,7 +299,15 @@ int StatusTermino() { return terminoSolicitado(); }
 
 void LimpaTerminoAplicacao() { terminoSolicitado() = 0; }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt's Portuguese catalogue, from the distribution's Qt translations. Without
+  // it Qt's texts stay in English and the program runs as before.
+  auto* traducao = new QTranslator(this);
+  if (traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(traducao);
+  else
+    delete traducao;
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

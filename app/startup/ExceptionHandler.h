@@ -39,7 +39,9 @@ void LimpaTerminoAplicacao();
 
 // The application object: every failure that escapes an event handler (a user
 // action, a timer, a queued call) goes to the application's exception
-// handling, and the program runs on.
+// handling, and the program runs on. Qt's own texts (the edit menu, the
+// message boxes' buttons) are in Brazilian Portuguese, whatever the machine's
+// language.
 class TApplication : public QApplication {
   Q_OBJECT
  public:

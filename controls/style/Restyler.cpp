@@ -40,6 +40,8 @@ namespace {
 
 // Marks a window created while the style was inactive: it keeps the base look.
 const char* const kBaseLook = "tceraBaseLook";
+// Marks a widget whose mouse moves the style asked for (WA_Hover).
+const char* const kHoverAdded = "tceraHoverAdded";
 
 using namespace controls::syscolor;
 
@@ -189,9 +191,31 @@ void TEvXPStyle::polish(QWidget* w) {
   QProxyStyle::polish(w);
   if (!w) return;
   if (!active_ && w->isWindow() && !w->property(kBaseLook).isValid()) w->setProperty(kBaseLook, true);
-  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w) ||
-      qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QHeaderView*>(w) || qobject_cast<QMenuBar*>(w))
+  // The kinds with parts that light up under the mouse hear of its moves.
+  // Where the base style or the program already asked for them, nothing is
+  // added (and nothing is taken back later).
+  const bool lightsUp = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                        qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                        qobject_cast<QHeaderView*>(w) || qobject_cast<QMenuBar*>(w);
+  if (lightsUp && !w->testAttribute(Qt::WA_Hover)) {
     w->setAttribute(Qt::WA_Hover, true);
+    w->setProperty(kHoverAdded, true);
+  }
+}
+
+void TEvXPStyle::unpolish(QWidget* w) {
+  if (w) {
+    // What polish set on the widget goes: the mouse moves it asked for and
+    // the mark of a window created while the style was inactive. (The
+    // disabled text colours of polish(QPalette&) live in the application's
+    // palette, which the next style builds anew.)
+    if (w->property(kHoverAdded).toBool()) {
+      w->setAttribute(Qt::WA_Hover, false);
+      w->setProperty(kHoverAdded, QVariant());
+    }
+    if (w->property(kBaseLook).isValid()) w->setProperty(kBaseLook, QVariant());
+  }
+  QProxyStyle::unpolish(w);
 }
 
 int TEvXPStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const {
@@ -267,108 +291,106 @@ QRect TEvXPStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* o
 
 // --- Primitives ---------------------------------------------------------------
 
+namespace {
+
+// A restyled painting of one element; empty: the element keeps the base look.
+using Painting = std::function<void(QPainter&)>;
+
+// Only a line edit with a border of its own; a frameless one is not touched.
+void paintLineEdit(QPainter& p, const QStyleOption& opt, bool panel) {
+  Gdi g(p);
+  const QColor own = opt.palette.color(QPalette::Base);
+  if (panel) g.fill(Box::of(opt.rect), own);
+  paintEditBorder(g, Box::of(opt.rect), own);
+}
+
+void paintPageFrame(QPainter& p, const QStyleOption& opt) {
+  Gdi g(p);
+  g.setBrush(pal(Pal::PageControlFace));
+  g.setPen(pal(Pal::PageControlBorder));
+  g.rectangle(Box::of(opt.rect));
+}
+
+// The bar's shaded top edge and the raised separators between its items.
+void paintStatusBar(QPainter& p, const QStyleOption& opt, const QStatusBar& bar) {
+  Gdi g(p);
+  const QColor c0 = opt.palette.color(QPalette::Window);
+  const int W = opt.rect.width(), H = opt.rect.height();
+  g.fill(Box::of(opt.rect), c0);
+  g.setClearBrush();
+  const int shades[3] = {0, 38, 76};
+  for (int i = 0; i < 3; ++i) {
+    g.setPen(XPBlend(pal(Pal::StatusBarBorder), c0, shades[i]));
+    g.rectangle(Box{-3 + i, i, W + 3 - i, H + 1 - i});
+  }
+  g.fill(Box{0, 3, 1, H - 2}, c0);
+  std::vector<QRect> items;
+  for (QWidget* c : bar.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (c->isVisible() && !qobject_cast<QSizeGrip*>(c)) items.push_back(c->geometry());
+  std::sort(items.begin(), items.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+  const QColor c = XPBlend(pal(Pal::StatusBarBorder), c0, 50);
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+    const int x = items[i].x() + items[i].width() + 1;
+    g.fill(Box{x - 1, 3, x + 3, H - 2}, c0);
+    g.frame3D(Box{x, 4, x + 2, H - 3}, c, clWindow);
+  }
+}
+
+// A pop-up menu: the window colour inside a one-pixel frame in the system's
+// flat-menu frame colour.
+void paintMenuFrame(QPainter& p, const QStyleOption& opt, bool panel) {
+  Gdi g(p);
+  if (panel) g.fill(Box::of(opt.rect), clWindow);
+  g.setClearBrush();
+  g.setPen(clBtnShadow);
+  g.rectangle(Box::of(opt.rect));
+}
+
+void paintNothing(QPainter&) {}
+
+Painting primitivePainting(QStyle::PrimitiveElement pe, const QStyleOption* opt, const QWidget* w) {
+  switch (pe) {
+    case QStyle::PE_PanelLineEdit:
+    case QStyle::PE_FrameLineEdit: {
+      const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+      if (!f || f->lineWidth <= 0 || !qobject_cast<const QLineEdit*>(w)) return {};
+      return [=](QPainter& p) { paintLineEdit(p, *opt, pe == QStyle::PE_PanelLineEdit); };
+    }
+    case QStyle::PE_FrameTabWidget:
+      return [=](QPainter& p) { paintPageFrame(p, *opt); };
+    case QStyle::PE_FrameTabBarBase:
+      return paintNothing;  // the tab strip shows the parent's colour
+    case QStyle::PE_PanelStatusBar: {
+      const auto* bar = qobject_cast<const QStatusBar*>(w);
+      if (!bar) return {};
+      return [=](QPainter& p) { paintStatusBar(p, *opt, *bar); };
+    }
+    case QStyle::PE_FrameStatusBarItem:
+      return paintNothing;  // the separators are part of the bar's own painting
+    case QStyle::PE_PanelMenu:
+    case QStyle::PE_FrameMenu:
+      if (!qobject_cast<const QMenu*>(w)) return {};
+      return [=](QPainter& p) { paintMenuFrame(p, *opt, pe == QStyle::PE_PanelMenu); };
+    case QStyle::PE_FrameFocusRect:
+      // A tab's focus rectangle is part of the tab's own painting.
+      if (qobject_cast<const QTabBar*>(w)) return paintNothing;
+      return {};
+    case QStyle::PE_PanelScrollAreaCorner:
+      // A grid with both scroll bars: the corner takes the title face.
+      if (!qobject_cast<const QTableView*>(w)) return {};
+      return [=](QPainter& p) { p.fillRect(opt->rect, pal(Pal::GridHeaderFace)); };
+    default:
+      return {};  // item cells and the rest: straight to the base look
+  }
+}
+
+}  // namespace
+
 void TEvXPStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
   auto base = [&] { QProxyStyle::drawPrimitive(pe, opt, p, w); };
-  switch (pe) {
-    case PE_PanelLineEdit:
-    case PE_FrameLineEdit:
-    case PE_FrameTabWidget:
-    case PE_FrameTabBarBase:
-    case PE_PanelStatusBar:
-    case PE_FrameStatusBarItem:
-    case PE_PanelScrollAreaCorner:
-    case PE_FrameFocusRect:
-    case PE_FrameMenu:
-    case PE_PanelMenu:
-      break;
-    default:
-      return base();  // item cells and the rest: straight to the base look
-  }
-  if (!restyles(w)) return base();
-  switch (pe) {
-    case PE_PanelLineEdit:
-    case PE_FrameLineEdit: {
-      // Only a line edit with a border of its own; a frameless one is not touched.
-      const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt);
-      if (!f || f->lineWidth <= 0 || !qobject_cast<const QLineEdit*>(w)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const QColor own = opt->palette.color(QPalette::Base);
-            if (pe == PE_PanelLineEdit) g.fill(Box::of(opt->rect), own);
-            paintEditBorder(g, Box::of(opt->rect), own);
-          },
-          base);
-    }
-    case PE_FrameTabWidget:
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            g.setBrush(pal(Pal::PageControlFace));
-            g.setPen(pal(Pal::PageControlBorder));
-            g.rectangle(Box::of(opt->rect));
-          },
-          base);
-    case PE_FrameTabBarBase:
-      return;  // the tab strip shows the parent's colour
-    case PE_PanelStatusBar: {
-      const auto* bar = qobject_cast<const QStatusBar*>(w);
-      if (!bar) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const QColor c0 = opt->palette.color(QPalette::Window);
-            const int W = opt->rect.width(), H = opt->rect.height();
-            g.fill(Box::of(opt->rect), c0);
-            g.setClearBrush();
-            const int shades[3] = {0, 38, 76};
-            for (int i = 0; i < 3; ++i) {
-              g.setPen(XPBlend(pal(Pal::StatusBarBorder), c0, shades[i]));
-              g.rectangle(Box{-3 + i, i, W + 3 - i, H + 1 - i});
-            }
-            g.fill(Box{0, 3, 1, H - 2}, c0);
-            {
-              std::vector<QRect> items;
-              for (QWidget* c : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (c->isVisible() && !qobject_cast<QSizeGrip*>(c)) items.push_back(c->geometry());
-              std::sort(items.begin(), items.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
-              const QColor c = XPBlend(pal(Pal::StatusBarBorder), c0, 50);
-              for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-                const int x = items[i].x() + items[i].width() + 1;
-                g.fill(Box{x - 1, 3, x + 3, H - 2}, c0);
-                g.frame3D(Box{x, 4, x + 2, H - 3}, c, clWindow);
-              }
-            }
-          },
-          base);
-    }
-    case PE_FrameStatusBarItem:
-      return;  // the separators are part of the bar's own painting
-    case PE_PanelMenu:
-    case PE_FrameMenu:
-      // A pop-up menu: the window colour inside a one-pixel frame in the
-      // system's flat-menu frame colour.
-      if (!qobject_cast<const QMenu*>(w)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            if (pe == PE_PanelMenu) g.fill(Box::of(opt->rect), clWindow);
-            g.setClearBrush();
-            g.setPen(clBtnShadow);
-            g.rectangle(Box::of(opt->rect));
-          },
-          base);
-    case PE_FrameFocusRect:
-      // A tab's focus rectangle is part of the tab's own painting.
-      if (qobject_cast<const QTabBar*>(w)) return;
-      return base();
-    case PE_PanelScrollAreaCorner:
-      // A grid with both scroll bars: the corner takes the title face.
-      if (!qobject_cast<const QTableView*>(w)) return base();
-      return guarded([&] { p->fillRect(opt->rect, pal(Pal::GridHeaderFace)); }, base);
-    default:
-      return base();
-  }
+  const Painting paint = restyles(w) ? primitivePainting(pe, opt, w) : Painting();
+  if (!paint) return base();
+  guarded([&] { paint(*p); }, base);
 }
 
 // --- Controls -------------------------------------------------------------------
@@ -655,338 +677,318 @@ void paintSizeGrip(Gdi& g, const QStyleOption& opt) {
     }
 }
 
+// A check box or radio button: its box or circle, then the base look's label
+// and focus rectangle beside it.
+void paintCheckOrRadio(QPainter& p, const QStyleOptionButton& b, bool check, const QWidget* w, const QStyle& style) {
+  {
+    Gdi g(p);
+    if (check)
+      paintCheckBox(g, b);
+    else
+      paintRadioButton(g, b);
+  }
+  QStyleOptionButton label = b;
+  label.rect = style.subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &b, w);
+  style.proxy()->drawControl(check ? QStyle::CE_CheckBoxLabel : QStyle::CE_RadioButtonLabel, &label, &p, w);
+  if (b.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect fr;
+    fr.QStyleOption::operator=(b);
+    fr.rect = style.subElementRect(check ? QStyle::SE_CheckBoxFocusRect : QStyle::SE_RadioButtonFocusRect, &b, w);
+    style.proxy()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, &p, w);
+  }
+}
+
+// The sunken border of a list, tree, grid or text area; a list in columns
+// has its header's outline join the border.
+void paintEditFrame(QPainter& p, const QStyleOption& opt, const QAbstractScrollArea& area) {
+  Gdi g(p);
+  const QColor own = area.viewport() ? area.viewport()->palette().color(area.viewport()->backgroundRole())
+                                     : opt.palette.color(QPalette::Base);
+  paintEditBorder(g, Box::of(opt.rect), own);
+  const auto* tree = qobject_cast<const QTreeView*>(&area);
+  if (tree && tree->header() && !tree->header()->isHidden()) {
+    const int hw = tree->header()->width(), hh = tree->header()->height();
+    g.setPen(pal(Pal::GridHeaderFace));
+    g.polyline({QPoint(1, hh + 1), QPoint(1, 1), QPoint(hw + 2, 1), QPoint(hw + 2, hh + 2)});
+  }
+}
+
+// The rounded frame of a progress bar.
+void paintProgressGroove(QPainter& p, const QStyleOption& opt, const QWidget& bar) {
+  Gdi g(p);
+  const Box R = Box::of(bar.rect());
+  const QColor parent = parentColor(&bar, &opt);
+  g.setClearBrush();
+  g.setPen(parent);
+  g.rectangle(R);
+  g.setPen(pal(Pal::ProgressBorder));
+  g.roundRect(R, 4);
+  XPFrame4(g, R.shrunk(1), rings::light);
+  XPCorners(g, R, pal(Pal::ProgressBorder), parent);
+}
+
+// The header's part beyond its last section: a section without text, or,
+// for a grid's indicator column, the grid's own colour.
+void paintHeaderEmptyArea(QPainter& p, const QStyleOption& opt, const QWidget* w) {
+  const auto* header = qobject_cast<const QHeaderView*>(w);
+  if (header && header->orientation() == Qt::Vertical) {
+    p.fillRect(opt.rect, header->parentWidget() ? header->parentWidget()->palette().color(QPalette::Base)
+                                                : opt.palette.color(QPalette::Base));
+    return;
+  }
+  if (opt.rect.width() <= 2) return;
+  Gdi g(p);
+  HeaderSection s;
+  s.face = pal(Pal::GridHeaderFace);
+  s.rightSeparator = false;
+  s.leftSeparator = !header || header->count() > 0;
+  s.alignment = Qt::AlignHCenter;
+  XPHeaderSection(g, Box::of(opt.rect), s);
+}
+
+// Wraps a painter that works on the drawing helper.
+template <typename F>
+Painting onGdi(F&& paint) {
+  return [paint = std::forward<F>(paint)](QPainter& p) {
+    Gdi g(p);
+    paint(g);
+  };
+}
+
+Painting controlPainting(QStyle::ControlElement ce, const QStyleOption* opt, const QWidget* w, const QStyle& style) {
+  switch (ce) {
+    case QStyle::CE_PushButton: {
+      const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opt);
+      if (!b || (b->features & QStyleOptionButton::Flat) || !qobject_cast<const QPushButton*>(w)) return {};
+      return onGdi([=](Gdi& g) { paintPushButton(g, *b, w); });
+    }
+    case QStyle::CE_CheckBox:
+    case QStyle::CE_RadioButton: {
+      const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opt);
+      if (!b) return {};
+      const bool check = ce == QStyle::CE_CheckBox;
+      return [=, &style](QPainter& p) { paintCheckOrRadio(p, *b, check, w, style); };
+    }
+    case QStyle::CE_ShapedFrame: {
+      const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+      if (!f || !isEditKind(w) || f->frameShape == QFrame::NoFrame) return {};
+      return [=](QPainter& p) { paintEditFrame(p, *opt, *static_cast<const QAbstractScrollArea*>(w)); };
+    }
+    case QStyle::CE_ProgressBarGroove:
+      if (!qobject_cast<const QProgressBar*>(w)) return {};
+      return [=](QPainter& p) { paintProgressGroove(p, *opt, *w); };
+    case QStyle::CE_ProgressBarContents: {
+      const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt);
+      if (!pb || !qobject_cast<const QProgressBar*>(w)) return {};
+      return onGdi([=](Gdi& g) { paintProgressContents(g, *pb, w->rect()); });
+    }
+    case QStyle::CE_TabBarTabShape: {
+      const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(opt);
+      if (!tab || (tab->shape != QTabBar::RoundedNorth && tab->shape != QTabBar::TriangularNorth)) return {};
+      return onGdi([=](Gdi& g) { paintTabShape(g, *tab, w); });
+    }
+    case QStyle::CE_Header: {
+      const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(opt);
+      if (!h) return {};
+      return onGdi([=](Gdi& g) {
+        if (w) g.painter().setFont(w->font());
+        paintHeader(g, *h, qobject_cast<const QHeaderView*>(w));
+      });
+    }
+    case QStyle::CE_HeaderEmptyArea:
+      return [=](QPainter& p) { paintHeaderEmptyArea(p, *opt, w); };
+    case QStyle::CE_MenuItem:
+    case QStyle::CE_MenuBarItem: {
+      const auto* m = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+      if (!m || (ce == QStyle::CE_MenuItem && !qobject_cast<const QMenu*>(w))) return {};
+      return onGdi([=](Gdi& g) { paintMenuItem(g, *m, ce == QStyle::CE_MenuBarItem, w); });
+    }
+    case QStyle::CE_MenuBarEmptyArea:
+      return [=](QPainter& p) { p.fillRect(opt->rect, clWindow); };
+    case QStyle::CE_SizeGrip: {
+      const auto* sg = qstyleoption_cast<const QStyleOptionSizeGrip*>(opt);
+      if (!sg || sg->corner != Qt::BottomRightCorner) return {};
+      return onGdi([=](Gdi& g) { paintSizeGrip(g, *opt); });
+    }
+    default:
+      return {};  // item cells and the rest: straight to the base look
+  }
+}
+
 }  // namespace
 
 void TEvXPStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
   auto base = [&] { QProxyStyle::drawControl(ce, opt, p, w); };
-  switch (ce) {
-    case CE_PushButton:
-    case CE_CheckBox:
-    case CE_RadioButton:
-    case CE_ShapedFrame:
-    case CE_ProgressBarGroove:
-    case CE_ProgressBarContents:
-    case CE_TabBarTabShape:
-    case CE_Header:
-    case CE_HeaderEmptyArea:
-    case CE_MenuItem:
-    case CE_MenuBarItem:
-    case CE_MenuBarEmptyArea:
-    case CE_SizeGrip:
-      break;
-    default:
-      return base();  // item cells and the rest: straight to the base look
-  }
-  if (!restyles(w) || drawsItself(w)) return base();
-  switch (ce) {
-    case CE_PushButton: {
-      const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opt);
-      if (!b || (b->features & QStyleOptionButton::Flat) || !qobject_cast<const QPushButton*>(w)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            paintPushButton(g, *b, w);
-          },
-          base);
-    }
-    case CE_CheckBox:
-    case CE_RadioButton: {
-      const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opt);
-      if (!b) return base();
-      return guarded(
-          [&] {
-            {
-              Gdi g(*p);
-              if (ce == CE_CheckBox)
-                paintCheckBox(g, *b);
-              else
-                paintRadioButton(g, *b);
-            }
-            QStyleOptionButton label = *b;
-            const bool check = ce == CE_CheckBox;
-            label.rect = subElementRect(check ? SE_CheckBoxContents : SE_RadioButtonContents, b, w);
-            proxy()->drawControl(check ? CE_CheckBoxLabel : CE_RadioButtonLabel, &label, p, w);
-            if (b->state & State_HasFocus) {
-              QStyleOptionFocusRect fr;
-              fr.QStyleOption::operator=(*b);
-              fr.rect = subElementRect(check ? SE_CheckBoxFocusRect : SE_RadioButtonFocusRect, b, w);
-              proxy()->drawPrimitive(PE_FrameFocusRect, &fr, p, w);
-            }
-          },
-          base);
-    }
-    case CE_ShapedFrame: {
-      const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt);
-      if (!f || !isEditKind(w) || f->frameShape == QFrame::NoFrame) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const auto* area = static_cast<const QAbstractScrollArea*>(w);
-            const QColor own = area->viewport() ? area->viewport()->palette().color(area->viewport()->backgroundRole())
-                                                : opt->palette.color(QPalette::Base);
-            paintEditBorder(g, Box::of(opt->rect), own);
-            // A list in columns: its header's outline joins the border.
-            const auto* tree = qobject_cast<const QTreeView*>(w);
-            if (tree && tree->header() && !tree->header()->isHidden()) {
-              const int hw = tree->header()->width(), hh = tree->header()->height();
-              g.setPen(pal(Pal::GridHeaderFace));
-              g.polyline({QPoint(1, hh + 1), QPoint(1, 1), QPoint(hw + 2, 1), QPoint(hw + 2, hh + 2)});
-            }
-          },
-          base);
-    }
-    case CE_ProgressBarGroove: {
-      if (!qobject_cast<const QProgressBar*>(w)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const Box R = Box::of(w->rect());
-            const QColor parent = parentColor(w, opt);
-            g.setClearBrush();
-            g.setPen(parent);
-            g.rectangle(R);
-            g.setPen(pal(Pal::ProgressBorder));
-            g.roundRect(R, 4);
-            XPFrame4(g, R.shrunk(1), rings::light);
-            XPCorners(g, R, pal(Pal::ProgressBorder), parent);
-          },
-          base);
-    }
-    case CE_ProgressBarContents: {
-      const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt);
-      if (!pb || !qobject_cast<const QProgressBar*>(w)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            paintProgressContents(g, *pb, w->rect());
-          },
-          base);
-    }
-    case CE_TabBarTabShape: {
-      const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(opt);
-      if (!tab || (tab->shape != QTabBar::RoundedNorth && tab->shape != QTabBar::TriangularNorth)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            paintTabShape(g, *tab, w);
-          },
-          base);
-    }
-    case CE_Header: {
-      const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(opt);
-      if (!h) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            if (w) p->setFont(w->font());
-            paintHeader(g, *h, qobject_cast<const QHeaderView*>(w));
-          },
-          base);
-    }
-    case CE_HeaderEmptyArea:
-      return guarded(
-          [&] {
-            const auto* header = qobject_cast<const QHeaderView*>(w);
-            if (header && header->orientation() == Qt::Vertical) {
-              p->fillRect(opt->rect, header->parentWidget() ? header->parentWidget()->palette().color(QPalette::Base)
-                                                            : opt->palette.color(QPalette::Base));
-              return;
-            }
-            if (opt->rect.width() <= 2) return;
-            Gdi g(*p);
-            HeaderSection s;
-            s.face = pal(Pal::GridHeaderFace);
-            s.rightSeparator = false;
-            s.leftSeparator = !header || header->count() > 0;
-            s.alignment = Qt::AlignHCenter;
-            XPHeaderSection(g, Box::of(opt->rect), s);
-          },
-          base);
-    case CE_MenuItem:
-    case CE_MenuBarItem: {
-      const auto* m = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
-      if (!m || (ce == CE_MenuItem && !qobject_cast<const QMenu*>(w))) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            paintMenuItem(g, *m, ce == CE_MenuBarItem, w);
-          },
-          base);
-    }
-    case CE_MenuBarEmptyArea:
-      return guarded([&] { p->fillRect(opt->rect, clWindow); }, base);
-    case CE_SizeGrip: {
-      const auto* sg = qstyleoption_cast<const QStyleOptionSizeGrip*>(opt);
-      if (!sg || sg->corner != Qt::BottomRightCorner) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            paintSizeGrip(g, *opt);
-          },
-          base);
-    }
-    default:
-      return base();
-  }
+  const Painting paint = restyles(w) && !drawsItself(w) ? controlPainting(ce, opt, w, *this) : Painting();
+  if (!paint) return base();
+  guarded([&] { paint(*p); }, base);
 }
 
 // --- Complex controls -------------------------------------------------------------
 
+namespace {
+
+void paintComboBox(Gdi& g, const QStyleOptionComboBox& cb) {
+  const bool enabled = cb.state & QStyle::State_Enabled;
+  const Box R = Box::of(cb.rect);
+  const QColor own = cb.palette.color(QPalette::Base);
+  g.fill(R.shrunk(2), own);
+  paintEditBorder(g, R, own);
+  const Box button = comboButton(cb.rect);
+  const bool hot = (cb.state & QStyle::State_MouseOver) && ((cb.activeSubControls & QStyle::SC_ComboBoxArrow) || !cb.editable);
+  XPArrowButton(g, button, enabled, hot, cb.state & QStyle::State_Sunken, Direction::Down, 1);
+}
+
+// A spin box: its edit border and the two arrow buttons, each lit or
+// pressed on its own.
+void paintSpinBox(Gdi& g, const QStyleOptionSpinBox& sb) {
+  const bool enabled = sb.state & QStyle::State_Enabled;
+  const Box R = Box::of(sb.rect);
+  const QColor own = sb.palette.color(QPalette::Base);
+  g.fill(R, own);
+  if (sb.frame) paintEditBorder(g, R, own);
+  const Box col = comboButton(sb.rect);
+  g.setClearBrush();
+  g.setPen(clWindow);
+  g.rectangle(col);
+  Box up, down;
+  spinButtons(sb.rect, up, down);
+  const bool hot = sb.state & QStyle::State_MouseOver;
+  const bool pressed = sb.state & QStyle::State_Sunken;
+  const bool upOn = enabled && (sb.stepEnabled & QAbstractSpinBox::StepUpEnabled);
+  const bool downOn = enabled && (sb.stepEnabled & QAbstractSpinBox::StepDownEnabled);
+  const bool overUp = sb.activeSubControls == QStyle::SC_SpinBoxUp;
+  const bool overDown = sb.activeSubControls == QStyle::SC_SpinBoxDown;
+  XPArrowButton(g, up, upOn, hot && overUp, pressed && overUp, Direction::Up, 0);
+  XPArrowButton(g, down, downOn, hot && overDown, pressed && overDown, Direction::Down, 0);
+}
+
+// A step button (an up-down's half): an arrow button with its chevron.
+void paintStepButton(Gdi& g, const QStyleOptionToolButton& tb) {
+  Direction d = Direction::Down;
+  switch (tb.arrowType) {
+    case Qt::UpArrow: d = Direction::Up; break;
+    case Qt::LeftArrow: d = Direction::Left; break;
+    case Qt::RightArrow: d = Direction::Right; break;
+    default: break;
+  }
+  g.setClearBrush();
+  g.setPen(clWindow);
+  g.rectangle(Box::of(tb.rect));
+  XPArrowButton(g, Box::of(tb.rect).shrunk(1), tb.state & QStyle::State_Enabled, tb.state & QStyle::State_MouseOver,
+                tb.state & QStyle::State_Sunken, d, 0);
+}
+
+// A speed button, or a button of a tool bar (the tool bar's colour and
+// caption layout).
+void paintToolButton(Gdi& g, const QStyleOptionToolButton& tb, const QWidget* w) {
+  const bool enabled = tb.state & QStyle::State_Enabled;
+  const auto* bar = qobject_cast<const QToolBar*>(w->parentWidget());
+  const Box R = Box::of(tb.rect);
+  ButtonFace f;
+  f.over = tb.state & QStyle::State_MouseOver;
+  f.pressed = tb.state & QStyle::State_Sunken;  // held down by the mouse over it, or by the space bar
+  f.down = tb.state & QStyle::State_On;
+  f.enabled = enabled;
+  f.flat = tb.state & QStyle::State_AutoRaise;
+  f.back = parentColor(w, &tb);
+  f.textColor = tb.palette.color(QPalette::ButtonText);
+  if (w) g.painter().setFont(w->font());
+  const bool withText = tb.toolButtonStyle != Qt::ToolButtonIconOnly;
+  const bool withGlyph = tb.toolButtonStyle != Qt::ToolButtonTextOnly;
+  if (withText) f.text = tb.text;
+  if (withGlyph) f.glyph = iconPixmap(tb.icon, tb.iconSize, enabled, w);
+  if (bar) {
+    f.back = bar->palette().color(QPalette::Window);
+    f.flat = true;
+    f.dropDown = tb.features & QStyleOptionToolButton::MenuButtonPopup;
+    const bool list = tb.toolButtonStyle == Qt::ToolButtonTextBesideIcon;
+    f.layout = list ? GlyphLayout::Left : GlyphLayout::Top;
+    f.spacing = list ? 2 : 1;
+    f.centred = !list;
+    if (f.over || f.down) {
+      g.setClearBrush();
+      g.setPen(f.back);
+      g.rectangle(R);
+    }
+  } else {
+    f.layout = tb.toolButtonStyle == Qt::ToolButtonTextUnderIcon ? GlyphLayout::Top : GlyphLayout::Left;
+    f.spacing = 4;
+  }
+  XPButtonFace(g, R, f);
+}
+
+// A group box: the rounded frame, cut by the caption.
+void paintGroupBox(Gdi& g, const QStyleOptionGroupBox& gb, const QWidget* w) {
+  QPainter& p = g.painter();
+  if (w) p.setFont(w->font());
+  const QFontMetrics fm = p.fontMetrics();
+  const QBrush own = gb.palette.brush(QPalette::Window);
+  const bool solid = own.style() == Qt::SolidPattern;
+  const int flags = Qt::TextSingleLine | Qt::TextShowMnemonic;
+  const QSize ts = gb.text.isEmpty() ? QSize() : fm.size(flags, gb.text);
+  const QRect t(gb.rect.left() + 8, gb.rect.top(), ts.width(), ts.height());
+  Box R = Box::of(gb.rect);
+  R.top += fm.height() / 2 - 1;
+  {
+    // The caption cuts the frame.
+    p.save();
+    p.setClipRegion(QRegion(gb.rect).subtracted(QRegion(t)));
+    g.setClearBrush();
+    if (solid) {
+      g.setPen(own.color());
+      g.rectangle(R);
+      g.rectangle(R.shrunk(1));
+    }
+    g.setPen(pal(Pal::GroupBoxBorder));
+    g.roundRect(R.shrunk(1), 6);
+    p.restore();
+  }
+  if (!gb.text.isEmpty()) {
+    const bool parentFont = !w || !w->testAttribute(Qt::WA_SetFont);
+    if (solid) p.fillRect(t, own.color());
+    // The caption keeps its colour when the group box is disabled.
+    p.setPen(parentFont ? pal(Pal::GroupBoxTitle) : gb.palette.color(QPalette::Active, QPalette::WindowText));
+    p.drawText(t, flags | Qt::AlignLeft | Qt::AlignTop, gb.text);
+  }
+}
+
+Painting complexPainting(QStyle::ComplexControl cc, const QStyleOptionComplex* opt, const QWidget* w) {
+  switch (cc) {
+    case QStyle::CC_ComboBox: {
+      const auto* cb = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
+      if (!cb || !cb->frame) return {};
+      return onGdi([=](Gdi& g) { paintComboBox(g, *cb); });
+    }
+    case QStyle::CC_SpinBox: {
+      const auto* sb = qstyleoption_cast<const QStyleOptionSpinBox*>(opt);
+      if (!sb || sb->buttonSymbols == QAbstractSpinBox::NoButtons) return {};
+      return onGdi([=](Gdi& g) { paintSpinBox(g, *sb); });
+    }
+    case QStyle::CC_ToolButton: {
+      const auto* tb = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
+      if (!tb || !qobject_cast<const QToolButton*>(w)) return {};
+      if (tb->features & QStyleOptionToolButton::Arrow) return onGdi([=](Gdi& g) { paintStepButton(g, *tb); });
+      return onGdi([=](Gdi& g) { paintToolButton(g, *tb, w); });
+    }
+    case QStyle::CC_GroupBox: {
+      const auto* gb = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
+      if (!gb || (gb->subControls & QStyle::SC_GroupBoxCheckBox)) return {};
+      return onGdi([=](Gdi& g) { paintGroupBox(g, *gb, w); });
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 void TEvXPStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                                     const QWidget* w) const {
   auto base = [&] { QProxyStyle::drawComplexControl(cc, opt, p, w); };
-  if (!restyles(w) || drawsItself(w)) return base();
-  const bool enabled = opt->state & State_Enabled;
-  switch (cc) {
-    case CC_ComboBox: {
-      const auto* cb = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
-      if (!cb || !cb->frame) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const Box R = Box::of(opt->rect);
-            const QColor own = opt->palette.color(QPalette::Base);
-            g.fill(R.shrunk(2), own);
-            paintEditBorder(g, R, own);
-            const Box button = comboButton(opt->rect);
-            const bool hot = (opt->state & State_MouseOver) && ((opt->activeSubControls & SC_ComboBoxArrow) || !cb->editable);
-            XPArrowButton(g, button, enabled, hot, opt->state & State_Sunken, Direction::Down, 1);
-          },
-          base);
-    }
-    case CC_SpinBox: {
-      const auto* sb = qstyleoption_cast<const QStyleOptionSpinBox*>(opt);
-      if (!sb || sb->buttonSymbols == QAbstractSpinBox::NoButtons) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const Box R = Box::of(opt->rect);
-            const QColor own = opt->palette.color(QPalette::Base);
-            g.fill(R, own);
-            if (sb->frame) paintEditBorder(g, R, own);
-            const Box col = comboButton(opt->rect);
-            g.setClearBrush();
-            g.setPen(clWindow);
-            g.rectangle(col);
-            Box up, down;
-            spinButtons(opt->rect, up, down);
-            const bool hot = opt->state & State_MouseOver;
-            const bool pressed = opt->state & State_Sunken;
-            const bool upOn = enabled && (sb->stepEnabled & QAbstractSpinBox::StepUpEnabled);
-            const bool downOn = enabled && (sb->stepEnabled & QAbstractSpinBox::StepDownEnabled);
-            const bool overUp = opt->activeSubControls == SC_SpinBoxUp;
-            const bool overDown = opt->activeSubControls == SC_SpinBoxDown;
-            XPArrowButton(g, up, upOn, hot && overUp, pressed && overUp, Direction::Up, 0);
-            XPArrowButton(g, down, downOn, hot && overDown, pressed && overDown, Direction::Down, 0);
-          },
-          base);
-    }
-    case CC_ToolButton: {
-      const auto* tb = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
-      if (!tb || !qobject_cast<const QToolButton*>(w)) return base();
-      if (tb->features & QStyleOptionToolButton::Arrow) {
-        // A step button (an up-down's half): an arrow button with its chevron.
-        Direction d = Direction::Down;
-        switch (tb->arrowType) {
-          case Qt::UpArrow: d = Direction::Up; break;
-          case Qt::LeftArrow: d = Direction::Left; break;
-          case Qt::RightArrow: d = Direction::Right; break;
-          default: break;
-        }
-        return guarded(
-            [&] {
-              Gdi g(*p);
-              g.setClearBrush();
-              g.setPen(clWindow);
-              g.rectangle(Box::of(opt->rect));
-              XPArrowButton(g, Box::of(opt->rect).shrunk(1), enabled, opt->state & State_MouseOver, opt->state & State_Sunken, d,
-                            0);
-            },
-            base);
-      }
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            const auto* bar = qobject_cast<const QToolBar*>(w->parentWidget());
-            const Box R = Box::of(opt->rect);
-            ButtonFace f;
-            f.over = opt->state & State_MouseOver;
-            f.pressed = opt->state & State_Sunken;  // held down by the mouse over it, or by the space bar
-            f.down = opt->state & State_On;
-            f.enabled = enabled;
-            f.flat = tb->state & State_AutoRaise;
-            f.back = parentColor(w, opt);
-            f.textColor = opt->palette.color(QPalette::ButtonText);
-            if (w) p->setFont(w->font());
-            const bool withText = tb->toolButtonStyle != Qt::ToolButtonIconOnly;
-            const bool withGlyph = tb->toolButtonStyle != Qt::ToolButtonTextOnly;
-            if (withText) f.text = tb->text;
-            if (withGlyph) f.glyph = iconPixmap(tb->icon, tb->iconSize, enabled, w);
-            if (bar) {
-              // A tool-bar button: the tool bar's colour and caption layout.
-              f.back = bar->palette().color(QPalette::Window);
-              f.flat = true;
-              f.dropDown = tb->features & QStyleOptionToolButton::MenuButtonPopup;
-              const bool list = tb->toolButtonStyle == Qt::ToolButtonTextBesideIcon;
-              f.layout = list ? GlyphLayout::Left : GlyphLayout::Top;
-              f.spacing = list ? 2 : 1;
-              f.centred = !list;
-              if (f.over || f.down) {
-                g.setClearBrush();
-                g.setPen(f.back);
-                g.rectangle(R);
-              }
-            } else {
-              f.layout = tb->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? GlyphLayout::Top : GlyphLayout::Left;
-              f.spacing = 4;
-            }
-            XPButtonFace(g, R, f);
-          },
-          base);
-    }
-    case CC_GroupBox: {
-      const auto* gb = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
-      if (!gb || (gb->subControls & SC_GroupBoxCheckBox)) return base();
-      return guarded(
-          [&] {
-            Gdi g(*p);
-            if (w) p->setFont(w->font());
-            const QFontMetrics fm = p->fontMetrics();
-            const QBrush own = opt->palette.brush(QPalette::Window);
-            const bool solid = own.style() == Qt::SolidPattern;
-            const int flags = Qt::TextSingleLine | Qt::TextShowMnemonic;
-            const QSize ts = gb->text.isEmpty() ? QSize() : fm.size(flags, gb->text);
-            const QRect t(opt->rect.left() + 8, opt->rect.top(), ts.width(), ts.height());
-            Box R = Box::of(opt->rect);
-            R.top += fm.height() / 2 - 1;
-            {
-              // The caption cuts the frame.
-              p->save();
-              p->setClipRegion(QRegion(opt->rect).subtracted(QRegion(t)));
-              g.setClearBrush();
-              if (solid) {
-                g.setPen(own.color());
-                g.rectangle(R);
-                g.rectangle(R.shrunk(1));
-              }
-              g.setPen(pal(Pal::GroupBoxBorder));
-              g.roundRect(R.shrunk(1), 6);
-              p->restore();
-            }
-            if (!gb->text.isEmpty()) {
-              const bool parentFont = !w || !w->testAttribute(Qt::WA_SetFont);
-              if (solid) p->fillRect(t, own.color());
-              // The caption keeps its colour when the group box is disabled.
-              p->setPen(parentFont ? pal(Pal::GroupBoxTitle)
-                                   : opt->palette.color(QPalette::Active, QPalette::WindowText));
-              p->drawText(t, flags | Qt::AlignLeft | Qt::AlignTop, gb->text);
-            }
-          },
-          base);
-    }
-    default:
-      return base();
-  }
+  const Painting paint = restyles(w) && !drawsItself(w) ? complexPainting(cc, opt, w) : Painting();
+  if (!paint) return base();
+  guarded([&] { paint(*p); }, base);
 }
 
 }  // namespace controls::style

@@ -65,9 +65,13 @@ class TEvXPStyle : public QProxyStyle {
   // an ancestor's, nor in a window created while the style was inactive).
   bool restyles(const QWidget* w) const;
 
+  // polish and unpolish come in pairs: what polish sets on a widget,
+  // unpolish takes back.
   void polish(QWidget* w) override;
+  void unpolish(QWidget* w) override;
   void polish(QPalette& p) override;
   void polish(QApplication* a) override { QProxyStyle::polish(a); }
+  void unpolish(QApplication* a) override { QProxyStyle::unpolish(a); }
   int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
   QSize sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& size,
                          const QWidget* w = nullptr) const override;

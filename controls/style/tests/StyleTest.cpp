@@ -762,6 +762,48 @@ class StyleTest : public QObject {
     QCOMPARE_PX(shot(ed2), 0, 11, kEditBorder);
   }
 
+  // Whatever polish sets on a widget, unpolish takes back; what the program
+  // set itself stays (on kinds the base style leaves alone).
+  void unpolishTakesBackWhatPolishSet_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("hoverBefore");
+    for (const char* k : {"tabbar", "header", "menubar", "button", "combo", "label"})
+      QTest::newRow(k) << QString::fromLatin1(k) << false;
+    for (const char* k : {"tabbar", "header", "menubar", "label"})
+      QTest::newRow(qPrintable(QStringLiteral("%1, asked by the program").arg(QLatin1String(k))))
+          << QString::fromLatin1(k) << true;
+  }
+  void unpolishTakesBackWhatPolishSet() {
+    QFETCH(QString, kind);
+    QFETCH(bool, hoverBefore);
+    std::unique_ptr<QWidget> w;
+    if (kind == QLatin1String("tabbar")) w = std::make_unique<QTabBar>();
+    else if (kind == QLatin1String("header")) w = std::make_unique<QHeaderView>(Qt::Horizontal);
+    else if (kind == QLatin1String("menubar")) w = std::make_unique<QMenuBar>();
+    else if (kind == QLatin1String("button")) w = std::make_unique<QPushButton>();
+    else if (kind == QLatin1String("combo")) w = std::make_unique<QComboBox>();
+    else w = std::make_unique<QLabel>();
+    w->setAttribute(Qt::WA_Hover, hoverBefore);
+    TEvXPStyle own;
+    own.polish(w.get());
+    // The kinds with parts that light up under the mouse hear of its moves.
+    QCOMPARE(w->testAttribute(Qt::WA_Hover), kind != QLatin1String("label") || hoverBefore);
+    own.unpolish(w.get());
+    QCOMPARE(w->testAttribute(Qt::WA_Hover), hoverBefore);
+  }
+
+  // A window created while the style is inactive keeps the base look; once
+  // the style is taken off it, the mark goes with it.
+  void unpolishTakesBackTheBaseLookMark() {
+    TEvXPStyle own;
+    own.setActive(false);
+    QWidget win;
+    own.polish(&win);
+    QVERIFY(!own.restyles(&win));
+    own.unpolish(&win);
+    QVERIFY(own.restyles(&win));
+  }
+
   void aFailingPaintFallsBackToTheBaseLook() {
     int base = 0;
     QVERIFY(!controls::style::paintOrFallBack([] { throw std::runtime_error("no device"); }, [&] { ++base; }));

@@ -549,69 +549,72 @@ void TfrmGeraArquivoXML::spGrupoClick() {
 // ---------------------------------------------------------------------------
 // Exit checks
 
-void TfrmGeraArquivoXML::edEmpresaExit() {
-  if (Funcoes::EstaEmBranco(edEmpresa->text())) {
-    lblNome->clear();
+void TfrmGeraArquivoXML::confereCodigo(const CodeCheck& c) {
+  QLineEdit* ed = c.edit;
+  if (Funcoes::EstaEmBranco(ed->text())) {
+    c.name->clear();
     return;
   }
-  if (!TdmGeraArqXML::CodigoValido(edEmpresa->text())) {
-    lblNome->clear();
-    aviso(TdmGeraArqXML::MensagemEntidadeInvalida(edEmpresa->text()), this);
+  if (!TdmGeraArqXML::CodigoValido(ed->text())) {
+    c.name->clear();
+    aviso(c.invalid(ed->text()), this);
     return;
   }
   TdmGeraArqXML& dm = dmGeraArq();
   dm.cdsA.close();
-  dm.cdsA.setCommandText(QStringLiteral("select empresa, nome, codquiran, TIPO from TABEMPRESA where empresa = ?"));
-  dm.cdsA.setParams({edEmpresa->text().trimmed()});
+  dm.cdsA.setCommandText(c.query);
+  dm.cdsA.setParams({ed->text().trimmed()});
   dm.cdsA.open();
   if (!dm.cdsA.eof()) {
-    lblNome->setText(dm.cdsA.fieldByName(QStringLiteral("Nome")).asString());
-    if (dm.cdsA.fieldByName(QStringLiteral("TIPO")).asString().trimmed().isEmpty()) {
-      platform::ui::showMessage(
-          QStringLiteral("Geração de Arquivos Texto Interrompido!!!"),
-          QStringLiteral("Tipo da Entidade Não Definido!") + QChar(u'\r') +
-              QStringLiteral("Entre no módulo contas, no menu \"Cadastro Auxiliares\" - "
-                             "\"14-Entidades Contábeis\" - \"TIPO DE ENTIDADE\""),
-          platform::ui::MsgIcon::Warning, this);
-      return;
-    }
+    c.name->setText(dm.cdsA.fieldByName(c.nameField).asString());
+    if (c.rowUsable && !c.rowUsable(dm.cdsA)) return;
   } else {
-    edEmpresa->clear();
-    lblNome->clear();
-    btnEntidade->click();
+    // Not found: the search opens.
+    ed->clear();
+    c.name->clear();
+    c.search->click();
   }
-  app::BaseDados::EmpresaSelecionada = edEmpresa->text().trimmed();
+  c.keep(ed->text());
   dm.cdsA.close();
 }
 
+void TfrmGeraArquivoXML::edEmpresaExit() {
+  CodeCheck c;
+  c.edit = edEmpresa;
+  c.name = lblNome;
+  c.search = btnEntidade;
+  c.invalid = TdmGeraArqXML::MensagemEntidadeInvalida;
+  c.query = QStringLiteral("select empresa, nome, codquiran, TIPO from TABEMPRESA where empresa = ?");
+  c.nameField = QStringLiteral("Nome");
+  // An entity without a type stops the check before the entity is kept.
+  c.rowUsable = [this](platform::db::Dataset& row) {
+    if (!row.fieldByName(QStringLiteral("TIPO")).asString().trimmed().isEmpty()) return true;
+    platform::ui::showMessage(QStringLiteral("Geração de Arquivos Texto Interrompido!!!"),
+                              QStringLiteral("Tipo da Entidade Não Definido!") + QChar(u'\r') +
+                                  QStringLiteral("Entre no módulo contas, no menu \"Cadastro Auxiliares\" - "
+                                                 "\"14-Entidades Contábeis\" - \"TIPO DE ENTIDADE\""),
+                              platform::ui::MsgIcon::Warning, this);
+    return false;
+  };
+  c.keep = [](const QString& codigo) { app::BaseDados::EmpresaSelecionada = codigo.trimmed(); };
+  confereCodigo(c);
+}
+
 void TfrmGeraArquivoXML::edgrupoExit() {
-  if (Funcoes::EstaEmBranco(edgrupo->text())) {
-    LBLGRUPO->clear();
-    return;
-  }
-  if (!TdmGeraArqXML::CodigoValido(edgrupo->text())) {
-    LBLGRUPO->clear();
-    aviso(TdmGeraArqXML::MensagemGrupoInvalido(edgrupo->text()), this);
-    return;
-  }
-  TdmGeraArqXML& dm = dmGeraArq();
-  dm.cdsA.close();
-  dm.cdsA.setCommandText(QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO where GRUPO = ?"));
-  dm.cdsA.setParams({edgrupo->text().trimmed()});
-  dm.cdsA.open();
-  if (!dm.cdsA.eof()) {
-    LBLGRUPO->setText(dm.cdsA.fieldByName(QStringLiteral("DESCRICAO")).asString());
-  } else {
-    edgrupo->clear();
-    LBLGRUPO->clear();
-    spGrupo->click();
-  }
+  CodeCheck c;
+  c.edit = edgrupo;
+  c.name = LBLGRUPO;
+  c.search = spGrupo;
+  c.invalid = TdmGeraArqXML::MensagemGrupoInvalido;
+  c.query = QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO where GRUPO = ?");
+  c.nameField = QStringLiteral("DESCRICAO");
   // The group's members, kept for the record; a cancelled search leaves
   // no code to ask for.
-  const QString grupo = edgrupo->text();
-  if (AchaGrupo && TdmGeraArqXML::CodigoValido(grupo))
-    app::BaseDados::EmpresaSelecionada = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
-  dm.cdsA.close();
+  c.keep = [](const QString& grupo) {
+    if (AchaGrupo && TdmGeraArqXML::CodigoValido(grupo))
+      app::BaseDados::EmpresaSelecionada = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+  };
+  confereCodigo(c);
 }
 
 void TfrmGeraArquivoXML::edCaminhoExit() {

@@ -32,6 +32,9 @@ class QTreeWidgetItem;
 namespace app {
 class PartsBar;
 }
+namespace platform::db {
+class Dataset;
+}
 
 namespace xmlgen {
 
@@ -108,6 +111,23 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The check of a typed code on leaving its edit, shared by the entity and
+  // the group: a blank code clears the name; a code that is no number is
+  // refused with `invalid`'s message; a known code shows its name (when
+  // `rowUsable`, if set, accepts the row); an unknown one opens the search.
+  // Then `keep` records the code the edit holds.
+  struct CodeCheck {
+    QLineEdit* edit = nullptr;
+    QLabel* name = nullptr;
+    QToolButton* search = nullptr;
+    std::function<QString(const QString& code)> invalid;
+    QString query;  // the row of the code, bound as its one parameter
+    QString nameField;
+    std::function<bool(platform::db::Dataset& row)> rowUsable;
+    std::function<void(const QString& code)> keep;
+  };
+  void confereCodigo(const CodeCheck& check);
+
   void setStateImage(QTreeWidgetItem* item, int image);
   void buildUi();
   void setChoicesEnabled(bool enabled);

@@ -160,6 +160,14 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
   bp.setColor(QPalette::Window, clBtnFace);
   panBack_->setPalette(bp);
 
+  buildMonthBar();
+  buildGrid();
+  setFocusProxy(strGrid_);
+  FormCreate();
+}
+
+// The caption bar: the month's name, the up-down and the close button.
+void TFrmDBDateEdCal::buildMonthBar() {
   panMonth_ = new QWidget(panBack_);
   panMonth_->setObjectName(QStringLiteral("PanMonth"));
   panMonth_->setGeometry(2, 2, 175, 16);
@@ -192,27 +200,31 @@ TFrmDBDateEdCal::TFrmDBDateEdCal()
   btnClose_->setIcon(closeGlyph());
   btnClose_->setIconSize(QSize(9, 7));
   connect(btnClose_, &QToolButton::clicked, this, &TFrmDBDateEdCal::BtnCloseClick);
+}
 
+// The grid of day names and six weeks of days.
+void TFrmDBDateEdCal::buildGrid() {
   strGrid_ = new TDateGrid(panBack_);
   strGrid_->setObjectName(QStringLiteral("StrGrid"));
   strGrid_->move(2, 18);
-  strGrid_->onDrawCell = [this](QPainter& p, int c, int r, const QRect& rect) {
-    QColor text, back;
-    CellColors(c, r, text, back);
-    p.fillRect(rect, back);
-    p.setPen(text);
-    const QString s = strGrid_->cell(c, r);
-    const QFontMetrics fm(p.font());
-    p.drawText(rect.left() + (TDateGrid::kColWidth - fm.horizontalAdvance(s)) / 2,
-               rect.top() + (TDateGrid::kRowHeight - fm.height()) / 2 + fm.ascent(), s);
-  };
+  strGrid_->onDrawCell = [this](QPainter& p, int c, int r, const QRect& rect) { StrGridDrawCell(p, c, r, rect); };
   connect(strGrid_, &TDateGrid::clicked, this, &TFrmDBDateEdCal::StrGridClick);
   connect(strGrid_, &TDateGrid::doubleClicked, this, &TFrmDBDateEdCal::StrGridDblClick);
   connect(strGrid_, &TDateGrid::keyTyped, this, &TFrmDBDateEdCal::StrGridKeyPress);
   connect(strGrid_, &TDateGrid::mousePressed, this, [this](QMouseEvent* e) { PanMonthMouseDown(e->position().toPoint()); });
   connect(strGrid_, &TDateGrid::mouseMoved, this, &TFrmDBDateEdCal::PanMonthMouseMove);
-  setFocusProxy(strGrid_);
-  FormCreate();
+}
+
+// A cell's text centred in the grid's default cell size, on its background.
+void TFrmDBDateEdCal::StrGridDrawCell(QPainter& p, int col, int row, const QRect& rect) {
+  QColor text, back;
+  CellColors(col, row, text, back);
+  p.fillRect(rect, back);
+  p.setPen(text);
+  const QString s = strGrid_->cell(col, row);
+  const QFontMetrics fm(p.font());
+  p.drawText(rect.left() + (TDateGrid::kColWidth - fm.horizontalAdvance(s)) / 2,
+             rect.top() + (TDateGrid::kRowHeight - fm.height()) / 2 + fm.ascent(), s);
 }
 
 QString TFrmDBDateEdCal::ShortDayName(int dayOfWeek) {

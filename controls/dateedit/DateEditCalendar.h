@@ -13,6 +13,8 @@
 class QLabel;
 class QToolButton;
 
+class QPainter;
+
 namespace controls::dateedit {
 
 class TEvDBDateEdit;
@@ -110,6 +112,9 @@ class TFrmDBDateEdCal : public QWidget {
 
  private:
   TFrmDBDateEdCal();
+  void buildMonthBar();
+  void buildGrid();
+  void StrGridDrawCell(QPainter& p, int col, int row, const QRect& rect);
   void FormCreate();
   void PanMonthMouseDown(const QPoint& p);
   void PanMonthMouseMove(QMouseEvent* e);

@@ -607,47 +607,46 @@ void paintHeader(Gdi& g, const QStyleOptionHeader& opt, const QHeaderView* heade
   XPHeaderSection(g, R, s);
 }
 
-void paintMenuItem(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const QWidget* w) {
-  const Box R = Box::of(opt.rect);
-  const bool enabled = opt.state & QStyle::State_Enabled;
-  const bool selected = opt.state & QStyle::State_Selected;
-  const int imageWidth = barItem && opt.icon.isNull() ? 0 : 24;
-  const Box image{R.left, R.top, R.left + imageWidth, R.bottom};
-  const Box textArea{R.left + imageWidth, R.top, R.right, R.bottom};
+// A menu item's face: the window colour, the image column's gradient and,
+// for the selected item, its frame and fill.
+void paintMenuItemFace(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const Box& R, const Box& image) {
   g.fill(R, clWindow);
   if (!barItem) XPGradient(g, image, GradientStyle::Horizontal, clWindow, QColor(135, 173, 228));
-  if (selected && opt.menuItemType != QStyleOptionMenuItem::Separator) {
-    g.setClearBrush();
-    g.setPen(QColor(0, 0, 128));
-    g.rectangle(R);
-    if (barItem) {
-      const QColor to = (opt.state & QStyle::State_Sunken) ? QColor(135, 173, 228) : QColor(255, 212, 151);
-      XPGradient(g, R.shrunk(1), GradientStyle::Vertical, XPBlend(clWindow, to, 25), to);
-    } else {
-      g.fill(R.shrunk(1), QColor(255, 238, 194));
-    }
+  if (!(opt.state & QStyle::State_Selected) || opt.menuItemType == QStyleOptionMenuItem::Separator) return;
+  g.setClearBrush();
+  g.setPen(QColor(0, 0, 128));
+  g.rectangle(R);
+  if (barItem) {
+    const QColor to = (opt.state & QStyle::State_Sunken) ? QColor(135, 173, 228) : QColor(255, 212, 151);
+    XPGradient(g, R.shrunk(1), GradientStyle::Vertical, XPBlend(clWindow, to, 25), to);
+  } else {
+    g.fill(R.shrunk(1), QColor(255, 238, 194));
   }
-  if (!barItem && opt.checkType != QStyleOptionMenuItem::NotCheckable && opt.checked) {
-    const Box box = image.shrunk(3);
-    g.setPen(QColor(0, 0, 128));
-    g.setBrush(selected ? QColor(254, 128, 62) : QColor(255, 192, 111));
-    g.rectangle(box);
-    g.setPen(Qt::black);
-    XPCheckMark(g, box.shrunk((box.width() - 9) / 2, (box.height() - 10) / 2));
-  }
+}
+
+// The check mark of a checked item, in a box in the image column.
+void paintMenuItemCheck(Gdi& g, bool selected, const Box& image) {
+  const Box box = image.shrunk(3);
+  g.setPen(QColor(0, 0, 128));
+  g.setBrush(selected ? QColor(254, 128, 62) : QColor(255, 192, 111));
+  g.rectangle(box);
+  g.setPen(Qt::black);
+  XPCheckMark(g, box.shrunk((box.width() - 9) / 2, (box.height() - 10) / 2));
+}
+
+// The item's image centred in the image column, grey when disabled.
+void paintMenuItemImage(QPainter& p, const QStyleOptionMenuItem& opt, const Box& image, const QWidget* w) {
+  QImage img = opt.icon.pixmap(QSize(16, 16), w ? w->devicePixelRatio() : 1.0).toImage();
+  if (!(opt.state & QStyle::State_Enabled)) img = XPGrayImage(img, 20);
+  const QSize s = img.deviceIndependentSize().toSize();
+  p.drawImage(QPoint(image.left + (image.width() - s.width()) / 2, image.top + (image.height() - s.height()) / 2), img);
+}
+
+// The caption at the left and, in a pop-up menu, the shortcut at the right
+// and the sub-menu's chevron.
+void paintMenuItemText(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const Box& R, const Box& textArea) {
   QPainter& p = g.painter();
-  if (!opt.icon.isNull()) {
-    QImage img = opt.icon.pixmap(QSize(16, 16), w ? w->devicePixelRatio() : 1.0).toImage();
-    if (!enabled) img = XPGrayImage(img, 20);
-    const QSize s = img.deviceIndependentSize().toSize();
-    p.drawImage(QPoint(image.left + (image.width() - s.width()) / 2, image.top + (image.height() - s.height()) / 2), img);
-  }
-  if (opt.menuItemType == QStyleOptionMenuItem::Separator) {
-    g.setPen(QColor(106, 140, 203));
-    const int y = R.top + R.height() / 2;
-    g.line(textArea.left + 6, y, textArea.right, y);
-    return;
-  }
+  const bool enabled = opt.state & QStyle::State_Enabled;
   QFont f = opt.font;
   f.setBold(opt.menuItemType == QStyleOptionMenuItem::DefaultItem);
   p.setFont(f);
@@ -657,13 +656,30 @@ void paintMenuItem(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const 
   const QString caption = tab < 0 ? opt.text : opt.text.left(tab);
   const int flags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::AlignVCenter;
   p.drawText(t.rect(), flags | Qt::AlignLeft, caption);
-  if (!barItem) {
-    if (tab >= 0) p.drawText(t.rect(), flags | Qt::AlignRight, opt.text.mid(tab + 1));
-    if (opt.menuItemType == QStyleOptionMenuItem::SubMenu) {
-      g.setPen(enabled ? clMenuText : clGrayText);
-      XPChevron(g, Box{R.right - 14, R.top, R.right - 4, R.bottom}, Direction::Right, 0);
-    }
+  if (barItem) return;
+  if (tab >= 0) p.drawText(t.rect(), flags | Qt::AlignRight, opt.text.mid(tab + 1));
+  if (opt.menuItemType == QStyleOptionMenuItem::SubMenu) {
+    g.setPen(enabled ? clMenuText : clGrayText);
+    XPChevron(g, Box{R.right - 14, R.top, R.right - 4, R.bottom}, Direction::Right, 0);
   }
+}
+
+void paintMenuItem(Gdi& g, const QStyleOptionMenuItem& opt, bool barItem, const QWidget* w) {
+  const Box R = Box::of(opt.rect);
+  const int imageWidth = barItem && opt.icon.isNull() ? 0 : 24;
+  const Box image{R.left, R.top, R.left + imageWidth, R.bottom};
+  const Box textArea{R.left + imageWidth, R.top, R.right, R.bottom};
+  paintMenuItemFace(g, opt, barItem, R, image);
+  if (!barItem && opt.checkType != QStyleOptionMenuItem::NotCheckable && opt.checked)
+    paintMenuItemCheck(g, opt.state & QStyle::State_Selected, image);
+  if (!opt.icon.isNull()) paintMenuItemImage(g.painter(), opt, image, w);
+  if (opt.menuItemType == QStyleOptionMenuItem::Separator) {
+    g.setPen(QColor(106, 140, 203));
+    const int y = R.top + R.height() / 2;
+    g.line(textArea.left + 6, y, textArea.right, y);
+    return;
+  }
+  paintMenuItemText(g, opt, barItem, R, textArea);
 }
 
 void paintSizeGrip(Gdi& g, const QStyleOption& opt) {

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <ctime>
 
+#include "app/journal/Renumbering.h"
 #include "bench/Queries.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Generation.h"
@@ -34,6 +36,8 @@ QString PhaseResult::toLine() const {
       QStringLiteral("rss0=%1").arg(startRssKb),
       QStringLiteral("hwm=%1").arg(peakRssKb),
       QStringLiteral("bytes=%1").arg(bytesWritten),
+      QStringLiteral("lines=%1").arg(lines),
+      QStringLiteral("entries=%1").arg(entries),
   };
   for (const auto& q : queries)
     parts << QStringLiteral("q=%1|%2|%3").arg(q.rows).arg(q.ms, 0, 'f', 1).arg(QString(q.name).replace(QLatin1Char(' '), QChar(0xA0)));
@@ -56,6 +60,8 @@ PhaseResult PhaseResult::fromLine(const QString& line) {
     else if (k == QLatin1String("rss0")) r.startRssKb = v.toLongLong();
     else if (k == QLatin1String("hwm")) r.peakRssKb = v.toLongLong();
     else if (k == QLatin1String("bytes")) r.bytesWritten = v.toLongLong();
+    else if (k == QLatin1String("lines")) r.lines = v.toLongLong();
+    else if (k == QLatin1String("entries")) r.entries = v.toLongLong();
     else if (k == QLatin1String("q")) {
       const QStringList f = v.split(QLatin1Char('|'));
       if (f.size() == 3) r.queries.push_back({QString(f[2]).replace(QChar(0xA0), QLatin1Char(' ')), f[0].toLongLong(), f[1].toDouble()});
@@ -195,6 +201,83 @@ PhaseResult runGenerate(platform::db::Connection& connection, int month, const x
   r.queries = progress.queries;
   for (const char* name : {"Lancamento.xml", "Partida.xml"})
     r.bytesWritten += QFileInfo(QDir(folder).filePath(QLatin1String(name))).size();
+  return r;
+}
+
+namespace {
+
+// The entities to renumber: `entity`, or every one with lines in the month.
+std::vector<std::int64_t> entitiesOf(platform::db::Connection& connection, int month, const QString& entity) {
+  std::vector<std::int64_t> out;
+  if (!entity.isEmpty()) {
+    out.push_back(entity.toLongLong());
+    return out;
+  }
+  platform::db::Dataset ds(connection);
+  ds.setCommandText(QStringLiteral("select distinct ug from condia_tce where extract(month from datae) = ? order by 1"));
+  ds.setParams({std::int64_t(month)});
+  ds.open();
+  for (ds.first(); !ds.eof(); ds.next()) out.push_back(ds.field(0).asInteger());
+  return out;
+}
+
+}  // namespace
+
+PhaseResult runRenumber(platform::db::Connection& connection, int month, const QString& entity) {
+  connection.open();
+  const std::vector<std::int64_t> entities = entitiesOf(connection, month, entity);
+  PhaseResult r;
+  r.phase = QStringLiteral("renumber");
+  r.startRssKb = processStatusKb("VmRSS");
+  // The window's progress bar gets a call per entry; so does this.
+  qint64 advanced = 0;
+  journal::RenumberingProgress progress;
+  progress.start = [&](int n) { r.entries += n; };
+  progress.advance = [&] { ++advanced; };
+  const double cpu0 = cpuMsNow();
+  QElapsedTimer total;
+  total.start();
+  for (const std::int64_t e : entities) journal::renumberMonth(connection, e, month, progress);
+  r.ms = msSince(total);
+  r.cpuMs = cpuMsNow() - cpu0;
+  r.queryMs = r.ms;
+  r.peakRssKb = processStatusKb("VmHWM");
+  if (advanced != r.entries) throw platform::Error(QStringLiteral("%1 of %2 entries reported").arg(advanced).arg(r.entries));
+  platform::db::Dataset ds(connection);
+  QString sql = QStringLiteral("select count(*) from condia_tce where extract(month from datae) = ?");
+  std::vector<platform::db::Value> params = {std::int64_t(month)};
+  if (!entity.isEmpty()) {
+    sql += QStringLiteral(" and ug = ?");
+    params.push_back(std::int64_t(entity.toLongLong()));
+  }
+  ds.setCommandText(sql);
+  ds.setParams(params);
+  ds.open();
+  r.lines = ds.field(0).asInteger();
+  return r;
+}
+
+PhaseResult runMonthUpdate(platform::db::Connection& connection, int month, const QString& entity) {
+  connection.open();
+  QString sql = QStringLiteral("update condia_tce set seq_tirvel = coalesce(seq_tirvel, 0) + 1 where extract(month from datae) = ?");
+  std::vector<platform::db::Value> params = {std::int64_t(month)};
+  if (!entity.isEmpty()) {
+    sql += QStringLiteral(" and ug = ?");
+    params.push_back(std::int64_t(entity.toLongLong()));
+  }
+  PhaseResult r;
+  r.phase = QStringLiteral("update");
+  r.startRssKb = processStatusKb("VmRSS");
+  const double cpu0 = cpuMsNow();
+  QElapsedTimer total;
+  total.start();
+  connection.startTransaction();
+  r.lines = connection.execute(sql, params);
+  connection.commit();
+  r.ms = msSince(total);
+  r.cpuMs = cpuMsNow() - cpu0;
+  r.queryMs = r.ms;
+  r.peakRssKb = processStatusKb("VmHWM");
   return r;
 }
 

@@ -1,11 +1,13 @@
 // tcera-bench: makes a synthetic accounting database of one large month and
 // measures the generation of Lancamento.xml and Partida.xml on it against
-// the database's own time for the same queries.
+// the database's own time for the same queries; and measures the journal
+// renumbering of the month against one UPDATE statement over its lines.
 //
 //   tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]
 //                        [--closing-lines N] [--other-lines N] [--seed S] [--replace]
 //   tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]
 //   tcera-bench coverage --db FILE [--month M]
+//   tcera-bench renumber --db FILE [--month M] [--entity CODE] [--repeat R]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,7 +42,8 @@ int usage() {
            "  tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]\n"
            "                       [--closing-lines N] [--other-lines N] [--seed S] [--replace]\n"
            "  tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]\n"
-           "  tcera-bench coverage --db FILE [--month M]\n";
+           "  tcera-bench coverage --db FILE [--month M]\n"
+           "  tcera-bench renumber --db FILE [--month M] [--entity CODE] [--repeat R]\n";
   err().flush();
   return 64;
 }
@@ -154,6 +157,10 @@ int phase(const Options& o) {
   bench::PhaseResult r;
   if (kind == QLatin1String("fetch")) {
     r = bench::runFetch(conn, month, filter, o.flag("detail"));
+  } else if (kind == QLatin1String("renumber")) {
+    r = bench::runRenumber(conn, month, o.value("entity"));
+  } else if (kind == QLatin1String("update")) {
+    r = bench::runMonthUpdate(conn, month, o.value("entity"));
   } else if (kind == QLatin1String("generate")) {
     QTemporaryDir tmp;
     const QString folder = o.value("out", tmp.path());
@@ -167,18 +174,24 @@ int phase(const Options& o) {
   return 0;
 }
 
-bench::PhaseResult child(const QString& kind, const QString& db, int month, const QString& filter, bool detail) {
+bench::PhaseResult child(const QString& kind, const QString& db, int month, const QStringList& more) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QStringList args = {QStringLiteral("phase"), kind, QStringLiteral("--db"), db, QStringLiteral("--month"),
-                      QString::number(month), QStringLiteral("--filter"), filter};
-  if (detail) args << QStringLiteral("--detail");
+  const QStringList args =
+      QStringList{QStringLiteral("phase"), kind, QStringLiteral("--db"), db, QStringLiteral("--month"), QString::number(month)} +
+      more;
   p.start(QCoreApplication::applicationFilePath(), args);
   if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     throw platform::Error(QStringLiteral("The %1 phase failed (exit %2)").arg(kind).arg(p.exitCode()));
   for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
     if (line.startsWith(QStringLiteral("RESULT "))) return bench::PhaseResult::fromLine(line.mid(7));
   throw platform::Error(QStringLiteral("The %1 phase reported nothing").arg(kind));
+}
+
+bench::PhaseResult child(const QString& kind, const QString& db, int month, const QString& filter, bool detail) {
+  QStringList more = {QStringLiteral("--filter"), filter};
+  if (detail) more << QStringLiteral("--detail");
+  return child(kind, db, month, more);
 }
 
 // Reads the file once so that every phase finds it in the system's cache.
@@ -282,6 +295,79 @@ int run(const Options& o) {
   return status;
 }
 
+// The renumbering against its floor, each run in a process of its own on a
+// fresh copy of the database (both write the month's lines).
+int renumber(const Options& o) {
+  const QString db = o.database();
+  int month = int(o.number("month", 0));
+  bench::GeneratedParameters made;
+  {
+    platform::db::Connection conn;
+    openDatabase(conn, db);
+    made = bench::generatedParameters(conn);
+    if (month == 0) month = made.month;
+  }
+  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
+  const QString entity = o.value("entity");
+  QTemporaryDir work(QFileInfo(db).dir().filePath(QStringLiteral("tcera-bench-XXXXXX")));
+  if (!work.isValid()) throw platform::Error(QStringLiteral("Cannot make a work folder beside %1").arg(db));
+  const QString copy = work.filePath(QStringLiteral("RENUMBER.FDB"));
+  auto fresh = [&] {
+    QFile::remove(copy);
+    if (!QFile::copy(db, copy)) throw platform::Error(QStringLiteral("Cannot copy %1 to %2").arg(db, copy));
+    warmUp(copy);
+  };
+  const QStringList more = {QStringLiteral("--entity"), entity};
+
+  out() << "database " << db << " (" << QFileInfo(db).size() / (1024 * 1024) << " MB";
+  if (made.lines > 0) out() << ", " << made.lines << " lines made for month " << made.month;
+  out() << "), month " << month << ", " << (entity.isEmpty() ? QStringLiteral("every entity") : QStringLiteral("entity ") + entity)
+        << ", best of " << repeat << ", each on a fresh copy\n";
+  out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg(QStringLiteral("phase"), -9)
+               .arg(QStringLiteral("time s"), 8)
+               .arg(QStringLiteral("cpu s"), 8)
+               .arg(QStringLiteral("lines"), 9)
+               .arg(QStringLiteral("entries"), 9)
+               .arg(QStringLiteral("peak MB"), 8);
+  out().flush();
+  std::vector<bench::PhaseResult> renumberings, updates;
+  for (int i = 0; i < repeat; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      // Alternate the order so that neither phase always runs first.
+      const bool renumbering = (i + k) % 2 == 0;
+      fresh();
+      (renumbering ? renumberings : updates)
+          .push_back(child(renumbering ? QStringLiteral("renumber") : QStringLiteral("update"), copy, month, more));
+    }
+  }
+  auto best = [](const std::vector<bench::PhaseResult>& v) {
+    return *std::min_element(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.ms < y.ms; });
+  };
+  const bench::PhaseResult re = best(renumberings), up = best(updates);
+  for (const auto* r : {&re, &up}) {
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                 .arg(r->phase, -9)
+                 .arg(r->ms / 1000.0, 8, 'f', 2)
+                 .arg(r->cpuMs / 1000.0, 8, 'f', 2)
+                 .arg(r->lines, 9)
+                 .arg(r == &re ? QString::number(r->entries) : QString(), 9)
+                 .arg(mb(r->peakRssKb), 8);
+  }
+  out() << QStringLiteral("%1 %2 %3   renumbering / one UPDATE (time, cpu)\n")
+               .arg(QStringLiteral("ratio"), -9)
+               .arg(up.ms > 0 ? re.ms / up.ms : 0.0, 8, 'f', 3)
+               .arg(up.cpuMs > 0 ? re.cpuMs / up.cpuMs : 0.0, 8, 'f', 3);
+  int status = 0;
+  if (re.lines != up.lines) {
+    out() << "LINES DIFFER between the renumbering and the UPDATE\n";
+    status = 2;
+  }
+  out().flush();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +380,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("generate")) return generate(o);
     if (command == QLatin1String("run")) return run(o);
     if (command == QLatin1String("coverage")) return coverage(o);
+    if (command == QLatin1String("renumber")) return renumber(o);
     if (command == QLatin1String("phase")) return phase(o);
     return usage();
   } catch (const std::exception& e) {

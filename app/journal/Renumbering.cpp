@@ -1,0 +1,101 @@
+#include "app/journal/Renumbering.h"
+
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/PreparedStatement.h"
+
+namespace journal {
+
+namespace {
+
+using platform::db::Value;
+
+// Every line of the month with its entry's place: the entries are the groups
+// of entity type, kind (0 counted as 1), date, event and key, ranked in that
+// order as the database compares and orders them (a missing type or kind is
+// one value of its own, ordered first; texts equal but for trailing blanks
+// are one value). The lines come in the order of their entries.
+const char* const kSqlLinhas =
+    "select a.id, dense_rank() over (order by B.TIPO, case when a.ie = 0  then 1 else a.ie end, a.datae, "
+    "coalesce(a.evento,'NC'), coalesce(a.chave,a.automa,'NC')) as Entrada "
+    "from condia_tce a inner join tabempresa b on b.empresa = a.ug "
+    "where a.ug = ? and extract(month from a.datae) = ? "
+    "order by 2, 1";
+
+const char* const kSqlNumera = "update condia_tce set seq_tirvel = ? where id = ?";
+
+std::int64_t inteiro(platform::db::Connection& c, const char* sql, const std::vector<Value>& params) {
+  platform::db::Dataset ds(c);
+  ds.setCommandText(QString::fromLatin1(sql));
+  ds.setParams(params);
+  ds.open();
+  ds.first();
+  return ds.eof() ? 0 : ds.field(0).asInteger();
+}
+
+}  // namespace
+
+int renumberMonth(platform::db::Connection& connection, qint64 entity, int month, const RenumberingProgress& progress) {
+  const Value ug = std::int64_t(entity);
+  const Value mes = std::int64_t(month);
+  connection.startTransaction();
+  try {
+    // Continue from the previous month's highest number; January starts anew.
+    std::int64_t inicio = 0;
+    if (month > 1)
+      inicio = inteiro(connection,
+                       "select max(coalesce(seq_tirvel,0)) as Cod from Condia_tce where ug = ? and extract(month from datae) = ?",
+                       {ug, std::int64_t(month - 1)});
+    const std::int64_t linhas = inteiro(
+        connection, "select count(*) as Linhas from condia_tce where ug = ? and extract(month from datae) = ?", {ug, mes});
+
+    platform::db::Dataset ds(connection);
+    ds.setCommandText(QString::fromLatin1(kSqlLinhas));
+    ds.setParams({ug, mes});
+    ds.open();
+    platform::db::Field& id = ds.field(0);
+    platform::db::Field& entrada = ds.field(1);
+    // The lines come in their entries' order: the last one's place is the
+    // number of entries.
+    int entradas = 0;
+    for (ds.first(); !ds.eof(); ds.next()) entradas = int(entrada.asInteger());
+    if (progress.start) progress.start(entradas);
+
+    std::int64_t numeradas = 0;
+    {
+      platform::db::PreparedStatement numera(connection, QString::fromLatin1(kSqlNumera));
+      std::int64_t atual = 0;
+      for (ds.first(); !ds.eof(); ds.next()) {
+        const std::int64_t e = entrada.asInteger();
+        if (e != atual) {
+          if (atual != 0 && progress.advance) progress.advance();
+          atual = e;
+        }
+        numeradas += numera.execute({inicio + e, id.asInteger()});
+      }
+      if (atual != 0 && progress.advance) progress.advance();
+    }
+    ds.close();
+
+    // Every line of the month belongs to exactly one entry; a line that no
+    // entry reached would keep an old number under a success message.
+    if (numeradas != linhas)
+      throw platform::Error(QStringLiteral("%1 de %2 linhas do Diário do mês foram numeradas.").arg(numeradas).arg(linhas));
+
+    connection.commit();
+    return entradas;
+  } catch (...) {
+    if (connection.inTransaction()) {
+      try {
+        connection.rollback();
+      } catch (...) {
+        // A lost connection undoes the transaction by itself; the first
+        // failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace journal

@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "bench/Measure.h"
 #include "bench/SyntheticDb.h"
@@ -160,7 +161,9 @@ int phase(const Options& o) {
   } else if (kind == QLatin1String("renumber")) {
     r = bench::runRenumber(conn, month, o.value("entity"));
   } else if (kind == QLatin1String("update")) {
-    r = bench::runMonthUpdate(conn, month, o.value("entity"));
+    r = bench::runEntityUpdates(conn, month, o.value("entity"));
+  } else if (kind == QLatin1String("month-update")) {
+    r = bench::runMonthUpdate(conn, month);
   } else if (kind == QLatin1String("generate")) {
     QTemporaryDir tmp;
     const QString folder = o.value("out", tmp.path());
@@ -295,8 +298,11 @@ int run(const Options& o) {
   return status;
 }
 
-// The renumbering against its floor, each run in a process of its own on a
-// fresh copy of the database (both write the month's lines).
+// The renumbering against its floor, one UPDATE statement over the same
+// lines: for each entity of the month in turn, the renumbering of its lines
+// and the UPDATE of its lines, and with every entity also one UPDATE over the
+// whole month. Each phase runs in a process of its own on a fresh copy of the
+// database (all of them write the month's lines).
 int renumber(const Options& o) {
   const QString db = o.database();
   int month = int(o.number("month", 0));
@@ -313,57 +319,83 @@ int renumber(const Options& o) {
   QTemporaryDir work(QFileInfo(db).dir().filePath(QStringLiteral("tcera-bench-XXXXXX")));
   if (!work.isValid()) throw platform::Error(QStringLiteral("Cannot make a work folder beside %1").arg(db));
   const QString copy = work.filePath(QStringLiteral("RENUMBER.FDB"));
-  auto fresh = [&] {
-    QFile::remove(copy);
-    if (!QFile::copy(db, copy)) throw platform::Error(QStringLiteral("Cannot copy %1 to %2").arg(db, copy));
-    warmUp(copy);
-  };
   const QStringList more = {QStringLiteral("--entity"), entity};
+  QStringList kinds = {QStringLiteral("renumber"), QStringLiteral("update")};
+  if (entity.isEmpty()) kinds << QStringLiteral("month-update");
 
   out() << "database " << db << " (" << QFileInfo(db).size() / (1024 * 1024) << " MB";
   if (made.lines > 0) out() << ", " << made.lines << " lines made for month " << made.month;
-  out() << "), month " << month << ", " << (entity.isEmpty() ? QStringLiteral("every entity") : QStringLiteral("entity ") + entity)
-        << ", best of " << repeat << ", each on a fresh copy\n";
-  out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-               .arg(QStringLiteral("phase"), -9)
-               .arg(QStringLiteral("time s"), 8)
-               .arg(QStringLiteral("cpu s"), 8)
-               .arg(QStringLiteral("lines"), 9)
-               .arg(QStringLiteral("entries"), 9)
-               .arg(QStringLiteral("peak MB"), 8);
+  out() << "), month " << month << ", " << (entity.isEmpty() ? QStringLiteral("every entity in turn") : QStringLiteral("entity ") + entity)
+        << ", best of " << repeat << ", each phase on a fresh copy\n";
   out().flush();
-  std::vector<bench::PhaseResult> renumberings, updates;
+  std::map<QString, std::vector<bench::PhaseResult>> results;
   for (int i = 0; i < repeat; ++i) {
-    for (int k = 0; k < 2; ++k) {
-      // Alternate the order so that neither phase always runs first.
-      const bool renumbering = (i + k) % 2 == 0;
-      fresh();
-      (renumbering ? renumberings : updates)
-          .push_back(child(renumbering ? QStringLiteral("renumber") : QStringLiteral("update"), copy, month, more));
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+      // Turn the order so that no phase always runs first.
+      const QString& kind = kinds[(i + k) % kinds.size()];
+      QFile::remove(copy);
+      if (!QFile::copy(db, copy)) throw platform::Error(QStringLiteral("Cannot copy %1 to %2").arg(db, copy));
+      warmUp(copy);
+      results[kind].push_back(child(kind, copy, month, more));
     }
   }
-  auto best = [](const std::vector<bench::PhaseResult>& v) {
+  auto best = [&](const QString& kind) {
+    const auto& v = results[kind];
     return *std::min_element(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.ms < y.ms; });
   };
-  const bench::PhaseResult re = best(renumberings), up = best(updates);
-  for (const auto* r : {&re, &up}) {
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                 .arg(r->phase, -9)
-                 .arg(r->ms / 1000.0, 8, 'f', 2)
-                 .arg(r->cpuMs / 1000.0, 8, 'f', 2)
-                 .arg(r->lines, 9)
-                 .arg(r == &re ? QString::number(r->entries) : QString(), 9)
-                 .arg(mb(r->peakRssKb), 8);
-  }
-  out() << QStringLiteral("%1 %2 %3   renumbering / one UPDATE (time, cpu)\n")
-               .arg(QStringLiteral("ratio"), -9)
-               .arg(up.ms > 0 ? re.ms / up.ms : 0.0, 8, 'f', 3)
-               .arg(up.cpuMs > 0 ? re.cpuMs / up.cpuMs : 0.0, 8, 'f', 3);
+  const bench::PhaseResult re = best(QStringLiteral("renumber")), up = best(QStringLiteral("update"));
+
+  auto row = [](const QString& phase, const QString& who, qint64 lines, const QString& entries, double ms, double cpuMs,
+                const QString& note = {}) {
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
+                 .arg(phase, -13)
+                 .arg(who, -7)
+                 .arg(lines < 0 ? QString() : QString::number(lines), 8)
+                 .arg(entries, 8)
+                 .arg(ms / 1000.0, 9, 'f', 2)
+                 .arg(cpuMs / 1000.0, 8, 'f', 2)
+                 .arg(note.isEmpty() ? QString() : QStringLiteral("   ") + note);
+  };
+  auto ratio = [](const QString& who, double a, double b, double aCpu, double bCpu, const QString& note) {
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6   %7\n")
+                 .arg(QStringLiteral("ratio"), -13)
+                 .arg(who, -7)
+                 .arg(QString(), 8)
+                 .arg(QString(), 8)
+                 .arg(b > 0 ? a / b : 0.0, 9, 'f', 3)
+                 .arg(bCpu > 0 ? aCpu / bCpu : 0.0, 8, 'f', 3)
+                 .arg(note);
+  };
+  out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg(QStringLiteral("phase"), -13)
+               .arg(QStringLiteral("entity"), -7)
+               .arg(QStringLiteral("lines"), 8)
+               .arg(QStringLiteral("entries"), 8)
+               .arg(QStringLiteral("time s"), 9)
+               .arg(QStringLiteral("cpu s"), 8);
   int status = 0;
-  if (re.lines != up.lines) {
-    out() << "LINES DIFFER between the renumbering and the UPDATE\n";
-    status = 2;
+  for (std::size_t i = 0; i < re.entities.size(); ++i) {
+    const bench::EntityTime& r = re.entities[i];
+    const bench::EntityTime u = i < up.entities.size() ? up.entities[i] : bench::EntityTime{};
+    row(QStringLiteral("renumber"), r.entity, r.lines, QString::number(r.entries), r.ms, r.cpuMs);
+    row(QStringLiteral("update"), u.entity, u.lines, QString(), u.ms, u.cpuMs);
+    ratio(r.entity, r.ms, u.ms, r.cpuMs, u.cpuMs, QStringLiteral("renumbering / one UPDATE of the same lines"));
+    if (r.entity != u.entity || r.lines != u.lines) status = 2;
   }
+  if (entity.isEmpty()) {
+    const bench::PhaseResult mu = best(QStringLiteral("month-update"));
+    row(QStringLiteral("renumber"), QStringLiteral("all"), re.lines, QString::number(re.entries), re.ms, re.cpuMs,
+        QStringLiteral("every entity in turn; peak %1 MB").arg(mb(re.peakRssKb)));
+    row(QStringLiteral("update"), QStringLiteral("all"), up.lines, QString(), up.ms, up.cpuMs,
+        QStringLiteral("one UPDATE per entity"));
+    ratio(QStringLiteral("all"), re.ms, up.ms, re.cpuMs, up.cpuMs, QStringLiteral("renumbering / UPDATE, entity by entity"));
+    row(QStringLiteral("month-update"), QStringLiteral("all"), mu.lines, QString(), mu.ms, mu.cpuMs,
+        QStringLiteral("one UPDATE over the whole month"));
+    ratio(QStringLiteral("month"), re.ms, mu.ms, re.cpuMs, mu.cpuMs,
+          QStringLiteral("renumbering every entity / one UPDATE over the month"));
+    if (mu.lines != re.lines) status = 2;
+  }
+  if (status != 0) out() << "LINES DIFFER between the renumbering and the UPDATE\n";
   out().flush();
   return status;
 }

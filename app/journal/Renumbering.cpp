@@ -1,5 +1,7 @@
 #include "app/journal/Renumbering.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -15,13 +17,16 @@ using platform::db::Value;
 // of entity type, kind (0 counted as 1), date, event and key, ranked in that
 // order as the database compares and orders them (a missing type or kind is
 // one value of its own, ordered first; texts equal but for trailing blanks
-// are one value). The lines come in the order of their entries.
+// are one value). The lines come in the order of their keys, about the order
+// in which the table holds them: each page is then written once, where the
+// order of the entries would hop over the whole month and, with the page
+// cache smaller than the month, write most pages again and again.
 const char* const kSqlLinhas =
     "select a.id, dense_rank() over (order by B.TIPO, case when a.ie = 0  then 1 else a.ie end, a.datae, "
     "coalesce(a.evento,'NC'), coalesce(a.chave,a.automa,'NC')) as Entrada "
     "from condia_tce a inner join tabempresa b on b.empresa = a.ug "
     "where a.ug = ? and extract(month from a.datae) = ? "
-    "order by 2, 1";
+    "order by 1";
 
 const char* const kSqlNumera = "update condia_tce set seq_tirvel = ? where id = ?";
 
@@ -56,25 +61,23 @@ int renumberMonth(platform::db::Connection& connection, qint64 entity, int month
     ds.open();
     platform::db::Field& id = ds.field(0);
     platform::db::Field& entrada = ds.field(1);
-    // The lines come in their entries' order: the last one's place is the
-    // number of entries.
-    int entradas = 0;
-    for (ds.first(); !ds.eof(); ds.next()) entradas = int(entrada.asInteger());
-    if (progress.start) progress.start(entradas);
+    // The places run from 1 to the number of entries.
+    std::int64_t entradas = 0;
+    for (ds.first(); !ds.eof(); ds.next()) entradas = std::max(entradas, entrada.asInteger());
+    if (progress.start) progress.start(int(entradas));
 
-    std::int64_t numeradas = 0;
+    // The progress goes by entries, as many as there are, in step with the
+    // lines numbered.
+    const std::int64_t total = ds.recordCount();
+    std::int64_t numeradas = 0, feitas = 0, avancos = 0;
     {
       platform::db::PreparedStatement numera(connection, QString::fromLatin1(kSqlNumera));
-      std::int64_t atual = 0;
       for (ds.first(); !ds.eof(); ds.next()) {
-        const std::int64_t e = entrada.asInteger();
-        if (e != atual) {
-          if (atual != 0 && progress.advance) progress.advance();
-          atual = e;
-        }
-        numeradas += numera.execute({inicio + e, id.asInteger()});
+        numeradas += numera.execute({inicio + entrada.asInteger(), id.asInteger()});
+        ++feitas;
+        for (const std::int64_t alvo = feitas * entradas / total; avancos < alvo; ++avancos)
+          if (progress.advance) progress.advance();
       }
-      if (atual != 0 && progress.advance) progress.advance();
     }
     ds.close();
 
@@ -84,7 +87,7 @@ int renumberMonth(platform::db::Connection& connection, qint64 entity, int month
       throw platform::Error(QStringLiteral("%1 de %2 linhas do Diário do mês foram numeradas.").arg(numeradas).arg(linhas));
 
     connection.commit();
-    return entradas;
+    return int(entradas);
   } catch (...) {
     if (connection.inTransaction()) {
       try {

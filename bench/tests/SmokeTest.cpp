@@ -70,17 +70,25 @@ TEST(BenchSmoke, SmallMonthCoversEverySelectAndTheCommandMeasuresIt) {
   ASSERT_TRUE(q.waitForFinished(180000));
   const QString renumbered = QString::fromUtf8(q.readAllStandardOutput());
   EXPECT_EQ(q.exitCode(), 0) << renumbered.toStdString() << q.readAllStandardError().toStdString();
-  QStringList phases;
+  // Each entity's renumbering and UPDATE, then the sums and the month's one
+  // UPDATE, over every line of the month: the lines made and the closing lines.
+  QStringList rows;
   for (const QString& l : renumbered.split(QLatin1Char('\n'))) {
     const QStringList words = l.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!words.isEmpty() && QStringList{QStringLiteral("renumber"), QStringLiteral("update"), QStringLiteral("ratio")}.contains(words[0]))
-      phases << words[0];
-    // Every line of the month: the lines made and the closing lines.
-    if (words.value(0) == QLatin1String("renumber"))
-      EXPECT_EQ(words.value(3).toLongLong(), r.monthLines + r.closingLines) << l.toStdString();
+    if (words.size() < 2 || !QStringList{QStringLiteral("renumber"), QStringLiteral("update"), QStringLiteral("month-update"),
+                                         QStringLiteral("ratio")}.contains(words[0]))
+      continue;
+    rows << words[0] + QLatin1Char(' ') + words[1];
+    if (words[1] == QLatin1String("all") && words[0] != QLatin1String("ratio")) {
+      EXPECT_EQ(words.value(2).toLongLong(), r.monthLines + r.closingLines) << l.toStdString();
+    }
   }
-  EXPECT_EQ(phases, (QStringList{QStringLiteral("renumber"), QStringLiteral("update"), QStringLiteral("ratio")}))
-      << renumbered.toStdString();
+  QStringList expected;
+  for (const QString& e : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")})
+    expected << QStringLiteral("renumber ") + e << QStringLiteral("update ") + e << QStringLiteral("ratio ") + e;
+  expected << QStringLiteral("renumber all") << QStringLiteral("update all") << QStringLiteral("ratio all")
+           << QStringLiteral("month-update all") << QStringLiteral("ratio month");
+  EXPECT_EQ(rows, expected) << renumbered.toStdString();
   EXPECT_EQ(numbers(), before);
 }
 

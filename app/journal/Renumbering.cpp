@@ -28,6 +28,7 @@ const char* const kSqlLinhas =
     "where a.ug = ? and extract(month from a.datae) = ? "
     "order by 1";
 
+// One line, by its key (the table's primary key).
 const char* const kSqlNumera = "update condia_tce set seq_tirvel = ? where id = ?";
 
 std::int64_t inteiro(platform::db::Connection& c, const char* sql, const std::vector<Value>& params) {
@@ -81,8 +82,9 @@ int renumberMonth(platform::db::Connection& connection, qint64 entity, int month
     }
     ds.close();
 
-    // Every line of the month belongs to exactly one entry; a line that no
-    // entry reached would keep an old number under a success message.
+    // Every line of the month is numbered: a line the read left out (its
+    // entity has no row in TABEMPRESA) or that went away before its update
+    // would keep an old number under a success message.
     if (numeradas != linhas)
       throw platform::Error(QStringLiteral("%1 de %2 linhas do Diário do mês foram numeradas.").arg(numeradas).arg(linhas));
 

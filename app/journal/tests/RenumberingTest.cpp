@@ -4,8 +4,8 @@
 // here as the reference; both run on identical databases and every line's
 // number is compared, on hand-made lines with the awkward values (missing
 // type, kind, event or key, kind 0, texts equal but for trailing blanks or
-// letter case, keys with apostrophes, entities alike but for their type) and
-// on a large random month.
+// letter case, keys with apostrophes, entities alike but for their type), on
+// a large random month, and on the demo installation's journal.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -299,6 +299,26 @@ TEST(JournalRenumbering, GivesTheSameNumbersOnARandomMonth) {
     EXPECT_GT(esperadas, 10);
     EXPECT_EQ(journal::renumberMonth(par.nova.conn, caso.empresa, caso.mes), esperadas);
     EXPECT_EQ(numeros(par.nova.conn), numeros(par.referencia.conn));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo installation's journal: every entity and month with lines, in
+// the order of the months.
+TEST(JournalRenumbering, GivesTheSameNumbersOnTheDemoJournal) {
+  testdb::DemoInstallation referencia(fixtures::Content::Full), nova(fixtures::Content::Full);
+  const testdb::Rows meses = testdb::read(
+      nova.accounting, QStringLiteral("select distinct extract(month from DATAE), UG from CONDIA_TCE where DATAE is not null "
+                                      "order by 1, 2"));
+  ASSERT_GE(meses.size(), 2u);
+  for (const QStringList& m : meses) {
+    SCOPED_TRACE((m[1] + QLatin1Char('/') + m[0]).toStdString());
+    const int esperadas = renumeracaoPorEntrada(referencia.accounting, m[1].toLongLong(), m[0].toInt());
+    EXPECT_EQ(journal::renumberMonth(nova.accounting, m[1].toLongLong(), m[0].toInt()), esperadas);
+    EXPECT_EQ(numeros(nova.accounting), numeros(referencia.accounting));
   }
 }
 

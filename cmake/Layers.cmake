@@ -43,7 +43,7 @@ endfunction()
 set(_tcera_layer_faults "")
 # target | what it must not reach
 set(_tcera_above_core tcera_app tcera_xmlgen_window tcera_ui Qt6::Widgets Qt6::Gui)
-foreach(target tcera_text tcera_db tcera_config tcera_fixtures tcera_xmlgen tcera_bench tcera-bench xmlgen_tests
+foreach(target tcera_text tcera_db tcera_config tcera_fixtures tcera_journal tcera_xmlgen tcera_bench tcera-bench xmlgen_tests
                tcera_pcasp tcera_pcasp_filters tcera_pcasp_colsets)
   if(TARGET ${target})
     tcera_link_closure(${target} reached)

@@ -296,6 +296,15 @@ namespace {
 // A restyled painting of one element; empty: the element keeps the base look.
 using Painting = std::function<void(QPainter&)>;
 
+// Wraps a painter that works on the drawing helper.
+template <typename F>
+Painting onGdi(F&& paint) {
+  return [paint = std::forward<F>(paint)](QPainter& p) {
+    Gdi g(p);
+    paint(g);
+  };
+}
+
 // Only a line edit with a border of its own; a frameless one is not touched.
 void paintLineEdit(QPainter& p, const QStyleOption& opt, bool panel) {
   Gdi g(p);
@@ -760,15 +769,6 @@ void paintHeaderEmptyArea(QPainter& p, const QStyleOption& opt, const QWidget* w
   s.leftSeparator = !header || header->count() > 0;
   s.alignment = Qt::AlignHCenter;
   XPHeaderSection(g, Box::of(opt.rect), s);
-}
-
-// Wraps a painter that works on the drawing helper.
-template <typename F>
-Painting onGdi(F&& paint) {
-  return [paint = std::forward<F>(paint)](QPainter& p) {
-    Gdi g(p);
-    paint(g);
-  };
 }
 
 Painting controlPainting(QStyle::ControlElement ce, const QStyleOption* opt, const QWidget* w, const QStyle& style) {

@@ -26,14 +26,21 @@ cmake --build build-san -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # halt_on_error: the first report ends the process, so the test fails.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$here/scripts/sanitizers/asan.supp"
-# use_tls=0: the leak check, run as a process ends, does not scan the
-# threads' thread-local storage. The embedded engine's threads may still be
-# ending then, and scanning the dynamic thread-local blocks of the client
-# library (loaded with dlopen) that such a thread is freeing crashes the
-# checker itself ("Tracer caught signal 11" in ScanRangeForPointers, about 1
-# process in 40 on a loaded machine). Scanning less can only add leak
-# reports, never hide one.
-export LSAN_OPTIONS="use_tls=0:suppressions=$here/scripts/sanitizers/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$here/scripts/sanitizers/lsan.supp:print_suppressions=0"
+# The Firebird client library and its embedded engine are loaded with the
+# process instead of by dlopen: the leak check, run as a process ends, reads
+# every thread's thread-local storage, and the records it keeps of the
+# dynamically loaded libraries' thread-local blocks can be stale when an
+# engine thread is ending then; the check itself then crashes ("Tracer
+# caught signal 11" in ScanRangeForPointers, about 1 test process in 30 on a
+# loaded machine). Loaded with the process, their thread-local storage is
+# static. The sanitizer runtime then no longer comes first among the
+# libraries (verify_asan_link_order=0); neither library defines any of the
+# functions it replaces (malloc, operator new and the rest), so they are
+# still found in it.
+lib=/usr/lib/$(gcc -print-multiarch)
+export LD_PRELOAD="$lib/libfbclient.so.2 $lib/firebird/3.0/plugins/libEngine12.so"
+export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$here/scripts/sanitizers/ubsan.supp"
 
 cd build-san
@@ -49,7 +56,7 @@ ctest --output-on-failure --timeout 1800 -j"$(nproc)" -E '^(ModoServidor\.|app_S
 # the skipped frames leak (258 bytes a click). Until handlers catch their
 # failures before Qt's frames, that one function runs without the leak
 # check; every other check stays on for it.
-mapfile -t startup < <(ASAN_OPTIONS=detect_leaks=0 app/app_StartupTest -functions | sed -n 's/()$//p' | grep -vx failuresInEventHandlersAreHandled)
+mapfile -t startup < <(ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" app/app_StartupTest -functions | sed -n 's/()$//p' | grep -vx failuresInEventHandlersAreHandled)
 echo "app_StartupTest (leak check on)"
 app/app_StartupTest "${startup[@]}" || status=1
 echo "app_StartupTest failuresInEventHandlersAreHandled (leak check off)"

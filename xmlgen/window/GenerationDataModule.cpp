@@ -374,6 +374,8 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
 }
 
 void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
+  // A run reports its files' results only once both are in place.
+  if (arquivos_ && code != QLatin1String(kStatusFilling)) parNoLugar = true;
   ESCREVE_ESTATUS_XML(name, code);
 }
 

@@ -11,9 +11,10 @@
 // reason (for a full disk "No space left on device"); an output file that
 // is not put in place is removed when it goes.
 //
-// Files that go in place together (a pair) are first recorded in a hidden
-// ".tcera-pair-XXXXXX" beside them, synced to the disk before the first
-// rename and removed after the last. A program stopped between the renames
+// Files that go in place together (a pair) first get their hidden names
+// (unnamed ones too) and are then recorded in a hidden ".tcera-pair-XXXXXX"
+// beside them, synced to the disk before the first rename and removed after
+// the last. A program stopped between the renames
 // (killed, or the machine losing power) leaves that record, and
 // recoverFolder, run before the folder is used again, completes the pair or,
 // when its files are not all there whole, removes what was not yet moved:

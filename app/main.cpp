@@ -12,9 +12,11 @@
 int main(int argc, char** argv) {
   app::TApplication aplicacao(argc, argv);
   // Ctrl+C or a request to stop from the session: the database client has
-  // already closed the connections; leave the message loop and end.
-  platform::db::setSignalShutdownHandler(
-      [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
+  // already closed the connections; leave the message loop and end (with
+  // success when the request came after a run had put its files in place).
+  platform::db::setSignalShutdownHandler([] {
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(xmlgen::StatusDaParada()); }, Qt::QueuedConnection);
+  });
   app::modulosDoPrograma().CriaDmGeraArqXML = xmlgen::CriaDmGeraArqXML;
   app::modulosDoPrograma().CriaDm_Config = app::CriaDm_Config;
   // The chart data module works on the main data module's connections and

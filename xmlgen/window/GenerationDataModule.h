@@ -137,6 +137,14 @@ QObject* CriaDmGeraArqXML(QObject* owner);
 // The instance; made on the main data module when the program did not.
 TdmGeraArqXML& dmGeraArq();
 
+// The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
+// kStatusParada, except for a request that came after a run had put its pair
+// in place (while it filled its status rows, or as it ended): that run ends
+// well, and the status is 0, since the folder holds its files. Read on the
+// main thread, when the request is answered.
+inline constexpr int kStatusParada = 1;
+int StatusDaParada();
+
 // Unit-wide values, written by the module for whoever reads them (the run
 // itself takes its entities and folder from GenerationInput).
 // The entities of the last check (none when it failed).

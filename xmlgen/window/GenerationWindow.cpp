@@ -31,7 +31,9 @@
 #include "app/ui/ImageLists.h"
 #include "app/ui/PartsBar.h"
 #include "app/data/ConfigDataModule.h"
+#include "platform/Errors.h"
 #include "platform/ui/Messages.h"
+#include "xmlgen/Generation.h"
 #include "xmlgen/window/GenerationDataModule.h"
 
 namespace xmlgen {
@@ -510,6 +512,14 @@ void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmGeraArquivoXML::FormShow() {
+  // Before anything else: a pair left half in place in the output folder by
+  // a program stopped before is completed, and temporary files nobody
+  // writes go. A pair that cannot be completed now is left to the run,
+  // which says why.
+  try {
+    recoverFolder(edCaminho->text());
+  } catch (const platform::Error&) {
+  }
   cbGeraTalmoPor->setCurrentIndex(0);
   cbGeraTalmoPorChange();
 }

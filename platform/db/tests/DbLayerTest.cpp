@@ -234,3 +234,45 @@ TEST_F(DbLayer, PreparedStatementFailuresLeaveItUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DOUBLE PRECISION amount read as an exact decimal (4 places): the largest
+// that 64 bits of units hold, and the next ones, which fail with their value
+// instead of reading as zero.
+TEST_F(DbLayer, DoubleAmountsAtTheLimitOfAnExactDecimal) {
+  struct Caso {
+    double valor;
+    std::optional<Decimal> esperado;
+    const char* mostrado;
+  };
+  const Caso casos[] = {
+      {922337203685477.5, Decimal(9223372036854775000, 4), nullptr},
+      {-922337203685477.5, Decimal(-9223372036854775000, 4), nullptr},
+      {922337203685478.0, std::nullopt, "'922337203685478.0000'"},
+      {-1e15, std::nullopt, "'-1000000000000000.0000'"},
+      {1e300, std::nullopt, "'10000000000000000525047602552044202487"},
+      {1234.56, Decimal(12345600, 4), nullptr},
+  };
+  std::int64_t id = 100;
+  for (const Caso& c : casos) {
+    conn.execute(QStringLiteral("INSERT INTO T (ID, F) VALUES (?, ?)"), {++id, c.valor});
+    Dataset ds(conn);
+    ds.setCommandText(QStringLiteral("SELECT F FROM T WHERE ID = ?"));
+    ds.setParams({id});
+    ds.open();
+    SCOPED_TRACE(c.valor);
+    if (c.esperado) {
+      EXPECT_EQ(ds.field(0).asDecimal(), *c.esperado);
+    } else {
+      try {
+        ds.field(0).asDecimal();
+        ADD_FAILURE() << "no failure";
+      } catch (const platform::ConversionError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.mostrado))) << e.message().toStdString();
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -276,3 +276,60 @@ TEST_F(DbLayer, DoubleAmountsAtTheLimitOfAnExactDecimal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text longer than its parameter takes is refused before it is sent,
+// naming the parameter and both lengths; it is never sent cut short.
+TEST_F(DbLayer, TextLongerThanItsParameterIsRefused) {
+  struct Caso {
+    const char* coluna;
+    QString texto;
+    qsizetype guardado;  // -1: refused
+    const char* mensagem;
+  };
+  const QString a40(40, QLatin1Char('a'));
+  const Caso casos[] = {
+      {"NOME", a40, 40, nullptr},
+      {"NOME", a40 + QStringLiteral("   "), 40, nullptr},  // blanks past the length are dropped
+      {"NOME", a40 + QStringLiteral("b"), -1, "takes a text of at most 40 bytes; the text given has 41 bytes"},
+      {"COD", QStringLiteral("abcde"), 5, nullptr},
+      {"COD", QStringLiteral("abcdef"), -1, "takes a text of at most 5 bytes; the text given has 6 bytes"},
+      {"OBS", QString(65535, QLatin1Char('x')), 65535, nullptr},
+      {"OBS", QString(65536, QLatin1Char('x')), -1, "takes a text of at most 65535 bytes; the text given has 65536 bytes"},
+      {"OBS", QString(70000, QLatin1Char('x')), -1, "takes a text of at most 65535 bytes; the text given has 70000 bytes"},
+  };
+  std::int64_t id = 100;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.coluna) + " " + std::to_string(c.texto.size()));
+    const QString sql = QStringLiteral("INSERT INTO T (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna));
+    ++id;
+    if (c.guardado < 0) {
+      try {
+        conn.execute(sql, {id, c.texto});
+        ADD_FAILURE() << "no failure";
+      } catch (const DriverError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Parameter 2"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String(c.mensagem))) << e.message().toStdString();
+      }
+      // Prepared once, run many times: the same check, and the statement
+      // stays usable.
+      PreparedStatement insert(conn, sql);
+      EXPECT_THROW(insert.execute({id, c.texto}), DriverError);
+      EXPECT_EQ(insert.execute({id, QStringLiteral("b")}), 1);
+      continue;
+    }
+    conn.execute(sql, {id, c.texto});
+    Dataset ds(conn);
+    ds.setCommandText(QStringLiteral("SELECT CHAR_LENGTH(%1) FROM T WHERE ID = ?").arg(QLatin1String(c.coluna)));
+    ds.setParams({id});
+    ds.open();
+    EXPECT_EQ(ds.field(0).asInteger(), c.guardado);
+  }
+  Dataset ds(conn);
+  ds.setCommandText(QStringLiteral("SELECT COUNT(*) FROM T WHERE CHAR_LENGTH(OBS) BETWEEN 2 AND 65534"));
+  ds.open();
+  EXPECT_EQ(ds.field(0).asInteger(), 0);  // nothing cut short was stored
+}
+
+}  // namespace

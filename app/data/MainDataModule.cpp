@@ -207,7 +207,7 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {
     showMessage(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
-                    LinhaDoMotivo(motivo),
+                    LinhaDoMotivo(motivo) + LinhaDoMotivo(ProblemaArquivoIni(ini)),
                 MsgIcon::Error, nullptr);
     Finaliza();
   }
@@ -248,7 +248,8 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
                                         QStringLiteral("!!!"));
     showMessage(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
-                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo),
+                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo) +
+                    LinhaDoMotivo(ProblemaArquivoIni(ini)),
                 MsgIcon::Error, nullptr);
     Finaliza();
   }

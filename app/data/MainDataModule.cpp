@@ -30,6 +30,11 @@ QString MesSequencia;
 QString EmpresasSequencia;
 QString EmpresaSelecionada;
 
+Tdm& ModuloPrincipal() {
+  if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  return *dm;
+}
+
 void LimpaValores() {
   AnoExercicio.clear();
   ExercicioCliente.clear();

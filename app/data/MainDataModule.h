@@ -82,6 +82,8 @@ extern QString EmpresaSelecionada;
 // Empties the values above (dm is left alone); the program block does it at
 // its start and end.
 void LimpaValores();
+// The main data module; platform::Error when it does not exist.
+Tdm& ModuloPrincipal();
 }  // namespace BaseDados
 
 }  // namespace app

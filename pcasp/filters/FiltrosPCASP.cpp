@@ -11,9 +11,19 @@ using filtros::Modelo;
 
 namespace {
 
-bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
+// Blank: nothing but characters up to U+0020, as the system trims.
+bool EmBranco(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
 
-QString UF(const QString& Estado) { return Estado.trimmed().toUpper(); }
+// The client's state is compared as held, as everywhere in the engine.
+const QString& UF(const QString& Estado) { return Estado; }
+
+// The free-resource predicates are a table by state code, found as the state
+// index finds a code: letter case ignored, nothing trimmed.
+QString CodigoUF(const QString& Estado) { return Estado.toUpper(); }
 
 int Ano(const QString& Exercicio) {
   bool ok = false;
@@ -111,7 +121,8 @@ QString FiltroItemEnsinoSaudeDetalhado(const QString& Estado, const QString& Exe
 }  // namespace
 
 void ValidaAlias(const QString& Alias) {
-  static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+  // The whole text: "$" alone would let a final line feed through.
+  static const QRegularExpression identificador(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_$]{0,62}\\z"));
   if (EmBranco(Alias) || identificador.match(Alias).hasMatch()) return;
   throw AliasInvalido(QStringLiteral("Apelido de tabela inválido para o filtro do PCASP: \"%1\"").arg(Alias));
 }
@@ -146,7 +157,7 @@ const QStringList& ItensEnsinoSaudeDetalhado() {
 QString GetFiltroRecursoLivre(const QString& Estado, const QString& Alias) {
   ValidaAlias(Alias);
   // The states without a template of their own have no such filter.
-  const QString* modelo = filtros::ProcuraModelo(QString(QStringLiteral("RL/") + UF(Estado)));
+  const QString* modelo = filtros::ProcuraModelo(QString(QStringLiteral("RL/") + CodigoUF(Estado)));
   return modelo ? Aplica(*modelo, Alias) : QString();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <functional>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "pcasp/datamodule/UnitDMPCASP.h"
 #include "pcasp/uTPCASP.h"
 #include "platform/Errors.h"
+#include "platform/config/IniFile.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -126,6 +128,42 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   Tdm dm;
   EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QString());
   EXPECT_TRUE(pcasp::SiglasSistemaTribunal().isEmpty());
+}
+
+// TO and AL share one court system: one key gives both; the two keys of
+// their own are read when it is not there.
+TEST(SiglasSistemaTribunal, TocantinsAndAlagoasShareOneAcronym) {
+  struct Caso {
+    QStringList linhas;
+    QHash<QString, QString> siglas;
+  };
+  const auto h = [](std::initializer_list<std::pair<const char*, const char*>> l) {
+    QHash<QString, QString> r;
+    for (const auto& [uf, sigla] : l) r.insert(QLatin1String(uf), QLatin1String(sigla));
+    return r;
+  };
+  const std::vector<Caso> casos = {
+      {{}, {}},
+      {{"Sistema_Tribunal_TO_AL=SICAP"}, h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_TO=SICAP"}, h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_AL=SICAP"}, h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_TO=UM", "Sistema_Tribunal_AL=OUTRO"}, h({{"TO", "UM"}, {"AL", "UM"}})},
+      {{"Sistema_Tribunal_AL=OUTRO", "Sistema_Tribunal_TO_AL=SICAP", "Sistema_Tribunal_TO=UM"},
+       h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_TO_AL=", "Sistema_Tribunal_AL=OUTRO"}, h({{"TO", "OUTRO"}, {"AL", "OUTRO"}})},
+      {{"Sistema_Tribunal_PR=SIM-AM", "Sistema_Tribunal_MT=APLIC", "Sistema_Tribunal_RS=SIAPC",
+        "Sistema_Tribunal_RO=SIGAP", "Sistema_Tribunal_TO_AL=SICAP"},
+       h({{"PR", "SIM-AM"}, {"MT", "APLIC"}, {"RS", "SIAPC"}, {"RO", "SIGAP"}, {"TO", "SICAP"}, {"AL", "SICAP"}})},
+  };
+  QTemporaryDir dir;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.linhas.join(QLatin1Char(' ')).toStdString());
+    QFile f(dir.filePath(QStringLiteral("VELQ.INI")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((QStringLiteral("[VELQ]\r\n") + c.linhas.join(QStringLiteral("\r\n"))).toLatin1());
+    f.close();
+    EXPECT_EQ(app::SiglasSistemaTribunalDoArquivo(platform::config::IniFile(f.fileName())), c.siglas);
+  }
 }
 
 TEST_F(TdmTest, DllSettingOfBothConnections) {

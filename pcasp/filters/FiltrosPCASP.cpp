@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "pcasp/AnoExercicio.h"
 #include "pcasp/filters/ModelosSQL.h"
 
 namespace pcasp {
@@ -25,12 +26,7 @@ const QString& UF(const QString& Estado) { return Estado; }
 // index finds a code: letter case ignored, nothing trimmed.
 QString CodigoUF(const QString& Estado) { return Estado.toUpper(); }
 
-int Ano(const QString& Exercicio) {
-  bool ok = false;
-  const int ano = Exercicio.toInt(&ok);
-  if (!ok) throw platform::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(Exercicio));
-  return ano;
-}
+int Ano(const QString& Exercicio) { return AnoDoTexto(Exercicio); }
 
 QString Era(const QString& Exercicio) {
   return Ano(Exercicio) >= 2020 ? QStringLiteral("2020+") : QStringLiteral("2020-");

@@ -13,8 +13,7 @@ Tdm_Config* dm_Config = nullptr;
 using platform::db::Field;
 
 QObject* CriaDm_Config(QObject* owner) {
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  dm_Config = new Tdm_Config(BaseDados::dm->Conexao, owner);
+  dm_Config = new Tdm_Config(BaseDados::ModuloPrincipal().Conexao, owner);
   dm_Config->setObjectName(QStringLiteral("dm_Config"));
   return dm_Config;
 }

@@ -30,6 +30,11 @@ QString MesSequencia;
 QString EmpresasSequencia;
 QString EmpresaSelecionada;
 
+Tdm& ModuloPrincipal() {
+  if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  return *dm;
+}
+
 void LimpaValores() {
   AnoExercicio.clear();
   ExercicioCliente.clear();
@@ -157,13 +162,27 @@ void Tdm::CarregaAjustesPCASP() {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   pcasp::TPCASP::DefineCnpjFonteConcatenada(
       ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
-  QHash<QString, QString>& siglas = pcasp::SiglasSistemaTribunal();
-  siglas.clear();
-  for (const char* uf : {"PR", "TO", "AL", "MT", "RS", "RO"}) {
-    const QString sigla =
-        ini.readString(QStringLiteral("VELQ"), QStringLiteral("Sistema_Tribunal_") + QLatin1String(uf), QString());
+  pcasp::SiglasSistemaTribunal() = SiglasSistemaTribunalDoArquivo(ini);
+}
+
+QHash<QString, QString> SiglasSistemaTribunalDoArquivo(const IniFile& ini) {
+  const auto chave = [&](const char* sufixo) {
+    return ini.readString(QStringLiteral("VELQ"), QStringLiteral("Sistema_Tribunal_") + QLatin1String(sufixo), QString());
+  };
+  QHash<QString, QString> siglas;
+  for (const char* uf : {"PR", "MT", "RS", "RO"}) {
+    const QString sigla = chave(uf);
     if (!sigla.isEmpty()) siglas.insert(QLatin1String(uf), sigla);
   }
+  // TO and AL share one court system, so one acronym.
+  QString toAl = chave("TO_AL");
+  if (toAl.isEmpty()) toAl = chave("TO");
+  if (toAl.isEmpty()) toAl = chave("AL");
+  if (!toAl.isEmpty()) {
+    siglas.insert(QStringLiteral("TO"), toAl);
+    siglas.insert(QStringLiteral("AL"), toAl);
+  }
+  return siglas;
 }
 
 void Tdm::DataModuleCreate() {
@@ -207,7 +226,7 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {
     showMessage(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
-                    LinhaDoMotivo(motivo),
+                    LinhaDoMotivo(motivo) + LinhaDoMotivo(ProblemaArquivoIni(ini)),
                 MsgIcon::Error, nullptr);
     Finaliza();
   }
@@ -248,7 +267,8 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
                                         QStringLiteral("!!!"));
     showMessage(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
-                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo),
+                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo) +
+                    LinhaDoMotivo(ProblemaArquivoIni(ini)),
                 MsgIcon::Error, nullptr);
     Finaliza();
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The main data module: the two database connections, the client row, the
 // shared work datasets and the chart engine, for the whole run.
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -10,7 +11,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 
+namespace platform::config {
+class IniFile;
+}
+
 namespace app {
+
+// The court systems' acronyms by state that VELQ.INI gives (keys
+// "Sistema_Tribunal_<UF>"; TO and AL share one, "Sistema_Tribunal_TO_AL", or
+// without it the first of "Sistema_Tribunal_TO" and "Sistema_Tribunal_AL"
+// that has a value). States without a value are left out.
+QHash<QString, QString> SiglasSistemaTribunalDoArquivo(const platform::config::IniFile& ini);
 
 class Tdm : public QObject {
   Q_OBJECT
@@ -82,6 +93,8 @@ extern QString EmpresaSelecionada;
 // Empties the values above (dm is left alone); the program block does it at
 // its start and end.
 void LimpaValores();
+// The main data module; platform::Error when it does not exist.
+Tdm& ModuloPrincipal();
 }  // namespace BaseDados
 
 }  // namespace app

@@ -19,8 +19,7 @@ namespace {
 
 platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
   if (conexao) return *conexao;
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return BaseDados::dm->Conexao;
+  return BaseDados::ModuloPrincipal().Conexao;
 }
 
 QFont fonte(const QString& familia, int altura, bool negrito = false) {

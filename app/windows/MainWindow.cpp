@@ -152,15 +152,10 @@ QPixmap banner() {
 
 }  // namespace
 
-namespace {
-platform::db::Connection& conexaoPrincipal() {
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return BaseDados::dm->Conexao;
-}
-}  // namespace
+TFrmPrincipalRA2018::TFrmPrincipalRA2018(QWidget* parent) : TFrmPrincipalRA2018(BaseDados::ModuloPrincipal(), parent) {}
 
-TFrmPrincipalRA2018::TFrmPrincipalRA2018(QWidget* parent)
-    : TFrmPrincipalRA2018(conexaoPrincipal(), BaseDados::dm->qrCliente, {}, parent) {}
+TFrmPrincipalRA2018::TFrmPrincipalRA2018(Tdm& dm, QWidget* parent)
+    : TFrmPrincipalRA2018(dm.Conexao, dm.qrCliente, {}, parent) {}
 
 TFrmPrincipalRA2018::TFrmPrincipalRA2018(platform::db::Connection& conexao, platform::db::Dataset& qrCliente,
                                          Ambiente ambiente, QWidget* parent)

@@ -17,6 +17,7 @@
 
 #include "database/testing/TestDatabase.h"
 #include "app/data/MainDataModule.h"
+#include "platform/Errors.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/data/ConfigDataModule.h"
@@ -314,6 +315,13 @@ class MainWindowTest : public QObject {
     QVERIFY(banco->conn.connected());
     w.reset();
     QVERIFY(!banco->conn.connected());
+    QCOMPARE(app::FrmPrincipalRA2018, nullptr);
+  }
+
+  void withoutTheMainDataModuleTheWindowIsNotBuilt() {
+    QCOMPARE(app::BaseDados::dm, nullptr);
+    QVERIFY_THROWS_EXCEPTION(platform::Error, TFrmPrincipalRA2018());
+    QVERIFY_THROWS_EXCEPTION(platform::Error, app::BaseDados::ModuloPrincipal());
     QCOMPARE(app::FrmPrincipalRA2018, nullptr);
   }
 };

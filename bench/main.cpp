@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "bench/Measure.h"
+#include "bench/RawFetch.h"
 #include "bench/SyntheticDb.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -147,11 +148,19 @@ int coverage(const Options& o) {
 // The measured phase, in this process; reports one line on standard output.
 int phase(const Options& o) {
   const QString kind = o.words.value(0);
-  platform::db::Connection conn;
-  openDatabase(conn, o.database());
   const int month = int(o.number("month", 0));
   const xmlgen::EntityFilter filter = bench::filterOf(o.value("filter", QStringLiteral("all")));
   bench::PhaseResult r;
+  if (kind == QLatin1String("raw")) {
+    // The raw client makes its own attachment, without the database layer.
+    if (!QFileInfo::exists(o.database())) throw platform::Error(QStringLiteral("No database file %1").arg(o.database()));
+    r = bench::runRawFetch(o.database(), month, filter, o.flag("detail"));
+    out() << "RESULT " << r.toLine() << '\n';
+    out().flush();
+    return 0;
+  }
+  platform::db::Connection conn;
+  openDatabase(conn, o.database());
   if (kind == QLatin1String("fetch")) {
     r = bench::runFetch(conn, month, filter, o.flag("detail"));
   } else if (kind == QLatin1String("generate")) {
@@ -223,15 +232,15 @@ int run(const Options& o) {
   out().flush();
   int status = 0;
   for (const QString& f : filters) {
-    std::vector<bench::PhaseResult> fetches, generations;
+    std::vector<bench::PhaseResult> raws, fetches, generations;
     for (int i = 0; i < repeat; ++i) {
-      // Alternate the order so that neither phase always runs first.
-      if (i % 2 == 0) {
-        fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
-        generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
-      } else {
-        generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
-        fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
+      // Turn the order round so that no phase always runs first, and the
+      // generation runs both right after and right before the raw client.
+      static const int orders[2][3] = {{0, 1, 2}, {2, 1, 0}};
+      for (int k : orders[i % 2]) {
+        if (k == 0) raws.push_back(child(QStringLiteral("raw"), db, month, f, detail));
+        else if (k == 1) fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
+        else generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
       }
     }
     auto best = [](const std::vector<bench::PhaseResult>& v) {
@@ -239,11 +248,11 @@ int run(const Options& o) {
       for (const auto& r : v) b.peakRssKb = std::max(b.peakRssKb, r.peakRssKb);
       return b;
     };
-    const bench::PhaseResult fe = best(fetches), ge = best(generations);
+    const bench::PhaseResult ra = best(raws), fe = best(fetches), ge = best(generations);
     const QString name = bench::describe(bench::filterOf(f));
-    for (const auto* r : {&fe, &ge}) {
+    for (const auto* r : {&ra, &fe, &ge}) {
       out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                   .arg(r == &fe ? name : QString(), -14)
+                   .arg(r == &ra ? name : QString(), -14)
                    .arg(r->phase, -9)
                    .arg(r->ms / 1000.0, 8, 'f', 2)
                    .arg(r->cpuMs / 1000.0, 8, 'f', 2)
@@ -260,8 +269,14 @@ int run(const Options& o) {
                  .arg(fe.cpuMs > 0 ? ge.cpuMs / fe.cpuMs : 0.0, 8, 'f', 3)
                  .arg(fe.largestQueryRows)
                  .arg(QString::number(ge.bytesWritten / (1024.0 * 1024.0), 'f', 1));
-    if (fe.lancamentoRows != ge.lancamentoRows || fe.partidaRows != ge.partidaRows) {
-      out() << "ROWS DIFFER between the fetch and the generation\n";
+    out() << QStringLiteral("%1 %2 %3 %4   generation / raw client fetch (time, cpu)\n")
+                 .arg(QString(), -14)
+                 .arg(QStringLiteral("raw ratio"), -9)
+                 .arg(ra.ms > 0 ? ge.ms / ra.ms : 0.0, 8, 'f', 3)
+                 .arg(ra.cpuMs > 0 ? ge.cpuMs / ra.cpuMs : 0.0, 8, 'f', 3);
+    if (fe.lancamentoRows != ge.lancamentoRows || fe.partidaRows != ge.partidaRows ||
+        ra.lancamentoRows != ge.lancamentoRows || ra.partidaRows != ge.partidaRows) {
+      out() << "ROWS DIFFER between the fetches and the generation\n";
       status = 2;
     }
     if (detail) {

@@ -275,6 +275,26 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
   save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
 }
 
+RunSnapshot::RunSnapshot(platform::db::Connection& connection) : connection_(connection) {
+  connection_.startSnapshot();
+  open_ = true;
+}
+
+RunSnapshot::~RunSnapshot() {
+  if (!open_ || !connection_.inTransaction()) return;
+  try {
+    connection_.rollback();
+  } catch (...) {
+    // The run's own failure stands; a lost connection took the transaction.
+  }
+}
+
+void RunSnapshot::end() {
+  if (!open_) return;
+  open_ = false;
+  connection_.commit();
+}
+
 struct RunFiles::Entry {
   std::unique_ptr<XmlListWriter> file;
   QString statusName;

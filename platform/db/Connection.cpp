@@ -33,6 +33,8 @@ namespace {
 // Read committed, record versions, waits on locks, read-write.
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                               isc_tpb_wait};
+// One stable view of the database for reading: concurrency, read-only.
+const unsigned char kSnapshotTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
 
 QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p, bool creating,
                             const QString& defaultCharset) {
@@ -54,8 +56,10 @@ QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p,
 
 }  // namespace
 
-fb::Handle<ITransaction> Connection::Impl::startTra() {
+fb::Handle<ITransaction> Connection::Impl::startTra(bool snapshot) {
   fb::Status st(*client);
+  if (snapshot)
+    return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kSnapshotTpb, kSnapshotTpb));
   return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kTpb, kTpb));
 }
 
@@ -121,6 +125,17 @@ void Connection::startTransaction() {
   if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
   try {
     impl_->tra = impl_->startTra();
+  } catch (...) {
+    impl_->noteFailure();
+    throw;
+  }
+}
+
+void Connection::startSnapshot() {
+  open();
+  if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
+  try {
+    impl_->tra = impl_->startTra(true);
   } catch (...) {
     impl_->noteFailure();
     throw;

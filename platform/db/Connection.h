@@ -78,6 +78,10 @@ class Connection {
   // statement and every dataset open runs in its own transaction that
   // commits when it is done.
   void startTransaction();
+  // Explicit read-only snapshot transaction (concurrency): every statement in
+  // it sees the database as it was when it started, whatever other
+  // connections commit meanwhile. Ended by commit() or rollback().
+  void startSnapshot();
   void commit();
   void rollback();  // also when the connection was lost (the transaction is let go)
   bool inTransaction() const;

@@ -283,10 +283,13 @@ void TdmGeraArqXML::Gera_Arq() {
     erro = false;
     w.setBar(GenerationView::Bar::All, 2, 0);
     etapa = QStringLiteral("Lancamento.xml");
+    // Both files are read from one state of the database.
+    RunSnapshot leitura(conexao_);
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
     etapa = QStringLiteral("Partida.xml");
     Gera_Partida();
+    leitura.end();
     etapa.clear();
     arquivos.putInPlace(this);
     w.setBar(GenerationView::Bar::All, 2, 2);

@@ -98,7 +98,16 @@ void Connection::open() {
   // (checked before the connection event, which would show its messages).
   if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   if (beforeConnect) beforeConnect(*this);
-  if (connected()) return;  // the event may have connected through a nested use
+  // The event may have connected: through a nested use, or by keeping the
+  // attachment of its own connection test.
+  if (connected()) return;
+  attach();
+}
+
+void Connection::attach() {
+  if (impl_->lost) close();
+  if (connected()) return;
+  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);

@@ -70,6 +70,10 @@ class Connection {
   // explicit transaction, which the server has already rolled back) and
   // connects anew, once.
   void open();
+  // Connects with the parameters as they are, without beforeConnect (for
+  // the event itself, which may test the database on this very connection
+  // and keep the attachment); no-op when connected.
+  void attach();
   void close();   // disconnect; an open explicit transaction is rolled back
   bool connected() const;
   void reconnect() { close(); open(); }

@@ -56,15 +56,46 @@ QByteArray textOf(const platform::db::Value& v) {
 
 }  // namespace
 
-PhaseResult runRawFetch(const QString& database, int month, const xmlgen::EntityFilter& filter, bool detail) {
+namespace {
+
+struct Library {
+  IMaster* master;
+  IProvider* provider;
+  IUtil* util;
+};
+
+Library loadClient() {
   platform::db::prepareEmbeddedLockFolder();
   void* lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_GLOBAL);
   if (!lib) throw platform::Error(QStringLiteral("raw client: cannot load libfbclient.so.2"));
   auto getMaster = reinterpret_cast<GetMaster>(dlsym(lib, "fb_get_master_interface"));
   if (!getMaster) throw platform::Error(QStringLiteral("raw client: no fb_get_master_interface"));
   IMaster* master = getMaster();
-  IProvider* provider = master->getDispatcher();
-  IUtil* util = master->getUtilInterface();
+  return {master, master->getDispatcher(), master->getUtilInterface()};
+}
+
+}  // namespace
+
+void setCachePages(const QString& database, int pages) {
+  const Library fb = loadClient();
+  Check st(fb.master);
+  platform::db::ConnectionParams who;
+  platform::db::applyCredentials(who);
+  IXpbBuilder* dpb = fb.util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&st, isc_dpb_user_name, who.user.toUtf8().constData());
+  dpb->insertString(&st, isc_dpb_password, who.password.toUtf8().constData());
+  dpb->insertInt(&st, isc_dpb_set_page_buffers, pages);
+  IAttachment* att = fb.provider->attachDatabase(&st, database.toLocal8Bit().constData(),
+                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st));
+  dpb->dispose();
+  att->detach(&st);
+}
+
+PhaseResult runRawFetch(const QString& database, int month, const xmlgen::EntityFilter& filter, bool detail) {
+  const Library fb = loadClient();
+  IMaster* master = fb.master;
+  IProvider* provider = fb.provider;
+  IUtil* util = fb.util;
   Check st(master);
 
   platform::db::ConnectionParams who;

@@ -11,6 +11,10 @@
 
 namespace bench {
 
+// Writes `pages` as the page cache size into the database's header (what
+// "gfix -buffers" does); the file must not be open elsewhere.
+void setCachePages(const QString& database, int pages);
+
 PhaseResult runRawFetch(const QString& database, int month, const xmlgen::EntityFilter& filter, bool detail);
 
 }  // namespace bench

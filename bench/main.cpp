@@ -5,6 +5,7 @@
 //   tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]
 //                        [--closing-lines N] [--other-lines N] [--seed S] [--replace]
 //   tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]
+//                   [--cache-pages N]
 //   tcera-bench coverage --db FILE [--month M]
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,7 @@ int usage() {
            "  tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]\n"
            "                       [--closing-lines N] [--other-lines N] [--seed S] [--replace]\n"
            "  tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]\n"
+           "                  [--cache-pages N]\n"
            "  tcera-bench coverage --db FILE [--month M]\n";
   err().flush();
   return 64;
@@ -213,7 +215,22 @@ int run(const Options& o) {
   if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
   const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
   const bool detail = o.flag("detail");
-  const QStringList filters = {QStringLiteral("all"), o.value("entity", QStringLiteral("1"))};
+  // Every entity, then one (--entity all: every entity only).
+  QStringList filters = {QStringLiteral("all"), o.value("entity", QStringLiteral("1"))};
+  filters.removeDuplicates();
+  // --cache-pages N: the same measurement also on a copy of the database
+  // whose header asks for N pages of cache (the original is never changed).
+  const qint64 cachePages = o.number("cache-pages", 0);
+  QTemporaryDir copyDir;
+  std::vector<std::pair<QString, QString>> targets = {{QString(), db}};
+  if (cachePages > 0) {
+    const QString copy = QDir(copyDir.path()).filePath(QFileInfo(db).fileName());
+    if (!copyDir.isValid() || !QFile::copy(db, copy))
+      throw platform::Error(QStringLiteral("Cannot copy %1 to %2").arg(db, copy));
+    bench::setCachePages(copy, int(cachePages));
+    targets.front().first = QStringLiteral("database as it is");
+    targets.emplace_back(QStringLiteral("copy with %1 pages of cache in its header").arg(cachePages), copy);
+  }
   warmUp(db);
 
   out() << "database " << db << " (" << QFileInfo(db).size() / (1024 * 1024) << " MB";
@@ -231,16 +248,21 @@ int run(const Options& o) {
                .arg(QStringLiteral("+start MB"), 10);
   out().flush();
   int status = 0;
+  for (const auto& [label, target] : targets)
   for (const QString& f : filters) {
+    if (!label.isEmpty() && f == filters.front()) {
+      out() << label << '\n';
+      warmUp(target);
+    }
     std::vector<bench::PhaseResult> raws, fetches, generations;
     for (int i = 0; i < repeat; ++i) {
       // Turn the order round so that no phase always runs first, and the
       // generation runs both right after and right before the raw client.
       static const int orders[2][3] = {{0, 1, 2}, {2, 1, 0}};
       for (int k : orders[i % 2]) {
-        if (k == 0) raws.push_back(child(QStringLiteral("raw"), db, month, f, detail));
-        else if (k == 1) fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
-        else generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
+        if (k == 0) raws.push_back(child(QStringLiteral("raw"), target, month, f, detail));
+        else if (k == 1) fetches.push_back(child(QStringLiteral("fetch"), target, month, f, detail));
+        else generations.push_back(child(QStringLiteral("generate"), target, month, f, detail));
       }
     }
     auto best = [](const std::vector<bench::PhaseResult>& v) {

@@ -3,6 +3,7 @@
 #include "app/windows/MainWindow.h"
 #include "app/startup/Programa.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/startup/StartupTiming.h"
 #include "app/data/ConfigDataModule.h"
 #include "pcasp/datamodule/UnitDMPCASP.h"
 #include "platform/db/Connection.h"
@@ -10,6 +11,7 @@
 #include "xmlgen/window/GenerationDataModule.h"
 
 int main(int argc, char** argv) {
+  app::MarcaInicioDoPrograma();
   app::TApplication aplicacao(argc, argv);
   // Ctrl+C or a request to stop from the session: the database client has
   // already closed the connections; leave the message loop and end (with

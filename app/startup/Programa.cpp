@@ -10,6 +10,7 @@
 #include "app/data/SecondaryDataModule.h"
 #include "app/web/MainModule.h"
 #include "app/startup/MainWindowFactory.h"
+#include "app/startup/StartupTiming.h"
 #include "app/web/ServerModule.h"
 #include "app/ui/ImageLists.h"
 #include "app/startup/ExceptionHandler.h"
@@ -86,6 +87,7 @@ int ExecutaPrograma() {
   }
 
   std::unique_ptr<QMainWindow> principal(createMainWindow());
+  MedePrimeiraPintura(principal.get());
   principal->show();
   if (AplicacaoTerminada()) return StatusTermino();
   int status = QCoreApplication::exec();

@@ -202,6 +202,8 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
     cnx.open();
     cnx.close();
     return true;
+  } catch (const platform::StopRequested&) {
+    throw;  // the program is ending: no message that the database was not found
   } catch (...) {
     if (Motivo) *Motivo = MotivoErroBanco(std::current_exception());
     return false;

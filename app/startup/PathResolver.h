@@ -17,7 +17,7 @@ QString RetornaCaminhoSistema(const QString& Codigo);
 // folder of Codigo (its first "D" read as "B"), opens and closes. Connection
 // failures answer False, and then `Motivo` (when given) receives why
 // (MotivoErroBanco); a failure to resolve the
-// path propagates.
+// path, and a stop request (platform::StopRequested), propagate.
 bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo = nullptr);
 
 }  // namespace app

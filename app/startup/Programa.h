@@ -26,7 +26,9 @@ ModulosDoPrograma& modulosDoPrograma();
 // connects), checks the schema version and then shows the main window and
 // runs the message loop, or ends. Answers the exit status: non-zero when the
 // start-up failed (a database or driver not found, an outdated schema, a
-// failed schema check) or the application was asked to terminate. The data
+// failed schema check) or the application was asked to terminate, and 1
+// when a stop request (platform::db::watchStopRequests) came at any moment:
+// the start-up then ends at its next step without a message. The data
 // modules and the window are destroyed before it returns.
 int ExecutaPrograma();
 

@@ -6,8 +6,9 @@
 //
 //   tcera-generation-run DATABASE FOLDER MONTH ENTITY
 //
-// Exit status: 0 when the run wrote its files, 2 when it failed, and the
-// module's own status (1) when a stop request ended it.
+// Exit status: 0 when the run wrote its files, 2 when it failed (the run,
+// or the connection: said on stderr), and the module's own status (1) when
+// a stop request ended it.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,27 +16,32 @@
 #include <cstdio>
 
 #include "app/startup/ExceptionHandler.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/window/GenerationDataModule.h"
 #include "xmlgen/window/GenerationWindow.h"
 
-int main(int argc, char** argv) {
-  app::TApplication aplicacao(argc, argv);
-  const QStringList args = aplicacao.arguments();
-  if (args.size() != 5) {
-    std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY\n", stderr);
-    return 64;
-  }
-  // As the module's main does.
-  platform::db::setSignalShutdownHandler(
-      [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
+namespace {
+constexpr int kStopped = 1;
+constexpr int kFailed = 2;
+}  // namespace
 
+namespace {
+
+int run(const QStringList& args) {
   platform::ui::MessageRecorder mensagens;
   platform::db::Connection conexao;
   conexao.params().database = args[1];
   platform::db::applyCredentials(conexao.params());
-  conexao.open();
+  try {
+    conexao.open();
+  } catch (const platform::StopRequested&) {
+    return kStopped;
+  } catch (const platform::Error& e) {
+    std::fprintf(stderr, "cannot connect to %s: %s\n", qPrintable(args[1]), qPrintable(e.message()));
+    return kFailed;
+  }
   auto* dm = new xmlgen::TdmGeraArqXML(conexao);
   xmlgen::dmGeraArqXML = dm;
   auto* janela = new xmlgen::TfrmGeraArquivoXML;
@@ -52,11 +58,36 @@ int main(int argc, char** argv) {
     janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
-    if (!platform::db::stopRequested()) QCoreApplication::exit(dm->erro ? 2 : 0);
+    if (!platform::db::stopRequested()) QCoreApplication::exit(dm->erro ? kFailed : 0);
   });
-  const int status = QCoreApplication::exec();
+  int status = QCoreApplication::exec();
+  // As the module's program block: a request that came at any moment ends
+  // the run with the stop status.
+  if (platform::db::stopRequested()) status = kStopped;
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
   delete janela;
   delete dm;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the module's main does, first of all.
+  platform::db::watchStopRequests();
+  int status = 0;
+  {
+    app::TApplication aplicacao(argc, argv);
+    const QStringList args = aplicacao.arguments();
+    if (args.size() != 5) {
+      std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY\n", stderr);
+      return 64;
+    }
+    platform::db::setSignalShutdownHandler(
+        [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(kStopped); }, Qt::QueuedConnection); });
+    status = run(args);
+    platform::db::setSignalShutdownHandler({});
+  }
+  platform::db::shutdownClient();
   return status;
 }

@@ -2,7 +2,7 @@
 # Stop requests and kills during a large month's generation run, with every
 # processor kept busy. Run by hand (not by CI), after scripts/build.sh:
 #
-#   scripts/stop-trials.sh [--db FILE] [--lines N] [--trials N] [--kills N] [--work DIR]
+#   scripts/stop-trials.sh [--db FILE] [--lines N] [--trials N] [--kills N] [--work DIR] [--build DIR]
 #
 # Without --db it makes a synthetic accounting database of N month lines
 # (default 200000, December) with tcera-bench in the work folder. A whole run
@@ -13,7 +13,8 @@
 # put in place, the rest anywhere in the run. Each kill trial sends SIGKILL
 # within 40 ms of either file being put in place, then starts a new run on
 # the same folder and stops it after 1.5 s (what a next run does first has
-# been done by then); the folder is judged after that next run.
+# been done by then); the folder is judged after that next run. --build
+# names the build folder whose programs it runs (default build/).
 #
 # It prints every trial and the counts: crashes, hangs, lost requests, wrong
 # exit statuses, mixed pairs and left-over files (all must be 0); exit status
@@ -24,7 +25,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-db="" lines=200000 trials=200 kills=12 work=""
+db="" lines=200000 trials=200 kills=12 work="" build=$root/build
 while (($#)); do
   case "$1" in
     --db) db=$2; shift 2 ;;
@@ -32,14 +33,15 @@ while (($#)); do
     --trials) trials=$2; shift 2 ;;
     --kills) kills=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    *) echo "usage: $0 [--db FILE] [--lines N] [--trials N] [--kills N] [--work DIR]" >&2; exit 64 ;;
+    --build) build=$2; shift 2 ;;
+    *) echo "usage: $0 [--db FILE] [--lines N] [--trials N] [--kills N] [--work DIR] [--build DIR]" >&2; exit 64 ;;
   esac
 done
 
-run_exe=$root/build/app/tcera-generation-run
-bench_exe=$root/build/bench/tcera-bench
+run_exe=$build/app/tcera-generation-run
+bench_exe=$build/bench/tcera-bench
 for exe in "$run_exe" "$bench_exe"; do
-  [[ -x $exe ]] || { echo "missing $exe: run scripts/build.sh first" >&2; exit 2; }
+  [[ -x $exe ]] || { echo "missing $exe: build first (scripts/build.sh)" >&2; exit 2; }
 done
 export QT_QPA_PLATFORM=offscreen
 own_work=0
@@ -134,19 +136,24 @@ echo "whole run $run_ms ms; Lancamento.xml in place at $t_l ms, Partida.xml at $
 pair_bytes=$(($(stat -c %s "$ref/Lancamento.xml") + $(stat -c %s "$ref/Partida.xml")))
 
 # Waits, while process $1 runs, for the moment the pair is about to be put in
-# place in folder $2: with $3 = "written", until the run's other files there
-# (its temporaries) hold 95% of the new pair's bytes; with $3 = "renamed",
-# until the first of the two files has been put in place.
+# place in folder $2: with $3 = "written", until the files the run has open
+# there (its temporaries, named or not) hold 99% of the new pair's bytes;
+# with $3 = "renamed", until the first of the two files has been put in place.
 await_pair() {
-  local total n
+  local total n line fds
   while kill -0 "$1" 2>/dev/null; do
     if [[ $3 == renamed ]]; then
       [[ $2/Lancamento.xml -nt $work/marker || $2/Partida.xml -nt $work/marker ]] && return
     else
+      fds=()
+      while read -r line; do
+        [[ $line == *" -> '$2/"* ]] && { line=${line%%\' -> *}; fds+=("${line#\'}"); }
+      done < <(stat -c %N "/proc/$1/fd/"* 2>/dev/null)
       total=0
-      while read -r n; do total=$((total + n)); done < <(find "$2" -mindepth 1 -maxdepth 1 -type f \
-        ! -name Lancamento.xml ! -name Partida.xml -printf '%s\n' 2>/dev/null)
-      ((total * 100 >= pair_bytes * 95)) && return
+      if ((${#fds[@]})); then
+        while read -r n; do total=$((total + n)); done < <(stat -L -c %s "${fds[@]}" 2>/dev/null)
+      fi
+      ((total * 100 >= pair_bytes * 99)) && return
     fi
     sleep 0.002
   done
@@ -208,9 +215,9 @@ for ((k = 1; k <= trials; k++)); do
   case $((k % 4)) in
     0) when=launch
        sleep_until $((RANDOM % 101)) "$start" ;;
-    1) # Within 50 ms of the temporaries being almost whole, or within
+    1) # Within 100 ms of the temporaries being almost whole, or within
        # 3 ms of the first file being put in place.
-       if ((RANDOM % 2)); then when=written; await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 51)) "$(now_ms)"
+       if ((RANDOM % 2)); then when=written; await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)"
        else when=renamed; await_pair "$pid" "$folder" renamed; sleep_until $((RANDOM % 4)) "$(now_ms)"; fi ;;
     *) when=run
        sleep_until $((RANDOM * run_ms / 32768)) "$start" ;;
@@ -256,7 +263,7 @@ for ((k = 1; k <= kills; k++)); do
   start=$(now_ms)
   "$run_exe" "$db" "$folder/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
   pid=$!
-  if ((k % 2)); then await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 51)) "$(now_ms)"
+  if ((k % 2)); then await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)"
   else await_pair "$pid" "$folder" renamed; fi
   moment=$(($(now_ms) - start))
   kill -KILL "$pid" 2>/dev/null || true

@@ -43,6 +43,7 @@ struct StopWatch {
   std::function<void()> handler;
   bool handlerRan = false;
   std::vector<std::pair<const fb::Client*, Firebird::IAttachment*>> attachments;
+  bool clientDown = false;  // shut down: nothing left to interrupt
 };
 
 StopWatch& stopWatch() {
@@ -66,10 +67,11 @@ void onStopRequest() {
   stopSeen = true;
   StopWatch& w = stopWatch();
   std::lock_guard lock(w.mutex);
-  for (const auto& [client, attachment] : w.attachments) {
-    fb::QuietStatus st(*client);
-    attachment->cancelOperation(st.get(), fb_cancel_raise);
-  }
+  if (!w.clientDown)
+    for (const auto& [client, attachment] : w.attachments) {
+      fb::QuietStatus st(*client);
+      attachment->cancelOperation(st.get(), fb_cancel_raise);
+    }
   runHandlerLocked(w);
 }
 
@@ -128,6 +130,13 @@ bool shutdownClient() {
   using Shutdown = int (*)(unsigned, int);
   auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"));
   if (!shutdown) return true;  // never loaded: nothing to shut down
+  {
+    // From here on a stop request interrupts nothing (an interruption under
+    // way ends first).
+    StopWatch& w = stopWatch();
+    std::lock_guard lock(w.mutex);
+    w.clientDown = true;
+  }
   // Generous: the engine writes its caches out and ends its threads.
   constexpr unsigned kTimeoutMs = 120000;
   if (shutdown(kTimeoutMs, fb_shutrsn_app_stopped) != 0) {

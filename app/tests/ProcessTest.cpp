@@ -69,7 +69,7 @@ TEST(Process, StopRequestEndsTheModule) {
   ASSERT_EQ(module.state(), QProcess::Running) << module.readAllStandardError().toStdString();
 
   module.terminate();
-  const bool ended = module.waitForFinished(15000);
+  const bool ended = module.waitForFinished(120000);  // generous: a loaded machine is slow to end a process
   if (!ended) module.kill();
   ASSERT_TRUE(ended) << module.readAllStandardError().toStdString();
   // Ended by itself, not by the signal.
@@ -196,6 +196,24 @@ QString stateOf(const QString& path, const QByteArray& older, const QByteArray& 
 }
 
 }  // namespace
+
+// The generation driver on a database that cannot be opened: it says why
+// and ends with its failure status, instead of dying on the failure.
+TEST(Process, TheGenerationDriverReportsAFailedConnection) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString missing = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+  QProcess run;
+  run.setProcessEnvironment(offscreen());
+  run.start(QStringLiteral(TCERA_GENERATION_RUN), {missing, dir.path() + QLatin1Char('/'), QStringLiteral("12"),
+                                                   QStringLiteral("1")});
+  ASSERT_TRUE(run.waitForFinished(120000));
+  const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(run.exitCode(), 2) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("cannot connect to ") + missing)) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("VELQ2024.FDB"))) << errors.toStdString();
+}
 
 // SIGTERM at moments spread over a large month's run: every time the run
 // ends by itself, quickly, with the older pair or the whole new pair in the

@@ -140,7 +140,7 @@ bool shutdownClient() {
   // Generous: the engine writes its caches out and ends its threads.
   constexpr unsigned kTimeoutMs = 120000;
   if (shutdown(kTimeoutMs, fb_shutrsn_app_stopped) != 0) {
-    std::fprintf(stderr, "the database client did not shut down within %u s\n", kTimeoutMs / 1000);
+    std::fprintf(stderr, "the database client's shutdown failed or took more than %u s\n", kTimeoutMs / 1000);
     return false;
   }
   return true;

@@ -60,10 +60,7 @@ int run(const QStringList& args) {
     std::fflush(stdout);
     if (!platform::db::stopRequested()) QCoreApplication::exit(dm->erro ? kFailed : 0);
   });
-  int status = QCoreApplication::exec();
-  // As the module's program block: a request that came at any moment ends
-  // the run with the stop status.
-  if (platform::db::stopRequested()) status = kStopped;
+  const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
   delete janela;
   delete dm;

@@ -1,7 +1,8 @@
 // The module as a process: a request to stop (SIGTERM, as a session logout
-// or Ctrl+C sends) ends it in order instead of leaving it running with its
-// database connections closed under it, and a generation run it ends leaves
-// only whole files behind.
+// or Ctrl+C sends) ends it in order, at any moment from its main on, instead
+// of leaving it running with its database connections closed under it or
+// showing a box about a failure the request caused, and a generation run it
+// ends leaves only whole files behind.
 #include <gtest/gtest.h>
 
 #include <signal.h>

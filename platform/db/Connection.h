@@ -38,7 +38,8 @@ QString resolveClientLibrary(const QString& dllSetting);
 // each open connection is running, and runs the handler below. Nothing else
 // happens on that thread: the connections are closed and the client library
 // shut down on the main thread. False (and a line on stderr) when the
-// signals cannot be watched; they then keep their usual effect.
+// signals cannot be watched; they then keep their usual effect. (A program
+// started from here would inherit them blocked: the module starts none.)
 bool watchStopRequests();
 
 // Runs once after a stop request, on the watching thread (at once when the

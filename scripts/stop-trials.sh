@@ -55,11 +55,10 @@ mkdir -p "$work"
 busy=()
 cleanup() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${busy[@]}"; do wait "$pid" 2>/dev/null || true; done
   if ((own_work)); then rm -rf "$work"; fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
 
 if [[ -z $db ]]; then
   db=$work/ARQ2024/VELQ2024.FDB
@@ -75,6 +74,27 @@ done
 echo "$(nproc) processors kept busy"
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+
+# Starts the generation driver on folder $1: `pid` is the driver's; a
+# subshell of its own waits for it and writes its exit status to
+# $work/status (this shell never waits for it: its busy loops would keep
+# such a wait from returning when the status went astray).
+launch() {
+  rm -f "$work/status" "$work/pid"
+  (
+    "$run_exe" "$db" "$1/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
+    echo $! >"$work/pid.new"
+    mv "$work/pid.new" "$work/pid"
+    status=0
+    wait $! || status=$?
+    echo "$status" >"$work/status.new"
+    mv "$work/status.new" "$work/status"
+  ) 2>/dev/null &
+  until [[ -e $work/pid ]]; do sleep 0.001; done
+  pid=$(<"$work/pid")
+}
+# Whether the driver started last still runs.
+alive() { [[ ! -e $work/status ]]; }
 
 # Whether process $1 has reached its main: it blocks SIGINT and SIGTERM there.
 in_main() {
@@ -109,22 +129,20 @@ prepare() {
 ref=$work/reference
 prepare "$ref"
 start=$(now_ms)
-"$run_exe" "$db" "$ref/" 12 1 >"$work/reference.out" 2>"$work/reference.err" &
-pid=$!
+launch "$ref"
 t_l=-1 t_p=-1
-while kill -0 "$pid" 2>/dev/null; do
+while alive; do
   if ((t_l < 0)) && [[ $ref/Lancamento.xml -nt $work/marker ]]; then t_l=$(($(now_ms) - start)); fi
   if ((t_p < 0)) && [[ $ref/Partida.xml -nt $work/marker ]]; then t_p=$(($(now_ms) - start)); fi
 done
-status=0
-wait "$pid" || status=$?
+status=$(<"$work/status")
 run_ms=$(($(now_ms) - start))
 # Put in place just before the run ended, faster than the look above.
 if ((t_l < 0)) && [[ $ref/Lancamento.xml -nt $work/marker ]]; then t_l=$run_ms; fi
 if ((t_p < 0)) && [[ $ref/Partida.xml -nt $work/marker ]]; then t_p=$run_ms; fi
 if ((status != 0)) || ((t_l < 0)) || ((t_p < 0)); then
   echo "the reference run failed (status $status, files in place at $t_l and $t_p ms):" >&2
-  cat "$work/reference.err" >&2
+  cat "$work/trial.err" >&2
   exit 2
 fi
 sum_l=$(cksum <"$ref/Lancamento.xml")
@@ -141,7 +159,7 @@ pair_bytes=$(($(stat -c %s "$ref/Lancamento.xml") + $(stat -c %s "$ref/Partida.x
 # with $3 = "renamed", until the first of the two files has been put in place.
 await_pair() {
   local total n line fds
-  while kill -0 "$1" 2>/dev/null; do
+  while alive; do
     if [[ $3 == renamed ]]; then
       [[ $2/Lancamento.xml -nt $work/marker || $2/Partida.xml -nt $work/marker ]] && return
     else
@@ -190,18 +208,18 @@ count_folder() {
   [[ $extra == - ]] || leftover=$((leftover + 1))
 }
 
-# Waits up to 120 s for process $1; sets outcome to its exit status, "crash"
-# (ended by a signal) or "hang" (killed then).
+# Waits up to 120 s for the driver started last (process $1); sets outcome
+# to its exit status, "crash(N)" (ended by signal N) or "hang" (killed then).
 finish() {
-  local deadline=$(($(now_ms) + 120000)) status=0
-  while kill -0 "$1" 2>/dev/null && (($(now_ms) < deadline)); do sleep 0.01; done
-  if kill -0 "$1" 2>/dev/null; then
+  local deadline=$(($(now_ms) + 120000)) status
+  while alive && (($(now_ms) < deadline)); do sleep 0.01; done
+  if alive; then
     kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
+    until ! alive; do sleep 0.01; done
     outcome=hang
     return
   fi
-  wait "$1" || status=$?
+  status=$(<"$work/status")
   if ((status > 128)); then outcome="crash($((status - 128)))"; else outcome=$status; fi
 }
 
@@ -210,8 +228,7 @@ for ((k = 1; k <= trials; k++)); do
   folder=$work/trial
   prepare "$folder"
   start=$(now_ms)
-  "$run_exe" "$db" "$folder/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
-  pid=$!
+  launch "$folder"
   case $((k % 4)) in
     0) when=launch
        sleep_until $((RANDOM % 101)) "$start" ;;
@@ -225,7 +242,7 @@ for ((k = 1; k <= trials; k++)); do
   moment=$(($(now_ms) - start))
   reached=0
   in_main "$pid" && reached=1
-  if ! kill -TERM "$pid" 2>/dev/null; then
+  if ! alive || ! kill -TERM "$pid" 2>/dev/null; then
     finish "$pid"
     ended_before=$((ended_before + 1))
     printf '%-6s %5d ms  %-10s %-8s (the run had ended: not counted)\n' "$k" "$moment" "$when" "$outcome"
@@ -261,18 +278,16 @@ for ((k = 1; k <= kills; k++)); do
   folder=$work/trial
   prepare "$folder"
   start=$(now_ms)
-  "$run_exe" "$db" "$folder/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
-  pid=$!
+  launch "$folder"
   if ((k % 2)); then await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)"
   else await_pair "$pid" "$folder" renamed; fi
   moment=$(($(now_ms) - start))
   kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  until ! alive; do sleep 0.01; done
   # As the kill left it (shown), then as the next run sees it (counted).
   look "$folder"
   right_after="$pair $extra"
-  "$run_exe" "$db" "$folder/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
-  pid=$!
+  launch "$folder"
   sleep 1.5
   kill -TERM "$pid" 2>/dev/null || true
   finish "$pid"

@@ -43,6 +43,7 @@ bench_exe=$build/bench/tcera-bench
 for exe in "$run_exe" "$bench_exe"; do
   [[ -x $exe ]] || { echo "missing $exe: build first (scripts/build.sh)" >&2; exit 2; }
 done
+run_real=$(readlink -f "$run_exe")
 export QT_QPA_PLATFORM=offscreen
 own_work=0
 if [[ -z $work ]]; then
@@ -82,6 +83,7 @@ now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 launch() {
   rm -f "$work/status" "$work/pid"
   (
+    trap - INT TERM HUP  # the driver starts with the signals' usual effect
     "$run_exe" "$db" "$1/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
     echo $! >"$work/pid.new"
     mv "$work/pid.new" "$work/pid"
@@ -96,9 +98,12 @@ launch() {
 # Whether the driver started last still runs.
 alive() { [[ ! -e $work/status ]]; }
 
-# Whether process $1 has reached its main: it blocks SIGINT and SIGTERM there.
+# Whether process $1 runs the driver (not the shell's child before its exec,
+# which may block signals for a moment too) and has reached its main: it
+# blocks SIGINT and SIGTERM there.
 in_main() {
   local line
+  [[ $(readlink "/proc/$1/exe" 2>/dev/null) == "$run_real" ]] || return 1
   [[ -r /proc/$1/status ]] || return 1
   while read -r line; do
     if [[ $line == SigBlk:* ]]; then
@@ -256,9 +261,11 @@ for ((k = 1; k <= trials; k++)); do
   look "$folder"
   count_folder
   note=""
-  if [[ $outcome == crash* ]]; then
-    if ((reached)); then crashes=$((crashes + 1)); note="CRASH"
-    else before_main=$((before_main + 1)); note="(before main)"; fi
+  if ((!reached)) && [[ $outcome != hang ]]; then
+    # Before main nothing is promised (the signal's default action, or a
+    # shell not yet replaced by the driver): counted apart.
+    before_main=$((before_main + 1)); note="(before main)"
+  elif [[ $outcome == crash* ]]; then crashes=$((crashes + 1)); note="CRASH"
   elif [[ $outcome == hang ]]; then hangs=$((hangs + 1)); note="HANG"
   elif [[ $outcome == 0 ]]; then
     # Success: the new pair in place, and not written long after the request.

@@ -10,9 +10,11 @@
 #include "app/data/SecondaryDataModule.h"
 #include "app/web/MainModule.h"
 #include "app/startup/MainWindowFactory.h"
+#include "app/startup/StartupTiming.h"
 #include "app/web/ServerModule.h"
 #include "app/ui/ImageLists.h"
 #include "app/startup/ExceptionHandler.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -51,8 +53,38 @@ ModulosDoPrograma& modulosDoPrograma() {
   return modulos;
 }
 
+namespace {
+
+// A request to stop (Ctrl+C, the session's logout) ends the program with
+// this status, wherever it comes (success once a run has put its files in
+// place).
+int StatusParada() {
+  const auto& status = modulosDoPrograma().StatusDaParada;
+  return status ? status() : 1;
+}
+
+// While the program runs, a stop request ends the message loop (any loop
+// running, a modal box's too); the start-up checks it after every step.
+struct PedidoDeParada {
+  PedidoDeParada() {
+    platform::db::setSignalShutdownHandler([] {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { QCoreApplication::exit(StatusParada()); }, Qt::QueuedConnection);
+    });
+  }
+  ~PedidoDeParada() { platform::db::setSignalShutdownHandler({}); }
+  PedidoDeParada(const PedidoDeParada&) = delete;
+  PedidoDeParada& operator=(const PedidoDeParada&) = delete;
+};
+
+bool Parar() { return platform::db::stopRequested(); }
+
+}  // namespace
+
 int ExecutaPrograma() {
   QCoreApplication* aplicacao = QCoreApplication::instance();
+  const PedidoDeParada parada;
+  if (Parar()) return StatusParada();
   LimpaTerminoAplicacao();
   BaseDados::LimpaValores();
   QCoreApplication::setApplicationName(kTituloAplicacao);
@@ -63,6 +95,7 @@ int ExecutaPrograma() {
   // fiscal year's database, and a connection event that cannot find its
   // database or driver ends the start-up right there, after its one message.
   BaseDados::dm = modulos.guarda(new Tdm(aplicacao));
+  if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
   const ModulosDoPrograma& externos = modulosDoPrograma();
   if (externos.CriaDmGeraArqXML) modulos.guarda(externos.CriaDmGeraArqXML(aplicacao));
@@ -79,6 +112,7 @@ int ExecutaPrograma() {
     TrataExcecaoAplicacao(nullptr, std::current_exception());
     return 1;
   }
+  if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
   if (!versaoOk) {
     BaseDados::dm->Conexao.close();
@@ -86,10 +120,15 @@ int ExecutaPrograma() {
   }
 
   std::unique_ptr<QMainWindow> principal(createMainWindow());
+  MedePrimeiraPintura(principal.get());
   principal->show();
+  // A request that came before the loop runs is not lost: the loop would
+  // take its queued end only when it came after this check.
+  if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
   int status = QCoreApplication::exec();
-  if (AplicacaoTerminada()) status = StatusTermino();
+  if (Parar()) status = StatusParada();
+  else if (AplicacaoTerminada()) status = StatusTermino();
   principal.reset();
   return status;
 }

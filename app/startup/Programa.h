@@ -18,6 +18,9 @@ struct ModulosDoPrograma {
   std::function<QObject*(QObject* owner)> CriaDmGeraArqXML;  // TdmGeraArqXML into dmGeraArqXML
   std::function<QObject*(QObject* owner)> CriaDm_Config;     // Tdm_Config into dm_Config
   std::function<QObject*(QObject* owner)> CriaDmPCASP;       // TdmPCASP into dmPCASP
+  // The exit status of a stop request (Ctrl+C, the session's logout); empty
+  // means 1.
+  std::function<int()> StatusDaParada;
 };
 ModulosDoPrograma& modulosDoPrograma();
 
@@ -26,7 +29,9 @@ ModulosDoPrograma& modulosDoPrograma();
 // connects), checks the schema version and then shows the main window and
 // runs the message loop, or ends. Answers the exit status: non-zero when the
 // start-up failed (a database or driver not found, an outdated schema, a
-// failed schema check) or the application was asked to terminate. The data
+// failed schema check) or the application was asked to terminate, and 1
+// when a stop request (platform::db::watchStopRequests) came at any moment:
+// the start-up then ends at its next step without a message. The data
 // modules and the window are destroyed before it returns.
 int ExecutaPrograma();
 

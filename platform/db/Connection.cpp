@@ -8,6 +8,7 @@
 
 namespace platform::db {
 using namespace Firebird;
+using platform::StopRequested;
 
 void applyCredentials(ConnectionParams& params) {
   const QByteArray user = qgetenv("ISC_USER");
@@ -33,6 +34,8 @@ namespace {
 // Read committed, record versions, waits on locks, read-write.
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                               isc_tpb_wait};
+// One stable view of the database for reading: concurrency, read-only.
+const unsigned char kSnapshotTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
 
 QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p, bool creating,
                             const QString& defaultCharset) {
@@ -54,8 +57,10 @@ QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p,
 
 }  // namespace
 
-fb::Handle<ITransaction> Connection::Impl::startTra() {
+fb::Handle<ITransaction> Connection::Impl::startTra(bool snapshot) {
   fb::Status st(*client);
+  if (snapshot)
+    return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kSnapshotTpb, kSnapshotTpb));
   return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kTpb, kTpb));
 }
 
@@ -90,28 +95,42 @@ bool Connection::connected() const { return bool(impl_->att); }
 void Connection::open() {
   if (impl_->lost) close();  // the attachment is gone: connect anew
   if (connected()) return;
-  // The program is ending: a stop request closed the connections for good
-  // (checked before the connection event, which would show its messages).
-  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
+  // The program is ending: no new connection (checked before the connection
+  // event, which would show its messages).
+  if (stopRequested()) throw StopRequested();
   if (beforeConnect) beforeConnect(*this);
-  if (connected()) return;  // the event may have connected through a nested use
+  // The event may have connected: through a nested use, or by keeping the
+  // attachment of its own connection test.
+  if (connected()) return;
+  attach();
+}
+
+void Connection::attach() {
+  if (impl_->lost) close();
+  if (connected()) return;
+  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);
   fb::Handle<IAttachment> att(c, c.provider->attachDatabase(&st, params_.database.toLocal8Bit().constData(),
                                                             unsigned(dpb.size()),
                                                             reinterpret_cast<const unsigned char*>(dpb.constData())));
+  // An attach cannot be interrupted: a stop request that came meanwhile is
+  // seen here (watched first, so that a later one interrupts its statements).
+  fb::watchAttachment(c, att.get());
+  if (stopRequested()) {
+    fb::unwatchAttachment(att.get());
+    throw StopRequested();  // `att` detaches as it goes
+  }
   impl_->client = &c;
   impl_->att = std::move(att);
   ++impl_->attachments;
   impl_->dialect = params_.dialect;
-  // After the first attachment: the engine has set up its own signal
-  // handling by then, which the layer's runs before.
-  fb::watchStopSignals(c);
 }
 
 void Connection::close() {
   if (!impl_->att) return;
+  fb::unwatchAttachment(impl_->att.get());
   impl_->tra.reset();  // rolled back
   impl_->att.reset();  // detached
   impl_->lost = false;
@@ -122,6 +141,17 @@ void Connection::startTransaction() {
   if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
   try {
     impl_->tra = impl_->startTra();
+  } catch (...) {
+    impl_->noteFailure();
+    throw;
+  }
+}
+
+void Connection::startSnapshot() {
+  open();
+  if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
+  try {
+    impl_->tra = impl_->startTra(true);
   } catch (...) {
     impl_->noteFailure();
     throw;

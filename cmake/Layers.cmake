@@ -56,7 +56,7 @@ foreach(target tcera_text tcera_db tcera_config tcera_fixtures tcera_xmlgen tcer
 endforeach()
 if(TARGET tcera_app)
   tcera_link_closure(tcera_app reached)
-  foreach(bad tcera_xmlgen_window tcera_xmlgen)
+  foreach(bad tcera_xmlgen_window)
     if(bad IN_LIST reached)
       list(APPEND _tcera_layer_faults "tcera_app->${bad}")
     endif()

@@ -4,6 +4,7 @@
 
 #include "app/data/MainDataModule.h"
 #include "platform/Errors.h"
+#include "xmlgen/EntityFilter.h"
 
 namespace app {
 
@@ -89,14 +90,7 @@ void Tdm_Config::AbreResponsaveis(const QString& Empresa) {
 
 QString Tdm_Config::ACHA_GRUPO(const QString& TABELA, const QString& GRUPO) {
   Q_UNUSED(TABELA);
-  cdsA.close();
-  cdsA.setCommandText(QStringLiteral("select EMPRESA from TABEMPREL WHERE GRUPO = ?"));
-  cdsA.setParams({GRUPO.trimmed()});
-  cdsA.open();
-  QStringList codigos;
-  for (cdsA.first(); !cdsA.eof(); cdsA.next()) codigos << cdsA.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
-  cdsA.close();
-  cdsA.setParams({});
+  const QStringList codigos = xmlgen::groupMembers(Conexao, GRUPO.trimmed());
   if (codigos.isEmpty()) return QString();
   return QLatin1Char('(') + codigos.join(QStringLiteral(" , ")) + QLatin1Char(')');
 }

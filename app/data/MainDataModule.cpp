@@ -105,10 +105,7 @@ Tdm::Tdm(QObject* owner)
       cdsAUX(Conexao, QStringLiteral("cdsAUX")),
       cdsPCASP(ConexaoPCASP, QStringLiteral("cdsPCASP")),
       QrPcasp(ConexaoPCASP, QStringLiteral("QrPcasp")),
-      CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")),
-      cdsLogo(Conexao, QStringLiteral("cdsLogo")),
-      qrAtualiza(Conexao, QStringLiteral("qrAtualiza")),
-      CdsAuxiliar(Conexao, QStringLiteral("CdsAuxiliar")) {
+      CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")) {
   setObjectName(QStringLiteral("dm"));
   // Both connections: the shared user, password and role, SQL dialect 3; the
   // connection events fill in the database and the client library.
@@ -125,7 +122,6 @@ Tdm::Tdm(QObject* owner)
   qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
   cdscliente.setCommandText(QStringLiteral("select * from CADCLI"));
   CdsConfig_VELQ.setCommandText(QStringLiteral("SELECT * FROM CONFIG_VELQ"));
-  cdsLogo.setCommandText(QStringLiteral("select * from LOGO"));
 
   // The utility routine that asks the engine about the revenue nature goes
   // through this module's engine.
@@ -214,7 +210,6 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   if (dll.isEmpty()) dll = QStringLiteral("gds32.DLL");
 
   platform::db::ConnectionParams& p = Sender.params();
-  p.driverLibrary = PastaExecutavel() + QStringLiteral("dbexpida30.dll");
   p.database = RetornaCaminhoSistema(QStringLiteral("B")) + QStringLiteral("VELQ") + ano + QStringLiteral(".FDB");
   p.clientLibrary = dll;
 }

@@ -30,9 +30,6 @@ class Tdm : public QObject {
   platform::db::Dataset cdsPCASP;        // engine queries on ConexaoPCASP
   platform::db::Dataset QrPcasp;         // query on ConexaoPCASP (chart data module)
   platform::db::Dataset CdsConfig_VELQ;  // RETORNA_PARAMETRO
-  platform::db::Dataset cdsLogo;         // "select * from LOGO"; never opened
-  platform::db::Dataset qrAtualiza;      // query on Conexao; never used
-  platform::db::Dataset CdsAuxiliar;     // never used
 
   std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;
 

@@ -245,7 +245,6 @@ void PreparaConexaoAnoCorrente(platform::db::Connection& cnx) {
   platform::db::ConnectionParams& p = cnx.params();
   p.database = RetornaCaminhoSistema(QStringLiteral("B")) + QStringLiteral("VELQ") + ano + QStringLiteral(".FDB");
   p.clientLibrary = dll.isEmpty() ? QStringLiteral("fbclient.dll") : dll;
-  p.driverLibrary = dll.isEmpty() ? QStringLiteral("dbxfb.dll") : PastaExecutavel() + QStringLiteral("dbxfb.dll");
   platform::db::applyCredentials(p);
 }
 

@@ -197,7 +197,6 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
   try {
     p.database = banco;
     p.clientLibrary = dll;
-    p.driverLibrary = PastaExecutavel() + QStringLiteral("dbxfb.dll");
     platform::db::applyCredentials(p);
     cnx.open();
     cnx.close();

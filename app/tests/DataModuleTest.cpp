@@ -68,7 +68,6 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   EXPECT_EQ(dm.Conexao.params().database, inst.bancoAno());
   // No "DLL" key: the accounting connection's default client.
   EXPECT_EQ(dm.Conexao.params().clientLibrary, QStringLiteral("gds32.DLL"));
-  EXPECT_EQ(dm.Conexao.params().driverLibrary, inst.exe + QStringLiteral("dbexpida30.dll"));
   EXPECT_EQ(dm.Conexao.params().user, QStringLiteral("KDJPTCB7"));
   EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
   EXPECT_EQ(dm.Conexao.params().dialect, 3);

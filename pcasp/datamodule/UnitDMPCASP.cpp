@@ -7,7 +7,6 @@
 namespace pcasp {
 
 using platform::db::Dataset;
-using platform::db::kBoundText;
 using Funcoes::MostraMensagem;
 using platform::ui::MsgIcon;
 
@@ -241,9 +240,7 @@ QString TdmPCASP::RETORNA_FILTRO_PCASP(const QString& Tipo, const QString& tpfil
     // Codes and years are compared as texts of any length, as literals
     // would be.
     if (Tipo == QLatin1String("R") && !EmBranco(Codigo)) {
-      Abre(referencia,
-           QStringLiteral("select * from tabreceita where codre = ") + kBoundText + QStringLiteral(" and uf = ") +
-               kBoundText + QStringLiteral(" and ano = ") + kBoundText + QStringLiteral(" "),
+      Abre(referencia, SqlRegraReceita(),
            {SemPontos(Codigo).left(tamanho), motor.GetUFReceita(), exercicio});
       auto filtroOuConta = [&](const char* filtro, const char* conta) {
         const QString f = referencia.fieldByName(QLatin1String(filtro)).asString();
@@ -259,9 +256,7 @@ QString TdmPCASP::RETORNA_FILTRO_PCASP(const QString& Tipo, const QString& tpfil
                                  EhEstadoRS();
       const QString chave =
           codigoInteiro ? SemPontos(Codigo) : SemPontos(Codigo).left(8) + QStringLiteral("00");
-      Abre(referencia,
-           QStringLiteral("select * from TABCATEC where CATEC = ") + kBoundText + QStringLiteral(" and uf = ") +
-               kBoundText + QStringLiteral(" and ano = ") + kBoundText + QStringLiteral(" "),
+      Abre(referencia, SqlRegraDespesa(),
            {chave, motor.GetUFDespesa(), exercicio});
       const char* campo = tpfiltro == QLatin1String("ED")   ? "EMPENHO_DEBITO"
                           : tpfiltro == QLatin1String("EC") ? "EMPENHO_CREDITO"

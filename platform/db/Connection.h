@@ -15,7 +15,6 @@ namespace platform::db {
 struct ConnectionParams {
   QString database;        // file path, or "host:path"
   QString clientLibrary;   // setting "DLL"; Windows names mean this system's client
-  QString driverLibrary;   // kept for the record; nothing to load on this platform
   QString user = QStringLiteral("KDJPTCB7");
   QString password = QStringLiteral("wumo");
   QString role = QStringLiteral("RoleName");

@@ -83,7 +83,7 @@ class GenerationViewTest : public QObject {
                                      QStringLiteral("Diretório não encontrado ou inacessível!")}));
     QCOMPARE(v.focused, (QList<GenerationView::Choice>{GenerationView::Choice::Month, GenerationView::Choice::Code,
                                                         GenerationView::Choice::Folder}));
-    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::members({}));
+    QCOMPARE(dm.FiltroEntidade, xmlgen::EntityFilter::members({}));
   }
 
   void aRunIsDescribedByTheCheckedChoicesAndShownInTheView() {

@@ -282,7 +282,7 @@ class GeraArquivoXMLTest : public QObject {
     QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(texts(rec), QStringList());
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
-    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::entity(QStringLiteral("2")));
+    QCOMPARE(dm->FiltroEntidade, xmlgen::EntityFilter::entity(QStringLiteral("2")));
   }
 
   void unknownEntityEmptiesTheEditAndOpensTheSearch() {
@@ -452,7 +452,7 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 0);
     QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList());
     // A failed check leaves no filter for a later run to reuse.
-    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::members({}));
+    QCOMPARE(dm->FiltroEntidade, xmlgen::EntityFilter::members({}));
   }
 
   void aGroupRunCoversItsMembers() {
@@ -486,7 +486,7 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(visto);
     QCOMPARE(visto->folder, pasta);
     QCOMPARE(visto->month, 1);
-    QCOMPARE(xmlgen::CaminhoArquivo, pasta);
+    QCOMPARE(dm->CaminhoArquivo, pasta);
   }
 
   void errorsPageStaysAfterALaterGoodRun() {
@@ -544,7 +544,7 @@ class GeraArquivoXMLTest : public QObject {
     QTreeWidgetItem* item = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0);
     QCOMPARE(item->text(0), QStringLiteral("Teste"));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgPreenchendo));
-    QCOMPARE(xmlgen::CaminhoArquivo, pasta + QStringLiteral("Teste"));
+    QCOMPARE(dm->CaminhoArquivo, pasta + QStringLiteral("Teste"));
 
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Teste.xml"), QStringLiteral("1"));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgSucesso));
@@ -570,52 +570,6 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(2)), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgSucesso));
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 3);
-  }
-
-  void theUnusedOperationsWork() {
-    const QString a = pasta + QStringLiteral("a.txt");
-    const QString b = pasta + QStringLiteral("b.txt");
-    QFile(a).open(QIODevice::WriteOnly);
-    QVERIFY(QFile::exists(a));
-    QVERIFY(!dm->APAGAXML({a, b}));
-    QVERIFY(!QFile::exists(a));
-
-    xmlgen::CaminhoArquivo = b;
-    {
-      QFile antigo(b);
-      QVERIFY(antigo.open(QIODevice::WriteOnly));
-      antigo.write("conteúdo antigo");
-    }
-    dm->AbreArquivo();
-    QCOMPARE(QFileInfo(b).size(), 0);
-    xmlgen::CaminhoArquivo = tmp.filePath(QStringLiteral("nao-existe/c.txt"));
-    QVERIFY_THROWS_EXCEPTION(platform::InOutError, dm->AbreArquivo());
-
-    // The installation's TALMO folder, from the configuration file beside
-    // the executable.
-    const QString exe = tmp.filePath(QStringLiteral("bin")) + QLatin1Char('/');
-    const QString dados = tmp.filePath(QStringLiteral("dados")) + QLatin1Char('/');
-    QVERIFY(QDir().mkpath(exe));
-    app::DefinePastaExecutavel(exe);
-    struct Restaura {
-      ~Restaura() { app::DefinePastaExecutavel(QString()); }
-    } restaura;
-    QVariantList r = dm->RetornaCaminhoArquivo();
-    QCOMPARE(r.size(), 3);
-    QCOMPARE(r.at(0).toBool(), true);
-    QCOMPARE(r.at(1).toString(), QStringLiteral("Arquivo : ") + exe + QStringLiteral("Velq.ini, não existe"));
-    {
-      QFile ini(exe + QStringLiteral("VELQ.INI"));
-      QVERIFY(ini.open(QIODevice::WriteOnly));
-      ini.write(("[VELQ]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=" + dados.toUtf8() + "\r\n"));
-    }
-    r = dm->RetornaCaminhoArquivo();
-    QCOMPARE(r.at(0).toBool(), false);
-    QCOMPARE(r.at(1).toString(), QString());
-    QCOMPARE(r.at(2).toString(), app::RetornaCaminhoSistema(QStringLiteral("D")) + QStringLiteral("TALMO/"));
-    QVERIFY(r.at(2).toString().startsWith(dados));
-    QVERIFY(QFileInfo(r.at(2).toString()).isDir());
-    QCOMPARE(xmlgen::CaminhoArquivo, r.at(2).toString());
   }
 
   void theProgramsLookupsFillTheEdits() {

@@ -7,19 +7,16 @@
 #include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"
 #include "pcasp/TPCASPDataVELQ.h"
-#include "pcasp/datamodule/UnitDMPCASP.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/LockFolder.h"
-#include "platform/ui/Messages.h"
 
 namespace app {
 
 using platform::config::IniFile;
 using platform::db::Connection;
-using platform::ui::MsgIcon;
-using platform::ui::showMessage;
+using platform::MsgIcon;
 
 namespace BaseDados {
 Tdm* dm = nullptr;
@@ -98,8 +95,9 @@ void Tdm::setEngineFactory(pcasp::EngineFactory factory) {
 
 void Tdm::setDataAccessFactory(DataAccessFactory factory) { fabricaAcesso() = std::move(factory); }
 
-Tdm::Tdm(QObject* owner)
+Tdm::Tdm(platform::Notices& avisos, QObject* owner)
     : QObject(owner),
+      avisos_(avisos),
       qrCliente(Conexao, QStringLiteral("qrCliente")),
       cdscliente(Conexao, QStringLiteral("cdscliente")),
       cdsAUX(Conexao, QStringLiteral("cdsAUX")),
@@ -130,6 +128,10 @@ Tdm::Tdm(QObject* owner)
     return PCASP_OBJ->UtilizaNovaNaturezaReceita();
   });
 
+  // The exception handler reconnects this module's accounting connection
+  // after a failed network request.
+  DefineReconexao([this] { Reconecta(); });
+
   try {
     DataModuleCreate();
   } catch (...) {
@@ -138,6 +140,7 @@ Tdm::Tdm(QObject* owner)
 }
 
 Tdm::~Tdm() {
+  DefineReconexao({});
   Funcoes::RegistraNovaNaturezaReceita({});
   PCASP_OBJ.reset();
   ConexaoPCASP.close();
@@ -153,7 +156,7 @@ void Tdm::CarregaAjustesPCASP() {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   pcasp::TPCASP::DefineCnpjFonteConcatenada(
       ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
-  QHash<QString, QString>& siglas = pcasp::SiglasSistemaTribunal();
+  QHash<QString, QString>& siglas = SiglasSistemaTribunal;
   siglas.clear();
   for (const char* uf : {"PR", "TO", "AL", "MT", "RS", "RO"}) {
     const QString sigla =
@@ -175,10 +178,10 @@ void Tdm::DataModuleCreate() {
     // cut short, damaged pages) is as unusable as a missing one: the same
     // one message, with the reason, ends the start-up.
     if (!BancoDanificado(e)) throw;
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
                     LinhaDoMotivo(MotivoErroBanco(std::current_exception())),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Conexao.close();
     Finaliza();
   }
@@ -201,10 +204,10 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
 
   QString motivo;
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
                     LinhaDoMotivo(motivo),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Finaliza();
   }
   if (dll.isEmpty()) dll = QStringLiteral("gds32.DLL");
@@ -224,14 +227,14 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
       throw pcasp::ReferenceUnavailable(
           QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
                          "(dbxfb.dlll) !!! "));
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
                                "(dbxfb.dlll) !!! ") +
                     CR + CR + QStringLiteral("SOLUÇÃO:") + CR +
                     QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção ") +
                     QStringLiteral("\"Biblioteca para Conexão Nova\"") + QStringLiteral(" .") + CR + CR +
                     QStringLiteral("O Sistema será finalizado."),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Finaliza();
   }
 
@@ -241,16 +244,29 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
     if (!EmCriacao)
       throw pcasp::ReferenceUnavailable(QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                                         QStringLiteral("!!!"));
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                     QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Finaliza();
   }
   platform::db::ConnectionParams& p = Sender.params();
   p.clientLibrary = dll;
   p.database = RetornaCaminhoSistema(QStringLiteral("TB")) + arquivo;
   p.charset = QStringLiteral("WIN1252");
+}
+
+void Tdm::Reconecta() {
+  try {
+    Conexao.close();
+    Conexao.open();
+  } catch (const platform::Abort&) {
+  } catch (...) {
+    avisos_.notice(QStringLiteral("Atenção"),
+                   QStringLiteral("O seguinte erro ocorreu...") + CR + QStringLiteral("Erro:") +
+                       platform::messageOf(std::current_exception()),
+                   MsgIcon::Information);
+  }
 }
 
 bool Tdm::VersaoBancoOK(bool Exibir) {
@@ -266,13 +282,13 @@ bool Tdm::VersaoBancoOK(bool Exibir) {
   if (script >= kScriptMinimo) return true;
   if (Exibir) {
     const QString atual = semLinha ? QString() : campo.asString();
-    showMessage(QStringLiteral("Atenção"),
+    avisos_.notice(QStringLiteral("Atenção"),
                 QStringLiteral("Para utilizar essa versão do Gerador TCE! É necessário ATUALIZAR O TABDEF no mínimo "
                                "para o script ") +
                     QString::number(kScriptMinimo) + QStringLiteral(" !") + CR +
                     QStringLiteral("O script atual do seu banco de dados é ") + atual + QStringLiteral(".") + CR +
                     QStringLiteral("O módulo será finalizado!"),
-                MsgIcon::Information, nullptr);
+                MsgIcon::Information);
   }
   return false;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The main data module: the two database connections, the client row, the
 // shared work datasets and the chart engine, for the whole run.
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "pcasp/IPCASP.h"
+#include "platform/Notices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 
@@ -18,7 +20,9 @@ class Tdm : public QObject {
   // Builds the module (object name "dm") and runs DataModuleCreate (connects,
   // reads the client row, builds the engine). Failures inside the creation
   // handler go to the application's exception handling; the module stays.
-  explicit Tdm(QObject* owner = nullptr);
+  // The module's messages go to `avisos`. While it exists, the exception
+  // handler's reconnection is this module's Reconecta.
+  explicit Tdm(platform::Notices& avisos, QObject* owner = nullptr);
   ~Tdm() override;
 
   platform::db::Connection Conexao;       // the fiscal year's accounting database
@@ -33,7 +37,10 @@ class Tdm : public QObject {
 
   std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;
 
-  // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source).
+  // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source):
+  // the acronyms of the court systems by state code, for the chart data
+  // module.
+  QHash<QString, QString> SiglasSistemaTribunal;
 
   void CarregaAjustesPCASP();
 
@@ -48,6 +55,11 @@ class Tdm : public QObject {
   // 10974; otherwise False, with a message when Exibir is set. A failure of
   // the query propagates.
   bool VersaoBancoOK(bool Exibir);
+  // Closes and opens again the accounting connection (its connection event
+  // runs once more). A failure of the reconnection is shown rather than
+  // raised; a silent abort (the connection event already showed its
+  // message) shows nothing.
+  void Reconecta();
   // The trimmed VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO; empty
   // when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
@@ -61,6 +73,7 @@ class Tdm : public QObject {
   static void setDataAccessFactory(DataAccessFactory factory);
 
  private:
+  platform::Notices& avisos_;
   bool EmCriacao = false;  // DataModuleCreate is running (the start-up)
 };
 

@@ -14,8 +14,8 @@
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
 #include "pcasp/TPCASPDataVELQ.h"
-#include "pcasp/datamodule/UnitDMPCASP.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/datamodule/ChartDataModule.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 
@@ -50,7 +50,7 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
     return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(rec.count(), 0);
   EXPECT_EQ(dm.objectName(), QStringLiteral("dm"));
   EXPECT_TRUE(dm.Conexao.connected());
@@ -87,7 +87,7 @@ TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
     c.execute(QStringLiteral("UPDATE ESTADOS_PCASP SET UTILIZA_PLANO_PADRAO = 'N', UTILIZA_RECEITA_PADRAO = 'S'"));
   }
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(rec.count(), 0);
   auto* motor = dynamic_cast<pcasp::TPCASP*>(dm.PCASP_OBJ.get());
   ASSERT_NE(motor, nullptr);
@@ -111,18 +111,18 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   inst.criaBancoReferencia();
   {
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     EXPECT_EQ(rec.count(), 0);
     EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QStringLiteral("12.345.678/0001-90"));
-    EXPECT_EQ(pcasp::SiglasSistemaTribunal(),
+    EXPECT_EQ(dm.SiglasSistemaTribunal,
               (QHash<QString, QString>{{QStringLiteral("RS"), QStringLiteral("SIAPC")},
                                        {QStringLiteral("PR"), QStringLiteral("SIM-AM")}}));
   }
   // Without the keys both are empty: no client matches, no acronym is known.
   inst.iniLocal();
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QString());
-  EXPECT_TRUE(pcasp::SiglasSistemaTribunal().isEmpty());
+  EXPECT_TRUE(dm.SiglasSistemaTribunal.isEmpty());
 }
 
 TEST_F(TdmTest, DllSettingOfBothConnections) {
@@ -141,7 +141,7 @@ TEST_F(TdmTest, DllSettingOfBothConnections) {
     SCOPED_TRACE(c.extra.join(" ").toStdString());
     inst.iniLocal(QStringLiteral("2020"), c.extra);
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     dm.ConexaoPCASP.open();
     EXPECT_EQ(rec.count(), 0);
     EXPECT_EQ(dm.Conexao.params().clientLibrary, c.contabil);
@@ -154,7 +154,7 @@ TEST_F(TdmTest, DllSettingOfBothConnections) {
 TEST_F(TdmTest, MissingAccountingDatabaseShowsOneMessageAndEnds) {
   inst.iniLocal();  // no database files
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   // The reason on a line of its own.
@@ -181,7 +181,7 @@ TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
     return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("ERRO DE ESTRUTURA"));
   EXPECT_TRUE(rec.last().text.startsWith(QStringLiteral("A Tabela \"CADCLI\" não foi encontrada")));
@@ -206,7 +206,7 @@ TEST_F(TdmTest, VersaoBancoOK) {
     local.criaBancoAno(QStringLiteral("2020"), c.script);
     local.criaBancoReferencia();
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 0);
     EXPECT_EQ(dm.VersaoBancoOK(false), c.ok);
     EXPECT_EQ(rec.count(), 0);
@@ -235,7 +235,7 @@ TEST_F(TdmTest, VersaoBancoOKQueryFailurePropagatesAndClosesTheDataset) {
     c.executeScript(QStringLiteral("DROP TABLE VERSAO;"));
   }
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_THROW(dm.VersaoBancoOK(true), platform::db::DriverError);
   EXPECT_FALSE(dm.cdsAUX.active());
   EXPECT_EQ(rec.count(), 0);
@@ -252,7 +252,7 @@ TEST_F(TdmTest, RetornaParametro) {
               {QStringLiteral("D'AGUA"), QStringLiteral("Ç"), QStringLiteral("sim")});
   }
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
   EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("NADA")), QString());
   // Values with quotes or accents are values, never SQL.
@@ -281,7 +281,7 @@ TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
     return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);
@@ -294,7 +294,7 @@ TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
 TEST_F(TdmTest, ReferenceClientLibraryMissingLaterIsAnErrorForTheCaller) {
   inst.completa();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 0);
   ASSERT_NE(dm.PCASP_OBJ, nullptr);
   // The setting changes while the program runs; the reference connection's
@@ -312,7 +312,7 @@ TEST_F(TdmTest, MissingReferenceDatabase) {
   inst.iniLocal();
   inst.criaBancoAno();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   // At start-up: the engine's first reference query ends the program.
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
@@ -340,7 +340,7 @@ TEST_F(TdmTest, MissingReferenceDatabase) {
 TEST_F(TdmTest, ReferenceConnectionIsPreparedOnEveryConnect) {
   inst.completa();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   dm.cdsPCASP.setCommandText(QStringLiteral("SELECT UF FROM ESTADOS_PCASP"));
   for (int i = 0; i < 2; ++i) {
     dm.cdsPCASP.open();
@@ -355,7 +355,7 @@ TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {
   Instalacao inst;
   inst.completa();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   app::BaseDados::dm = &dm;
   app::TDmFD fd;
   EXPECT_FALSE(fd.FDCnx.connected());

@@ -15,10 +15,11 @@
 #include <cstdio>
 
 #include "app/startup/ExceptionHandler.h"
+#include "app/ui/Application.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/windows/GenerationWindow.h"
 
 int main(int argc, char** argv) {
   app::TApplication aplicacao(argc, argv);

@@ -57,8 +57,8 @@
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/windows/GenerationWindow.h"
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"

@@ -11,13 +11,14 @@
 
 #include "app/data/MainDataModule.h"
 #include "app/data/SecondaryDataModule.h"
-#include "app/startup/Programa.h"
+#include "app/program/Programa.h"
 #include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/ui/Application.h"
 #include "app/startup/ConfigLocator.h"
 #include "database/Fixtures.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 

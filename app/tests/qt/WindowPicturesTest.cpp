@@ -34,8 +34,8 @@
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/GenerationDataModule.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"

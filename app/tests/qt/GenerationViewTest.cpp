@@ -7,8 +7,8 @@
 
 #include "database/testing/TestDatabase.h"
 #include "platform/Errors.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/GenerationView.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/data/GenerationView.h"
 
 using xmlgen::GenerationView;
 using xmlgen::TdmGeraArqXML;

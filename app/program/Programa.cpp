@@ -1,4 +1,4 @@
-#include "app/startup/Programa.h"
+#include "app/program/Programa.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -9,10 +9,11 @@
 #include "app/data/MainDataModule.h"
 #include "app/data/SecondaryDataModule.h"
 #include "app/web/MainModule.h"
-#include "app/startup/MainWindowFactory.h"
+#include "app/program/MainWindowFactory.h"
 #include "app/web/ServerModule.h"
 #include "app/ui/ImageLists.h"
 #include "app/startup/ExceptionHandler.h"
+#include "platform/ui/BoxNotices.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -62,7 +63,7 @@ int ExecutaPrograma() {
   // Only the main data module runs code when created: it connects to the
   // fiscal year's database, and a connection event that cannot find its
   // database or driver ends the start-up right there, after its one message.
-  BaseDados::dm = modulos.guarda(new Tdm(aplicacao));
+  BaseDados::dm = modulos.guarda(new Tdm(platform::ui::boxNotices(), aplicacao));
   if (AplicacaoTerminada()) return StatusTermino();
   const ModulosDoPrograma& externos = modulosDoPrograma();
   if (externos.CriaDmGeraArqXML) modulos.guarda(externos.CriaDmGeraArqXML(aplicacao));

@@ -35,9 +35,9 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/tests/WindowControls.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/tests/qt/WindowControls.h"
 
 using platform::ui::MessageRecorder;
 using xmlgen::TdmGeraArqXML;

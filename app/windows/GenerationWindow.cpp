@@ -1,4 +1,4 @@
-#include "xmlgen/window/GenerationWindow.h"
+#include "app/windows/GenerationWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +31,7 @@
 #include "app/ui/ImageLists.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/window/GenerationDataModule.h"
+#include "app/data/GenerationDataModule.h"
 
 namespace xmlgen {
 

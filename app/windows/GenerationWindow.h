@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "xmlgen/window/GenerationView.h"
+#include "app/data/GenerationView.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,13 +1,15 @@
 // The module's entry: the application object, then the program block.
 #include "app/data/MainDataModule.h"
 #include "app/windows/MainWindow.h"
-#include "app/startup/Programa.h"
+#include "app/program/Programa.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/ui/Application.h"
 #include "app/data/ConfigDataModule.h"
-#include "pcasp/datamodule/UnitDMPCASP.h"
+#include "pcasp/datamodule/ChartDataModule.h"
 #include "platform/db/Connection.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/GenerationDataModule.h"
+#include "platform/ui/BoxNotices.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
 
 int main(int argc, char** argv) {
   app::TApplication aplicacao(argc, argv);
@@ -25,8 +27,8 @@ int main(int argc, char** argv) {
     pcasp::RecursosDmPCASP r{&dm->Conexao, &dm->ConexaoPCASP, &dm->qrCliente, &dm->cdscliente, &dm->cdsAUX,
                              &dm->cdsPCASP,
                              [dm](const QString& m, const QString& p) { return dm->RETORNA_PARAMETRO(m, p); },
-                             app::TrataErroBanco};
-    return pcasp::CriaDmPCASP(dono, std::move(r), dm->PCASP_OBJ);
+                             app::TrataErroBanco, &platform::ui::boxNotices(), dm->SiglasSistemaTribunal};
+    return new pcasp::TdmPCASP(std::move(r), dm->PCASP_OBJ, dono);
   };
   app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
   return app::ExecutaPrograma();

@@ -1,4 +1,4 @@
-#include "xmlgen/window/GenerationDataModule.h"
+#include "app/data/GenerationDataModule.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -7,7 +7,7 @@
 #include "app/data/MainDataModule.h"
 #include "platform/Errors.h"
 #include "platform/text/Funcoes.h"
-#include "xmlgen/window/GenerationView.h"
+#include "app/data/GenerationView.h"
 
 namespace xmlgen {
 

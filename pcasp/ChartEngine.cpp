@@ -1,4 +1,4 @@
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/startup/MainWindowFactory.h"
+#include "app/program/MainWindowFactory.h"
 
 #include "app/windows/MainWindow.h"
 

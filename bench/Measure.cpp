@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <ctime>
+#include <functional>
 
+#include "app/journal/Renumbering.h"
 #include "bench/Queries.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Generation.h"
@@ -34,7 +37,11 @@ QString PhaseResult::toLine() const {
       QStringLiteral("rss0=%1").arg(startRssKb),
       QStringLiteral("hwm=%1").arg(peakRssKb),
       QStringLiteral("bytes=%1").arg(bytesWritten),
+      QStringLiteral("lines=%1").arg(lines),
+      QStringLiteral("entries=%1").arg(entries),
   };
+  for (const auto& e : entities)
+    parts << QStringLiteral("e=%1|%2|%3|%4|%5").arg(e.entity).arg(e.lines).arg(e.entries).arg(e.ms, 0, 'f', 1).arg(e.cpuMs, 0, 'f', 1);
   for (const auto& q : queries)
     parts << QStringLiteral("q=%1|%2|%3").arg(q.rows).arg(q.ms, 0, 'f', 1).arg(QString(q.name).replace(QLatin1Char(' '), QChar(0xA0)));
   return parts.join(QLatin1Char(' '));
@@ -56,7 +63,12 @@ PhaseResult PhaseResult::fromLine(const QString& line) {
     else if (k == QLatin1String("rss0")) r.startRssKb = v.toLongLong();
     else if (k == QLatin1String("hwm")) r.peakRssKb = v.toLongLong();
     else if (k == QLatin1String("bytes")) r.bytesWritten = v.toLongLong();
-    else if (k == QLatin1String("q")) {
+    else if (k == QLatin1String("lines")) r.lines = v.toLongLong();
+    else if (k == QLatin1String("entries")) r.entries = v.toLongLong();
+    else if (k == QLatin1String("e")) {
+      const QStringList f = v.split(QLatin1Char('|'));
+      if (f.size() == 5) r.entities.push_back({f[0], f[1].toLongLong(), f[2].toLongLong(), f[3].toDouble(), f[4].toDouble()});
+    } else if (k == QLatin1String("q")) {
       const QStringList f = v.split(QLatin1Char('|'));
       if (f.size() == 3) r.queries.push_back({QString(f[2]).replace(QChar(0xA0), QLatin1Char(' ')), f[0].toLongLong(), f[1].toDouble()});
     }
@@ -195,6 +207,91 @@ PhaseResult runGenerate(platform::db::Connection& connection, int month, const x
   r.queries = progress.queries;
   for (const char* name : {"Lancamento.xml", "Partida.xml"})
     r.bytesWritten += QFileInfo(QDir(folder).filePath(QLatin1String(name))).size();
+  return r;
+}
+
+namespace {
+
+// The entities to renumber, with their lines in the month: `entity`, or
+// every one with lines in the month.
+std::vector<EntityTime> entitiesOf(platform::db::Connection& connection, int month, const QString& entity) {
+  platform::db::Dataset ds(connection);
+  ds.setCommandText(QStringLiteral("select ug, count(*) from condia_tce where extract(month from datae) = ? "
+                                   "and (cast(? as integer) = 1 or ug = ?) group by ug order by ug"));
+  ds.setParams({std::int64_t(month), std::int64_t(entity.isEmpty() ? 1 : 0), std::int64_t(entity.toLongLong())});
+  ds.open();
+  std::vector<EntityTime> out;
+  for (ds.first(); !ds.eof(); ds.next()) out.push_back({ds.field(0).asString(), ds.field(1).asInteger(), 0, 0, 0});
+  return out;
+}
+
+// Times `work` for every entity; the phase's figures are their sums.
+PhaseResult timeEntities(platform::db::Connection& connection, int month, const QString& entity, const QString& phase,
+                         const std::function<void(EntityTime&)>& work) {
+  connection.open();
+  PhaseResult r;
+  r.phase = phase;
+  r.entities = entitiesOf(connection, month, entity);
+  r.startRssKb = processStatusKb("VmRSS");
+  for (EntityTime& e : r.entities) {
+    const double cpu0 = cpuMsNow();
+    QElapsedTimer t;
+    t.start();
+    work(e);
+    e.ms = msSince(t);
+    e.cpuMs = cpuMsNow() - cpu0;
+    r.ms += e.ms;
+    r.cpuMs += e.cpuMs;
+    r.lines += e.lines;
+    r.entries += e.entries;
+  }
+  r.queryMs = r.ms;
+  r.peakRssKb = processStatusKb("VmHWM");
+  return r;
+}
+
+}  // namespace
+
+PhaseResult runRenumber(platform::db::Connection& connection, int month, const QString& entity) {
+  return timeEntities(connection, month, entity, QStringLiteral("renumber"), [&](EntityTime& e) {
+    // The window's progress bar gets a call per entry; so does this.
+    qint64 advanced = 0;
+    journal::RenumberingProgress progress;
+    progress.advance = [&] { ++advanced; };
+    e.entries = journal::renumberMonth(connection, e.entity.toLongLong(), month, progress);
+    if (advanced != e.entries)
+      throw platform::Error(QStringLiteral("%1 of %2 entries reported").arg(advanced).arg(e.entries));
+  });
+}
+
+PhaseResult runEntityUpdates(platform::db::Connection& connection, int month, const QString& entity) {
+  const QString sql = QStringLiteral(
+      "update condia_tce set seq_tirvel = coalesce(seq_tirvel, 0) + 1 where ug = ? and extract(month from datae) = ?");
+  return timeEntities(connection, month, entity, QStringLiteral("update"), [&](EntityTime& e) {
+    connection.startTransaction();
+    const long updated = connection.execute(sql, {std::int64_t(e.entity.toLongLong()), std::int64_t(month)});
+    connection.commit();
+    if (updated != e.lines) throw platform::Error(QStringLiteral("%1 of %2 lines updated").arg(updated).arg(e.lines));
+  });
+}
+
+PhaseResult runMonthUpdate(platform::db::Connection& connection, int month) {
+  connection.open();
+  PhaseResult r;
+  r.phase = QStringLiteral("month-update");
+  r.startRssKb = processStatusKb("VmRSS");
+  const double cpu0 = cpuMsNow();
+  QElapsedTimer total;
+  total.start();
+  connection.startTransaction();
+  r.lines = connection.execute(
+      QStringLiteral("update condia_tce set seq_tirvel = coalesce(seq_tirvel, 0) + 1 where extract(month from datae) = ?"),
+      {std::int64_t(month)});
+  connection.commit();
+  r.ms = msSince(total);
+  r.cpuMs = cpuMsNow() - cpu0;
+  r.queryMs = r.ms;
+  r.peakRssKb = processStatusKb("VmHWM");
   return r;
 }
 

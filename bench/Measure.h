@@ -5,7 +5,13 @@
 //    and fetched through the database layer (every row stored in the dataset
 //    and visited), nothing written;
 //  - "generate": Lancamento.xml and Partida.xml written by the generation's
-//    own file steps, headless, into a folder.
+//    own file steps, headless, into a folder;
+//  - "renumber": the journal renumbering of the month, as the configuration
+//    window runs it, for every entity with lines in the month in turn (or
+//    one), each timed on its own;
+//  - "update": its floor, for the same entities in turn, one UPDATE
+//    statement writing SEQ_TIRVEL on the entity's lines of the month;
+//  - "month-update": one UPDATE statement over every line of the month.
 // A phase reports its time, the rows per file, its process's resident memory
 // when it started and its peak, and with `detail` the time of every query.
 #include <QString>
@@ -24,6 +30,15 @@ struct QueryTime {
   double ms = 0;
 };
 
+// One entity's share of a renumbering or update phase.
+struct EntityTime {
+  QString entity;
+  qint64 lines = 0;
+  qint64 entries = 0;
+  double ms = 0;
+  double cpuMs = 0;
+};
+
 struct PhaseResult {
   QString phase;  // "fetch" or "generate"
   double ms = 0;
@@ -35,7 +50,10 @@ struct PhaseResult {
   qint64 startRssKb = 0;  // resident memory when the phase began (connected)
   qint64 peakRssKb = 0;   // peak resident memory of the process (VmHWM)
   qint64 bytesWritten = 0;
+  qint64 lines = 0;    // renumber, update: journal lines numbered or updated
+  qint64 entries = 0;  // renumber: entries numbered
   std::vector<QueryTime> queries;
+  std::vector<EntityTime> entities;  // renumber, update: each entity's share
 
   // One line of "key=value" pairs, and back (the child's report).
   QString toLine() const;
@@ -49,6 +67,13 @@ PhaseResult runFetch(platform::db::Connection& connection, int month, const xmlg
                      bool detail);
 PhaseResult runGenerate(platform::db::Connection& connection, int month, const xmlgen::EntityFilter& filter,
                         const QString& folder, bool detail);
+
+// `entity`: an entity code, or empty for every entity with lines in the
+// month, in the order of their codes (each renumbered, or updated, in a
+// transaction of its own, as the window does).
+PhaseResult runRenumber(platform::db::Connection& connection, int month, const QString& entity);
+PhaseResult runEntityUpdates(platform::db::Connection& connection, int month, const QString& entity);
+PhaseResult runMonthUpdate(platform::db::Connection& connection, int month);
 
 // The filter of a command-line word: "all", or an entity code.
 xmlgen::EntityFilter filterOf(const QString& word);

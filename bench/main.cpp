@@ -1,11 +1,13 @@
 // tcera-bench: makes a synthetic accounting database of one large month and
 // measures the generation of Lancamento.xml and Partida.xml on it against
-// the database's own time for the same queries.
+// the database's own time for the same queries; and measures the journal
+// renumbering of the month against one UPDATE statement over its lines.
 //
 //   tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]
 //                        [--closing-lines N] [--other-lines N] [--seed S] [--replace]
 //   tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]
 //   tcera-bench coverage --db FILE [--month M]
+//   tcera-bench renumber --db FILE [--month M] [--entity CODE] [--repeat R]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "bench/Measure.h"
 #include "bench/SyntheticDb.h"
@@ -40,7 +43,8 @@ int usage() {
            "  tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]\n"
            "                       [--closing-lines N] [--other-lines N] [--seed S] [--replace]\n"
            "  tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]\n"
-           "  tcera-bench coverage --db FILE [--month M]\n";
+           "  tcera-bench coverage --db FILE [--month M]\n"
+           "  tcera-bench renumber --db FILE [--month M] [--entity CODE] [--repeat R]\n";
   err().flush();
   return 64;
 }
@@ -154,6 +158,12 @@ int phase(const Options& o) {
   bench::PhaseResult r;
   if (kind == QLatin1String("fetch")) {
     r = bench::runFetch(conn, month, filter, o.flag("detail"));
+  } else if (kind == QLatin1String("renumber")) {
+    r = bench::runRenumber(conn, month, o.value("entity"));
+  } else if (kind == QLatin1String("update")) {
+    r = bench::runEntityUpdates(conn, month, o.value("entity"));
+  } else if (kind == QLatin1String("month-update")) {
+    r = bench::runMonthUpdate(conn, month);
   } else if (kind == QLatin1String("generate")) {
     QTemporaryDir tmp;
     const QString folder = o.value("out", tmp.path());
@@ -167,18 +177,24 @@ int phase(const Options& o) {
   return 0;
 }
 
-bench::PhaseResult child(const QString& kind, const QString& db, int month, const QString& filter, bool detail) {
+bench::PhaseResult child(const QString& kind, const QString& db, int month, const QStringList& more) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QStringList args = {QStringLiteral("phase"), kind, QStringLiteral("--db"), db, QStringLiteral("--month"),
-                      QString::number(month), QStringLiteral("--filter"), filter};
-  if (detail) args << QStringLiteral("--detail");
+  const QStringList args =
+      QStringList{QStringLiteral("phase"), kind, QStringLiteral("--db"), db, QStringLiteral("--month"), QString::number(month)} +
+      more;
   p.start(QCoreApplication::applicationFilePath(), args);
   if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     throw platform::Error(QStringLiteral("The %1 phase failed (exit %2)").arg(kind).arg(p.exitCode()));
   for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
     if (line.startsWith(QStringLiteral("RESULT "))) return bench::PhaseResult::fromLine(line.mid(7));
   throw platform::Error(QStringLiteral("The %1 phase reported nothing").arg(kind));
+}
+
+bench::PhaseResult child(const QString& kind, const QString& db, int month, const QString& filter, bool detail) {
+  QStringList more = {QStringLiteral("--filter"), filter};
+  if (detail) more << QStringLiteral("--detail");
+  return child(kind, db, month, more);
 }
 
 // Reads the file once so that every phase finds it in the system's cache.
@@ -282,6 +298,108 @@ int run(const Options& o) {
   return status;
 }
 
+// The renumbering against its floor, one UPDATE statement over the same
+// lines: for each entity of the month in turn, the renumbering of its lines
+// and the UPDATE of its lines, and with every entity also one UPDATE over the
+// whole month. Each phase runs in a process of its own on a fresh copy of the
+// database (all of them write the month's lines).
+int renumber(const Options& o) {
+  const QString db = o.database();
+  int month = int(o.number("month", 0));
+  bench::GeneratedParameters made;
+  {
+    platform::db::Connection conn;
+    openDatabase(conn, db);
+    made = bench::generatedParameters(conn);
+    if (month == 0) month = made.month;
+  }
+  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
+  const QString entity = o.value("entity");
+  QTemporaryDir work(QFileInfo(db).dir().filePath(QStringLiteral("tcera-bench-XXXXXX")));
+  if (!work.isValid()) throw platform::Error(QStringLiteral("Cannot make a work folder beside %1").arg(db));
+  const QString copy = work.filePath(QStringLiteral("RENUMBER.FDB"));
+  const QStringList more = {QStringLiteral("--entity"), entity};
+  QStringList kinds = {QStringLiteral("renumber"), QStringLiteral("update")};
+  if (entity.isEmpty()) kinds << QStringLiteral("month-update");
+
+  out() << "database " << db << " (" << QFileInfo(db).size() / (1024 * 1024) << " MB";
+  if (made.lines > 0) out() << ", " << made.lines << " lines made for month " << made.month;
+  out() << "), month " << month << ", " << (entity.isEmpty() ? QStringLiteral("every entity in turn") : QStringLiteral("entity ") + entity)
+        << ", best of " << repeat << ", each phase on a fresh copy\n";
+  out().flush();
+  std::map<QString, std::vector<bench::PhaseResult>> results;
+  for (int i = 0; i < repeat; ++i) {
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+      // Turn the order so that no phase always runs first.
+      const QString& kind = kinds[(i + k) % kinds.size()];
+      QFile::remove(copy);
+      if (!QFile::copy(db, copy)) throw platform::Error(QStringLiteral("Cannot copy %1 to %2").arg(db, copy));
+      warmUp(copy);
+      results[kind].push_back(child(kind, copy, month, more));
+    }
+  }
+  auto best = [&](const QString& kind) {
+    const auto& v = results[kind];
+    return *std::min_element(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.ms < y.ms; });
+  };
+  const bench::PhaseResult re = best(QStringLiteral("renumber")), up = best(QStringLiteral("update"));
+
+  auto row = [](const QString& phase, const QString& who, qint64 lines, const QString& entries, double ms, double cpuMs,
+                const QString& note = {}) {
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
+                 .arg(phase, -13)
+                 .arg(who, -7)
+                 .arg(lines < 0 ? QString() : QString::number(lines), 8)
+                 .arg(entries, 8)
+                 .arg(ms / 1000.0, 9, 'f', 2)
+                 .arg(cpuMs / 1000.0, 8, 'f', 2)
+                 .arg(note.isEmpty() ? QString() : QStringLiteral("   ") + note);
+  };
+  auto ratio = [](const QString& who, double a, double b, double aCpu, double bCpu, const QString& note) {
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6   %7\n")
+                 .arg(QStringLiteral("ratio"), -13)
+                 .arg(who, -7)
+                 .arg(QString(), 8)
+                 .arg(QString(), 8)
+                 .arg(b > 0 ? a / b : 0.0, 9, 'f', 3)
+                 .arg(bCpu > 0 ? aCpu / bCpu : 0.0, 8, 'f', 3)
+                 .arg(note);
+  };
+  out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg(QStringLiteral("phase"), -13)
+               .arg(QStringLiteral("entity"), -7)
+               .arg(QStringLiteral("lines"), 8)
+               .arg(QStringLiteral("entries"), 8)
+               .arg(QStringLiteral("time s"), 9)
+               .arg(QStringLiteral("cpu s"), 8);
+  int status = 0;
+  for (std::size_t i = 0; i < re.entities.size(); ++i) {
+    const bench::EntityTime& r = re.entities[i];
+    const bench::EntityTime u = i < up.entities.size() ? up.entities[i] : bench::EntityTime{};
+    row(QStringLiteral("renumber"), r.entity, r.lines, QString::number(r.entries), r.ms, r.cpuMs);
+    row(QStringLiteral("update"), u.entity, u.lines, QString(), u.ms, u.cpuMs);
+    ratio(r.entity, r.ms, u.ms, r.cpuMs, u.cpuMs, QStringLiteral("renumbering / one UPDATE of the same lines"));
+    if (r.entity != u.entity || r.lines != u.lines) status = 2;
+  }
+  if (entity.isEmpty()) {
+    const bench::PhaseResult mu = best(QStringLiteral("month-update"));
+    row(QStringLiteral("renumber"), QStringLiteral("all"), re.lines, QString::number(re.entries), re.ms, re.cpuMs,
+        QStringLiteral("every entity in turn; peak %1 MB").arg(mb(re.peakRssKb)));
+    row(QStringLiteral("update"), QStringLiteral("all"), up.lines, QString(), up.ms, up.cpuMs,
+        QStringLiteral("one UPDATE per entity"));
+    ratio(QStringLiteral("all"), re.ms, up.ms, re.cpuMs, up.cpuMs, QStringLiteral("renumbering / UPDATE, entity by entity"));
+    row(QStringLiteral("month-update"), QStringLiteral("all"), mu.lines, QString(), mu.ms, mu.cpuMs,
+        QStringLiteral("one UPDATE over the whole month"));
+    ratio(QStringLiteral("month"), re.ms, mu.ms, re.cpuMs, mu.cpuMs,
+          QStringLiteral("renumbering every entity / one UPDATE over the month"));
+    if (mu.lines != re.lines) status = 2;
+  }
+  if (status != 0) out() << "LINES DIFFER between the renumbering and the UPDATE\n";
+  out().flush();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +412,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("generate")) return generate(o);
     if (command == QLatin1String("run")) return run(o);
     if (command == QLatin1String("coverage")) return coverage(o);
+    if (command == QLatin1String("renumber")) return renumber(o);
     if (command == QLatin1String("phase")) return phase(o);
     return usage();
   } catch (const std::exception& e) {

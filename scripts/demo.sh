@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out the demo installation (VELQ.INI,
+# Installs what is missing, builds the module and the demo-database tool (the
+# tests are left to scripts/test.sh), lays out the demo installation (VELQ.INI,
 # the fiscal year's accounting database and the chart reference database)
 # in build/demo/ and starts the module there as user "demo".
 #
@@ -16,13 +17,13 @@ cd "$(dirname "$0")/.."
 for arg in "$@"; do
   case "$arg" in
     --rebuild) ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $arg (only --rebuild)" >&2; exit 2 ;;
   esac
 done
 
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh tcera tcera-mkdemo
 demo="$PWD/build/demo"
 scripts/demo-data.sh "$demo" "$@"
 

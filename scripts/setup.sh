@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build
   googletest libgtest-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   firebird-dev firebird3.0-server-core firebird3.0-utils
   firebird3.0-server
   xvfb

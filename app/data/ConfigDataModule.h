@@ -52,6 +52,8 @@ class Tdm_Config : public QObject {
   // 1), date, event and key; all its lines get the same number. Runs in one
   // transaction: every line of the month is numbered, or, on any failure,
   // nothing changes and the failure is raised. Answers the entries numbered.
+  // The work is journal::renumberMonth's (app/journal/Renumbering.h), on
+  // this module's connection; cdsA is left closed.
   int AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSequencia& progresso = {});
 };
 

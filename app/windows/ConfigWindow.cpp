@@ -1,6 +1,7 @@
 #include "app/windows/ConfigWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -307,6 +308,13 @@ void TFrmConfig::montaResponsaveis() {
   cadastro->addLayout(confirma);
   cadastro->addStretch();
   rolagem->setWidget(conteudo);
+  // Tab goes down the page as the fields are laid out: each date after the
+  // field it belongs with, each act's date inside its group.
+  const QList<QWidget*> ordem{EdtCodigo,     EdtTipoResp, EdtCPFResp, EdtNome,   EdtCargo,      EdtInicioCargo,
+                              EdtFimCargo,   EdtEmail,    EdtLogradouro, EdtNumero, EdtBairro,  EdtCEP,
+                              EdtCidade,     EdtUFLogr,   EdtDDD,     EdtTelef,  DBEdit1,       DBEdit2,
+                              EvDBDateEdit1, DBEdit3,     DBEdit4,    EvDBDateEdit2, BtnOk,      BtnCancel};
+  for (int i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 
   // List page.
   auto* lista = new QVBoxLayout(tsListagem);
@@ -350,6 +358,14 @@ void TFrmConfig::showEvent(QShowEvent* e) {
   }
 }
 
+// However the window closes (its cancel button, Esc, its frame's close
+// button), a responsible-person record being edited is cancelled, nothing of
+// it saved, and the main window's commands come back on.
+void TFrmConfig::closeEvent(QCloseEvent* e) {
+  if (estadoResp_ != EstadoResp::Navegacao || pendente_) BtnCancelClick();
+  QWidget::closeEvent(e);
+}
+
 void TFrmConfig::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   if (!e->spontaneous()) carregado_ = false;
@@ -361,15 +377,17 @@ void TFrmConfig::FormShow() {
   lista.close();
   lista.open();
   {
-    // Filling the list chooses nothing.
+    // Filled anew each time (the window may show more than once), keeping
+    // the chosen entity; filling the list chooses nothing.
     const QSignalBlocker bloqueio(ComboEmpresaResp);
-    const int escolhido = ComboEmpresaResp->currentIndex();
+    const QString escolhido = ComboEmpresaResp->value();
+    ComboEmpresaResp->clear();
     for (lista.first(); !lista.eof(); lista.next()) {
       const QString codigo = lista.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
       ComboEmpresaResp->addItemValue(
           codigo + QStringLiteral(" - ") + lista.fieldByName(QStringLiteral("NOME")).asString(), codigo);
     }
-    ComboEmpresaResp->setCurrentIndex(escolhido);
+    ComboEmpresaResp->setCurrentIndex(escolhido.isEmpty() ? -1 : ComboEmpresaResp->findData(escolhido));
   }
 
   platform::db::Dataset& a = dm_->cdsA;

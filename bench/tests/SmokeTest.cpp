@@ -1,6 +1,8 @@
 // A small synthetic month end to end: the database is made with every select
-// of the generation's queries finding lines, and the benchmark command runs
-// both phases on it with the same rows per file.
+// of the generation's queries finding lines, the benchmark command runs both
+// phases on it with the same rows per file, and the renumbering measurement
+// numbers the same lines as its UPDATE, on copies (the database is left as
+// it was).
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -8,6 +10,7 @@
 
 #include "bench/SyntheticDb.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
 
 using namespace bench;
 
@@ -50,6 +53,43 @@ TEST(BenchSmoke, SmallMonthCoversEverySelectAndTheCommandMeasuresIt) {
   for (const QString& l : out.split(QLatin1Char('\n')))
     if (l.trimmed().startsWith(QStringLiteral("ratio "))) ++ratios;
   EXPECT_EQ(ratios, 2) << out.toStdString();
+
+  // The numbers of the database itself, to see that they are left alone.
+  auto numbers = [&] {
+    platform::db::Dataset ds(conn);
+    ds.setCommandText(QStringLiteral("select count(seq_tirvel), sum(seq_tirvel), sum(seq_tirvel * id) from condia_tce"));
+    ds.open();
+    const QString text = ds.field(0).asString() + QLatin1Char('/') + ds.field(1).asString() + QLatin1Char('/') + ds.field(2).asString();
+    conn.close();
+    return text.toStdString();
+  };
+  const std::string before = numbers();
+  QProcess q;
+  q.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("renumber"), QStringLiteral("--db"), o.file,
+                                        QStringLiteral("--repeat"), QStringLiteral("1")});
+  ASSERT_TRUE(q.waitForFinished(180000));
+  const QString renumbered = QString::fromUtf8(q.readAllStandardOutput());
+  EXPECT_EQ(q.exitCode(), 0) << renumbered.toStdString() << q.readAllStandardError().toStdString();
+  // Each entity's renumbering and UPDATE, then the sums and the month's one
+  // UPDATE, over every line of the month: the lines made and the closing lines.
+  QStringList rows;
+  for (const QString& l : renumbered.split(QLatin1Char('\n'))) {
+    const QStringList words = l.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2 || !QStringList{QStringLiteral("renumber"), QStringLiteral("update"), QStringLiteral("month-update"),
+                                         QStringLiteral("ratio")}.contains(words[0]))
+      continue;
+    rows << words[0] + QLatin1Char(' ') + words[1];
+    if (words[1] == QLatin1String("all") && words[0] != QLatin1String("ratio")) {
+      EXPECT_EQ(words.value(2).toLongLong(), r.monthLines + r.closingLines) << l.toStdString();
+    }
+  }
+  QStringList expected;
+  for (const QString& e : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")})
+    expected << QStringLiteral("renumber ") + e << QStringLiteral("update ") + e << QStringLiteral("ratio ") + e;
+  expected << QStringLiteral("renumber all") << QStringLiteral("update all") << QStringLiteral("ratio all")
+           << QStringLiteral("month-update all") << QStringLiteral("ratio month");
+  EXPECT_EQ(rows, expected) << renumbered.toStdString();
+  EXPECT_EQ(numbers(), before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -110,7 +111,16 @@ void TEvDBDateEdit::setOverCentury(int v) { rules_.overCentury = std::clamp(v, 0
 
 bool TEvDBDateEdit::EnabledBtn() const { return button_ && button_->isEnabled(); }
 
-void TEvDBDateEdit::setEnabledBtn(bool v) { button_->setEnabled(v); }
+void TEvDBDateEdit::setEnabledBtn(bool v) {
+  button_->setEnabled(v);
+  // While a field is linked the button stays on: switched off, it comes back
+  // on at the next pass of the event loop.
+  if (!v && dataLink_.field())
+    QMetaObject::invokeMethod(this, [this] { SyncButton(); }, Qt::QueuedConnection);
+}
+
+// The button works exactly while a field is linked.
+void TEvDBDateEdit::SyncButton() { button_->setEnabled(dataLink_.field() != nullptr); }
 
 void TEvDBDateEdit::setGlyph(const QPixmap& glyph) {
   glyph_ = glyph.isNull() ? calendarGlyph() : glyph;
@@ -178,9 +188,11 @@ void TEvDBDateEdit::PlaceButton() {
   }
 }
 
+// Sets the margins only when they change: setting them asks for a repaint.
 void TEvDBDateEdit::ReserveButtonArea() {
   const int b = showButton_ ? button_->width() : 0;
-  setTextMargins(0, 0, showButton_ ? b + 2 : 0, 0);
+  const QMargins margens(0, 0, showButton_ ? b + 2 : 0, 0);
+  if (textMargins() != margens) setTextMargins(margens);
 }
 
 void TEvDBDateEdit::resizeEvent(QResizeEvent* e) {
@@ -234,6 +246,7 @@ void TEvDBDateEdit::FieldChanged() {
   }
   setCursorPosition(0);  // typing starts at the day
   loading_ = false;
+  SyncButton();
   if (focused_ && !dataLink_.editing()) selectAll();
 }
 
@@ -318,6 +331,9 @@ void TEvDBDateEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void TEvDBDateEdit::focusInEvent(QFocusEvent* e) {
+  // A click gives the focus before the edit sees the press: the press then
+  // selects the whole date.
+  selectOnPress_ = e->reason() == Qt::MouseFocusReason;
   SetHasFocus(true);
   QLineEdit::focusInEvent(e);
   selectAll();
@@ -349,14 +365,25 @@ void TEvDBDateEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 void TEvDBDateEdit::mousePressEvent(QMouseEvent* e) {
-  const bool had = hasFocus();
+  const bool primeiro = selectOnPress_ || !hasFocus();
+  selectOnPress_ = false;
+  firstPress_ = primeiro;
+  pressPos_ = e->position().toPoint();
   QLineEdit::mousePressEvent(e);
-  if (!had) selectAll();  // the first click takes the whole date
+  if (primeiro) selectAll();  // the first click takes the whole date
 }
 
+void TEvDBDateEdit::mouseMoveEvent(QMouseEvent* e) {
+  // The first click's selection is not undone by a small move of the mouse
+  // while its button is down; a drag beyond it selects as usual.
+  if (firstPress_ && (e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  firstPress_ = false;
+  QLineEdit::mouseMoveEvent(e);
+}
+
+// Paints only: the margins and the button are set where they change.
 void TEvDBDateEdit::paintEvent(QPaintEvent* e) {
-  ReserveButtonArea();
-  button_->setEnabled(dataLink_.field() != nullptr);
   if (hasFocus() || TextToDate(CompleteDate(text(), rules_)).isValid()) {
     QLineEdit::paintEvent(e);
     return;

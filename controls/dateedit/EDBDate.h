@@ -93,6 +93,7 @@ class TEvDBDateEdit : public QLineEdit {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -108,6 +109,7 @@ class TEvDBDateEdit : public QLineEdit {
   void PlaceButton();
   void ReserveButtonArea();
   void ButtonClicked();
+  void SyncButton();
   void GlyphUpdated();
   void takeFocusBack();
 
@@ -119,6 +121,9 @@ class TEvDBDateEdit : public QLineEdit {
   TFieldDataLink dataLink_;
   bool focused_ = false;
   bool loading_ = false;
+  bool selectOnPress_ = false;  // the focus came with a click not yet seen
+  bool firstPress_ = false;     // the button is down after the first click
+  QPoint pressPos_;
   QPixmap glyph_;
   QString hintBtn_;
   bool showButton_ = false;

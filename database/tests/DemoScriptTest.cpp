@@ -1,6 +1,7 @@
 // scripts/demo-data.sh: the demo databases are made when missing or older
 // than the project's SQL scripts, or on --rebuild, and otherwise kept with
 // the user's work in them; the default output folder is created.
+// scripts/demo.sh builds only the module and the demo-database tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -86,4 +87,55 @@ TEST(DemoScript, MakesTheDatabasesOnlyWhenNeeded) {
     }
   }
   EXPECT_TRUE(QFileInfo(home + QStringLiteral("/XML")).isDir());
+}
+
+// demo.sh run in a copy of the scripts, with the installer, the demo data and
+// the module stubbed and cmake recording what it is asked: the build asks for
+// the module and the demo-database tool only, both real targets.
+TEST(DemoScript, BuildsOnlyTheModuleAndTheDemoTool) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString raiz = dir.filePath(QStringLiteral("src"));
+  const QString bin = dir.filePath(QStringLiteral("bin"));
+  const QString registro = dir.filePath(QStringLiteral("cmake.log"));
+  for (const char* pasta : {"src/scripts", "src/build/app", "bin"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(pasta)));
+  const auto escreve = [](const QString& caminho, const QByteArray& texto) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(texto);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+  };
+  for (const char* real : {"demo.sh", "build.sh"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TCERA_SOURCE_DIR "/scripts/") + QLatin1String(real),
+                            raiz + QStringLiteral("/scripts/") + QLatin1String(real)));
+  escreve(raiz + QStringLiteral("/scripts/setup.sh"), "#!/bin/sh\nexit 0\n");
+  escreve(raiz + QStringLiteral("/scripts/demo-data.sh"), "#!/bin/sh\nmkdir -p \"$1\"\n");
+  escreve(raiz + QStringLiteral("/build/app/tcera"), "#!/bin/sh\nexit 0\n");
+  escreve(bin + QStringLiteral("/cmake"), "#!/bin/sh\necho \"$*\" >> \"$CMAKE_LOG\"\n");
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+  env.insert(QStringLiteral("CMAKE_LOG"), registro);
+  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));  // no virtual X server
+  env.insert(QStringLiteral("HOME"), dir.path());
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral("bash"), QStringList{raiz + QStringLiteral("/scripts/demo.sh")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  QFile log(registro);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  QStringList construcoes;
+  for (const QByteArray& linha : log.readAll().split('\n'))
+    if (linha.startsWith("--build")) construcoes << QString::fromUtf8(linha);
+  ASSERT_EQ(construcoes.size(), 1) << construcoes.join(QLatin1Char('|')).toStdString();
+  QStringList alvos;
+  const QStringList partes = construcoes[0].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (int i = 0; i + 1 < partes.size(); ++i)
+    if (partes[i] == QLatin1String("--target")) alvos << partes[i + 1];
+  EXPECT_EQ(alvos, (QStringList{QStringLiteral("tcera"), QStringLiteral("tcera-mkdemo")}))
+      << construcoes[0].toStdString();
+  EXPECT_EQ(alvos.join(QLatin1Char(' ')), QStringLiteral(TCERA_DEMO_TARGETS)) << "the targets exist";
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <map>
@@ -338,6 +339,55 @@ class ConfigWindowTest : public QObject {
     j->show();
     j->BtnCancelDiario->click();
     QTRY_VERIFY(j.isNull());
+  }
+
+  // Shown again (or shown after the opener read the lists), the window lists
+  // every entity once and keeps the one chosen.
+  void showingAgainListsEveryEntityOnce() {
+    auto j = std::make_unique<TFrmConfig>(nullptr, dmConfig.get());
+    j->FormShow();  // as the main window does before showing it
+    j->show();
+    QCOMPARE(j->ComboEmpresaResp->count(), 8);
+    j->ComboEmpresaResp->setCurrentIndex(j->ComboEmpresaResp->findData(u("1000")));
+    j->hide();
+    j->show();
+    QCOMPARE(j->ComboEmpresaResp->count(), 8);
+    QCOMPARE(j->ComboEmpresaResp->value(), u("1000"));
+    QCOMPARE(j->ComboEmpresaSeqDiario->count(), 7);
+  }
+
+  // On "Cadastro" Tab goes down the page as the eye reads it: each field
+  // below or right of the one before, the dates after "Cargo" and inside
+  // their acts' groups, then the two buttons.
+  void tabFollowsTheLayoutOfTheRecordPage() {
+    auto j = abreJanela();
+    j->RzPageControl1->setTabVisible(1, true);  // the page is hidden in use
+    j->RzPageControl1->setCurrentWidget(j->tsResponsavel);
+    j->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(j.get()));
+    j->ComboEmpresaResp->setCurrentIndex(0);
+    j->BtnIncluirClick();
+    QTRY_COMPARE(QApplication::focusWidget(), j->EdtCodigo);
+    QStringList ordem{j->EdtCodigo->objectName()};
+    QWidget* pagina = static_cast<QScrollArea*>(j->tsCadastro)->widget();
+    QPoint antes = j->EdtCodigo->mapTo(pagina, QPoint(0, 0));
+    for (int i = 0; i < 40 && QApplication::focusWidget() != j->BtnCancel; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* atual = QApplication::focusWidget();
+      QVERIFY(atual);
+      ordem << atual->objectName();
+      QVERIFY2(pagina->isAncestorOf(atual), qPrintable(ordem.join(u(" > "))));
+      const QPoint aqui = atual->mapTo(pagina, QPoint(0, 0));
+      QVERIFY2(aqui.y() > antes.y() + 3 || (qAbs(aqui.y() - antes.y()) <= 3 && aqui.x() > antes.x()),
+               qPrintable(ordem.join(u(" > "))));
+      antes = aqui;
+    }
+    QCOMPARE(ordem, (QStringList{u("EdtCodigo"), u("EdtTipoResp"), u("EdtCPFResp"), u("EdtNome"), u("EdtCargo"),
+                                 u("EdtInicioCargo"), u("EdtFimCargo"), u("EdtEmail"), u("EdtLogradouro"),
+                                 u("EdtNumero"), u("EdtBairro"), u("EdtCEP"), u("EdtCidade"), u("EdtUFLogr"),
+                                 u("EdtDDD"), u("EdtTelef"), u("DBEdit1"), u("DBEdit2"), u("EvDBDateEdit1"),
+                                 u("DBEdit3"), u("DBEdit4"), u("EvDBDateEdit2"), u("BtnOk"), u("BtnCancel")}));
+    j->BtnCancelClick();
   }
 
   void responsibleDatesAreTypedCompletedAndSavedAsDates() {

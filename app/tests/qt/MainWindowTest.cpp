@@ -236,6 +236,36 @@ class MainWindowTest : public QObject {
     QVERIFY(!w->isVisible());
   }
 
+  // The configuration window closed while a responsible person is edited
+  // (Esc passed on from a date edit, or its frame's close button): the edit
+  // is dropped, nothing saved, and the main window's commands are back on.
+  void closingTheConfigurationWindowWhileEditingEndsTheEdit() {
+    auto w = janela();
+    w->show();
+    const QList<QToolButton*> comandos{w->btnGerar, w->btnConfig, w->spSair};
+    for (const char* como : {"Esc in a date edit", "close button"}) {
+      w->btnConfig->click();
+      QPointer<app::TFrmConfig> config = app::FrmConfig;
+      QVERIFY(config);
+      QCOMPARE(config->ComboEmpresaResp->count(), 1);  // listed once
+      config->ComboEmpresaResp->setCurrentIndex(0);
+      config->BtnIncluirClick();
+      for (QToolButton* b : comandos) QVERIFY2(!b->isEnabled(), como);
+      config->EdtCodigo->setText(u("9"));
+      QTest::keyClicks(config->EdtNome, u("jose"));
+      QTest::keyClicks(config->EdtInicioCargo, u("01022024"));
+      if (QByteArray(como).startsWith("Esc"))
+        QTest::keyClick(config->EdtInicioCargo, Qt::Key_Escape);
+      else
+        w->filhaAtiva()->close();
+      QTRY_VERIFY2(config.isNull(), como);
+      QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+      for (QToolButton* b : comandos) QVERIFY2(b->isEnabled(), como);
+      QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
+      QVERIFY(w->isVisible());
+    }
+  }
+
   void aBusyChildWindowStaysAndNothingElseOpens() {
     auto w = janela();
     w->show();

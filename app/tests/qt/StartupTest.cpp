@@ -3,7 +3,10 @@
 // window, a non-zero exit status), and the application object's handling of
 // failures that escape event handlers.
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -278,6 +281,27 @@ class StartupTest : public QObject {
         QStringLiteral("Base de Dados do sistema não encontrada TCE_PCASP.FDB!!! O Sistema será finalizado.") + app::CR +
         QStringLiteral("I/O error during \"open\" operation for file \"") + inst.bancoReferencia() + QLatin1Char('"')));
     QCOMPARE(janelas.quantas, 0);
+  }
+
+  // Qt's own texts come in Portuguese whatever the machine's language: the
+  // edit menu of every edit and the message boxes' standard buttons.
+  void qtOwnTextsArePortuguese() {
+    QLineEdit edit(QStringLiteral("05/03/2024"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList textos;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) textos << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    for (const char* pt : {"Desfazer", "Refazer", "Recortar", "Copiar", "Colar", "Excluir", "Selecionar tudo"})
+      QVERIFY2(textos.contains(QString::fromUtf8(pt)), qPrintable(textos.join(QStringLiteral(", "))));
+    for (const char* en : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"})
+      QVERIFY2(!textos.contains(QString::fromUtf8(en)), qPrintable(textos.join(QStringLiteral(", "))));
+
+    QMessageBox caixa(QMessageBox::Question, QStringLiteral("Confirma"), QStringLiteral("Excluir?"),
+                      QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    const auto texto = [&](QMessageBox::StandardButton b) { return caixa.button(b)->text().remove(QLatin1Char('&')); };
+    QCOMPARE(texto(QMessageBox::Cancel), QStringLiteral("Cancelar"));
+    QCOMPARE(texto(QMessageBox::Yes), QStringLiteral("Sim"));
+    QCOMPARE(texto(QMessageBox::No), QString::fromUtf8("Não"));
   }
 
   // A failure escaping an event handler (a timer, a button click) is shown by

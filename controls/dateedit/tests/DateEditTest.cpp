@@ -2,6 +2,7 @@
 // posting to the database, and a date picked in the calendar.
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
@@ -111,8 +112,7 @@ class DateEditTest : public QObject {
     QVERIFY(b.inicio->isReadOnly());
     QCOMPARE(b.ds->state(), TDataSource::State::Browse);
     b.inicio->setEnabledBtn(false);
-    b.inicio->repaint();
-    QVERIFY(b.inicio->EnabledBtn());  // a field is linked: every paint enables it
+    QTRY_VERIFY(b.inicio->EnabledBtn());  // a field is linked: the button comes back on
     b.fim->setBaseChar(QChar());       // ignored
     b.fim->setBaseChar(QLatin1Char('*'));
     QCOMPARE(b.fim->displayText(), u("**/**/****"));
@@ -187,6 +187,74 @@ class DateEditTest : public QObject {
     e->setProperty("Tag", 99);
     QCOMPARE(b->grab().toImage().pixelColor(0, mid), b->palette().color(QPalette::Button));
     b->setStyle(nullptr);
+  }
+
+  // A shown date edit paints when something changed, not over and over:
+  // idle for 200 ms, focused or not, with or without a date, it paints a
+  // handful of times at most (a plain line edit paints about as often).
+  void aShownDateEditIsQuietWhenNothingChanges() {
+    Banco b;
+    struct ContaPinturas : QObject {
+      QMap<QObject*, int> vezes;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++vezes[o];
+        return false;
+      }
+    } conta;
+    for (QWidget* w : {static_cast<QWidget*>(b.inicio), static_cast<QWidget*>(b.fim), static_cast<QWidget*>(b.outro)})
+      w->installEventFilter(&conta);
+    const auto ociosa = [&](const char* quando) {
+      conta.vezes.clear();
+      b.inicio->update();
+      QTest::qWait(50);  // what the last change asked for
+      QVERIFY2(conta.vezes.value(b.inicio) >= 1, quando);  // the edit is on screen and its paints are seen
+      conta.vezes.clear();
+      QTest::qWait(200);
+      for (QWidget* w : {static_cast<QWidget*>(b.inicio), static_cast<QWidget*>(b.fim)})
+        QVERIFY2(conta.vezes.value(w) <= 5, qPrintable(QStringLiteral("%1: %2 paints of %3 in 200 ms")
+                                                            .arg(QLatin1String(quando))
+                                                            .arg(conta.vezes.value(w))
+                                                            .arg(w == b.inicio ? u("the dated edit") : u("the empty edit"))));
+    };
+    ociosa("not focused");
+    b.inicio->setFocus();
+    ociosa("focused");
+    b.fim->setShowButton(true);
+    b.fim->setFocus();
+    ociosa("button shown");
+    // The margins follow the button's size without a paint.
+    b.janela.resize(b.janela.width() + 40, b.janela.height());
+    QTRY_COMPARE(b.inicio->textMargins().right(), b.inicio->Button()->width() + 2);
+    ociosa("resized");
+  }
+
+  // The first click into the edit selects the whole date, wherever it lands
+  // (on a digit or past the text), so that typing replaces it; a second click
+  // places the cursor as usual.
+  void theFirstClickSelectsTheWholeDate() {
+    Banco b;
+    const int meio = b.inicio->height() / 2;
+    const int dentro = b.inicio->fontMetrics().horizontalAdvance(u("05/0"));
+    const int alem = b.inicio->width() - b.inicio->Button()->width() - 8;  // past the text, short of the button
+    struct Caso {
+      const char* onde;
+      int x;
+    } casos[] = {{"on the month", dentro}, {"past the text", alem}};
+    for (const Caso& c : casos) {
+      QTest::mouseClick(b.outro, Qt::LeftButton);
+      QTRY_VERIFY(b.outro->hasFocus());
+      QTest::mouseClick(b.inicio, Qt::LeftButton, {}, QPoint(c.x, meio));
+      QVERIFY2(b.inicio->hasFocus(), c.onde);
+      QVERIFY2(b.inicio->selectedText() == b.inicio->displayText(), c.onde);
+      // A second click is an ordinary click.
+      QTest::mouseClick(b.inicio, Qt::LeftButton, {}, QPoint(dentro, meio));
+      QVERIFY2(!b.inicio->hasSelectedText(), c.onde);
+    }
+    // Typing after the first click replaces the date from its first digit.
+    QTest::mouseClick(b.outro, Qt::LeftButton);
+    QTest::mouseClick(b.inicio, Qt::LeftButton, {}, QPoint(alem, meio));
+    QTest::keyClicks(b.inicio, u("07082021"));
+    QCOMPARE(b.inicio->text(), u("07/08/2021"));
   }
 
   void typingIsCompletedOnLeaving_data() {

@@ -1,0 +1,106 @@
+#include "app/journal/Renumbering.h"
+
+#include <algorithm>
+
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/PreparedStatement.h"
+
+namespace journal {
+
+namespace {
+
+using platform::db::Value;
+
+// Every line of the month with its entry's place: the entries are the groups
+// of entity type, kind (0 counted as 1), date, event and key, ranked in that
+// order as the database compares and orders them (a missing type or kind is
+// one value of its own, ordered first; texts equal but for trailing blanks
+// are one value). The lines come in the order of their keys, about the order
+// in which the table holds them: each page is then written once, where the
+// order of the entries would hop over the whole month and, with the page
+// cache smaller than the month, write most pages again and again.
+const char* const kSqlLinhas =
+    "select a.id, dense_rank() over (order by B.TIPO, case when a.ie = 0  then 1 else a.ie end, a.datae, "
+    "coalesce(a.evento,'NC'), coalesce(a.chave,a.automa,'NC')) as Entrada "
+    "from condia_tce a inner join tabempresa b on b.empresa = a.ug "
+    "where a.ug = ? and extract(month from a.datae) = ? "
+    "order by 1";
+
+// One line, by its key (the table's primary key).
+const char* const kSqlNumera = "update condia_tce set seq_tirvel = ? where id = ?";
+
+std::int64_t inteiro(platform::db::Connection& c, const char* sql, const std::vector<Value>& params) {
+  platform::db::Dataset ds(c);
+  ds.setCommandText(QString::fromLatin1(sql));
+  ds.setParams(params);
+  ds.open();
+  ds.first();
+  return ds.eof() ? 0 : ds.field(0).asInteger();
+}
+
+}  // namespace
+
+int renumberMonth(platform::db::Connection& connection, qint64 entity, int month, const RenumberingProgress& progress) {
+  const Value ug = std::int64_t(entity);
+  const Value mes = std::int64_t(month);
+  connection.startTransaction();
+  try {
+    // Continue from the previous month's highest number; January starts anew.
+    std::int64_t inicio = 0;
+    if (month > 1)
+      inicio = inteiro(connection,
+                       "select max(coalesce(seq_tirvel,0)) as Cod from Condia_tce where ug = ? and extract(month from datae) = ?",
+                       {ug, std::int64_t(month - 1)});
+    const std::int64_t linhas = inteiro(
+        connection, "select count(*) as Linhas from condia_tce where ug = ? and extract(month from datae) = ?", {ug, mes});
+
+    platform::db::Dataset ds(connection);
+    ds.setCommandText(QString::fromLatin1(kSqlLinhas));
+    ds.setParams({ug, mes});
+    ds.open();
+    platform::db::Field& id = ds.field(0);
+    platform::db::Field& entrada = ds.field(1);
+    // The places run from 1 to the number of entries.
+    std::int64_t entradas = 0;
+    for (ds.first(); !ds.eof(); ds.next()) entradas = std::max(entradas, entrada.asInteger());
+    if (progress.start) progress.start(int(entradas));
+
+    // The progress goes by entries, as many as there are, in step with the
+    // lines numbered.
+    const std::int64_t total = ds.recordCount();
+    std::int64_t numeradas = 0, feitas = 0, avancos = 0;
+    {
+      platform::db::PreparedStatement numera(connection, QString::fromLatin1(kSqlNumera));
+      for (ds.first(); !ds.eof(); ds.next()) {
+        numeradas += numera.execute({inicio + entrada.asInteger(), id.asInteger()});
+        ++feitas;
+        for (const std::int64_t alvo = feitas * entradas / total; avancos < alvo; ++avancos)
+          if (progress.advance) progress.advance();
+      }
+    }
+    ds.close();
+
+    // Every line of the month is numbered: a line the read left out (its
+    // entity has no row in TABEMPRESA) or that went away before its update
+    // would keep an old number under a success message.
+    if (numeradas != linhas)
+      throw platform::Error(QStringLiteral("%1 de %2 linhas do Diário do mês foram numeradas.").arg(numeradas).arg(linhas));
+
+    connection.commit();
+    return int(entradas);
+  } catch (...) {
+    if (connection.inTransaction()) {
+      try {
+        connection.rollback();
+      } catch (...) {
+        // A lost connection undoes the transaction by itself; the first
+        // failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace journal

@@ -2,23 +2,13 @@
 
 #include <QStringList>
 
-#include "app/data/MainDataModule.h"
 #include "app/journal/Renumbering.h"
 #include "platform/Errors.h"
 #include "xmlgen/EntityFilter.h"
 
 namespace app {
 
-Tdm_Config* dm_Config = nullptr;
-
 using platform::db::Field;
-
-QObject* CriaDm_Config(QObject* owner) {
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  dm_Config = new Tdm_Config(BaseDados::dm->Conexao, owner);
-  dm_Config->setObjectName(QStringLiteral("dm_Config"));
-  return dm_Config;
-}
 
 Tdm_Config::Tdm_Config(platform::db::Connection& conexao, QObject* owner)
     : QObject(owner),
@@ -26,13 +16,12 @@ Tdm_Config::Tdm_Config(platform::db::Connection& conexao, QObject* owner)
       cdsListaEmpresa(conexao, QStringLiteral("cdsListaEmpresa")),
       cdsResp(conexao, QStringLiteral("cdsResp")),
       cdsA(conexao, QStringLiteral("cdsA")) {
+  setObjectName(QStringLiteral("dm_Config"));
   cdsListaEmpresa.setCommandText(QStringLiteral("select empresa, nome from tabempresa order by empresa"));
   cdsResp.setCommandText(QStringLiteral("SELECT * FROM RESPONSAVEIS WHERE EMPRESA = ?"));
 }
 
-Tdm_Config::~Tdm_Config() {
-  if (dm_Config == this) dm_Config = nullptr;
-}
+Tdm_Config::~Tdm_Config() = default;
 
 void Tdm_Config::AbreResponsaveis(const QString& Empresa) {
   cdsResp.close();

@@ -4,14 +4,12 @@
 #include <QDate>
 #include <QFileInfo>
 
-#include "app/data/MainDataModule.h"
 #include "platform/Errors.h"
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
 
 namespace xmlgen {
 
-TdmGeraArqXML* dmGeraArqXML = nullptr;
 
 namespace {
 
@@ -23,18 +21,12 @@ void paraSeSolicitado() {
   if (platform::db::stopRequested()) throw platform::Abort();
 }
 
-app::Tdm& principal() {
-  if (!app::BaseDados::dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
-  return *app::BaseDados::dm;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-TdmGeraArqXML::TdmGeraArqXML(QObject* owner)
-    : QObject(owner), cdsA(principal().Conexao, QStringLiteral("cdsA")), conexao_(principal().Conexao),
-      qrCliente_(&principal().qrCliente) {
+TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, QObject* owner)
+    : QObject(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao), qrCliente_(&qrCliente) {
   init();
 }
 
@@ -52,19 +44,7 @@ void TdmGeraArqXML::init() {
   partidaStep = [](const GenerationInput& in) { xmlgen::Gera_Partida(in); };
 }
 
-TdmGeraArqXML::~TdmGeraArqXML() {
-  if (dmGeraArqXML == this) dmGeraArqXML = nullptr;
-}
-
-QObject* CriaDmGeraArqXML(QObject* owner) {
-  dmGeraArqXML = new TdmGeraArqXML(owner);
-  return dmGeraArqXML;
-}
-
-TdmGeraArqXML& dmGeraArq() {
-  if (!dmGeraArqXML) dmGeraArqXML = new TdmGeraArqXML(QCoreApplication::instance());
-  return *dmGeraArqXML;
-}
+TdmGeraArqXML::~TdmGeraArqXML() = default;
 
 void TdmGeraArqXML::setView(GenerationView* view) {
   if (view != view_) linhaAtual_ = -1;

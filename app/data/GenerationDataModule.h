@@ -31,8 +31,9 @@ using FileStep = std::function<void(const GenerationInput&)>;
 class TdmGeraArqXML : public QObject, public GenerationProgress {
   Q_OBJECT
  public:
-  // On the main data module's connection and client row (app::BaseDados::dm).
-  explicit TdmGeraArqXML(QObject* owner = nullptr);
+  // On the main data module's connection and client row (both must outlive
+  // the module).
+  TdmGeraArqXML(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, QObject* owner = nullptr);
   // On the given connection; the client row (fiscal year) is read from its
   // CADCLI table.
   explicit TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner = nullptr);
@@ -121,15 +122,6 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   QList<int> pendentes_;            // rows of the run in progress still without their result
   RunFiles* arquivos_ = nullptr;    // the files of the run in progress
 };
-
-// The single instance (created by the program block, or on first use by the
-// window).
-extern TdmGeraArqXML* dmGeraArqXML;
-// The program block's creator: the module on the main data module, owned by
-// `owner`, into dmGeraArqXML.
-QObject* CriaDmGeraArqXML(QObject* owner);
-// The instance; made on the main data module when the program did not.
-TdmGeraArqXML& dmGeraArq();
 
 
 }  // namespace xmlgen

@@ -20,21 +20,6 @@ using platform::MsgIcon;
 
 namespace BaseDados {
 Tdm* dm = nullptr;
-QString AnoExercicio;
-QString ExercicioCliente;
-QString UFPlanoPCASP;
-QString MesSequencia;
-QString EmpresasSequencia;
-QString EmpresaSelecionada;
-
-void LimpaValores() {
-  AnoExercicio.clear();
-  ExercicioCliente.clear();
-  UFPlanoPCASP.clear();
-  MesSequencia.clear();
-  EmpresasSequencia.clear();
-  EmpresaSelecionada.clear();
-}
 }  // namespace BaseDados
 
 namespace {
@@ -192,15 +177,15 @@ void Tdm::DataModuleCreate() {
   std::shared_ptr<pcasp::IPCASPDataAccess> dados =
       acesso ? acesso() : std::make_shared<pcasp::TPCASPDataVELQ>(cdsPCASP, Conexao);
   PCASP_OBJ = fabricaMotor()(est, mexer, std::move(dados));
-  BaseDados::ExercicioCliente = mexer;
-  if (PCASP_OBJ) BaseDados::UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
+  ExercicioCliente = mexer;
+  if (PCASP_OBJ) UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
 }
 
 void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   const QString ano = ini.readString(QStringLiteral("VELQ"), QStringLiteral("ano"), QString());
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
-  BaseDados::AnoExercicio = ano;
+  AnoExercicio = ano;
 
   QString motivo;
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {

@@ -37,6 +37,13 @@ class Tdm : public QObject {
 
   std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;
 
+  // Written for the record as the module connects and reads the client row;
+  // nothing in this program reads them: the fiscal year of the
+  // configuration file, the client row's year, the state whose chart applies.
+  QString AnoExercicio;
+  QString ExercicioCliente;
+  QString UFPlanoPCASP;
+
   // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source):
   // the acronyms of the court systems by state code, for the chart data
   // module.
@@ -80,18 +87,11 @@ class Tdm : public QObject {
 // The script number the module needs at least.
 inline constexpr int kScriptMinimo = 10974;
 
-// Unit-wide values of the main data module's unit.
 namespace BaseDados {
+// The running program's main data module, for the lookups that are opened
+// without a connection of their own (the program's module set sets it while
+// the module exists; null otherwise).
 extern Tdm* dm;
-extern QString AnoExercicio;
-extern QString ExercicioCliente;
-extern QString UFPlanoPCASP;
-extern QString MesSequencia;
-extern QString EmpresasSequencia;
-extern QString EmpresaSelecionada;
-// Empties the values above (dm is left alone); the program block does it at
-// its start and end.
-void LimpaValores();
 }  // namespace BaseDados
 
 }  // namespace app

@@ -4,6 +4,6 @@
 
 namespace app {
 
-QMainWindow* createMainWindow() { return new TFrmPrincipalRA2018; }
+QMainWindow* createMainWindow(const ModulosDasJanelas& modulos) { return new TFrmPrincipalRA2018(modulos); }
 
 }  // namespace app

@@ -2,18 +2,13 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
-#include <QPointer>
 #include <memory>
-#include <vector>
 
 #include "app/data/MainDataModule.h"
-#include "app/data/SecondaryDataModule.h"
 #include "app/web/MainModule.h"
 #include "app/program/MainWindowFactory.h"
 #include "app/web/ServerModule.h"
-#include "app/ui/ImageLists.h"
 #include "app/startup/ExceptionHandler.h"
-#include "platform/ui/BoxNotices.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -27,54 +22,25 @@ namespace {
   return true;
 }();
 
-// The data modules of one run, destroyed in the reverse order of their
-// creation when the run ends.
-class Modulos {
- public:
-  ~Modulos() {
-    for (auto it = criados_.rbegin(); it != criados_.rend(); ++it) delete it->data();
-    BaseDados::LimpaValores();
-  }
-  template <class T>
-  T* guarda(T* modulo) {
-    if (modulo) criados_.push_back(modulo);
-    return modulo;
-  }
-
- private:
-  std::vector<QPointer<QObject>> criados_;
-};
-
 }  // namespace
 
-ModulosDoPrograma& modulosDoPrograma() {
-  static ModulosDoPrograma modulos;
-  return modulos;
-}
-
-int ExecutaPrograma() {
+int ExecutaPrograma(const ModulosDoPrograma::Criadores& criadores) {
   QCoreApplication* aplicacao = QCoreApplication::instance();
   LimpaTerminoAplicacao();
-  BaseDados::LimpaValores();
   QCoreApplication::setApplicationName(kTituloAplicacao);
   platform::ui::setApplicationTitle(kTituloAplicacao);
 
-  Modulos modulos;
+  ModulosDoPrograma modulos(aplicacao);
   // Only the main data module runs code when created: it connects to the
   // fiscal year's database, and a connection event that cannot find its
   // database or driver ends the start-up right there, after its one message.
-  BaseDados::dm = modulos.guarda(new Tdm(platform::ui::boxNotices(), aplicacao));
+  Tdm& dm = modulos.CriaPrincipal();
   if (AplicacaoTerminada()) return StatusTermino();
-  const ModulosDoPrograma& externos = modulosDoPrograma();
-  if (externos.CriaDmGeraArqXML) modulos.guarda(externos.CriaDmGeraArqXML(aplicacao));
-  if (externos.CriaDm_Config) modulos.guarda(externos.CriaDm_Config(aplicacao));
-  UImg::DMImg = modulos.guarda(new TDMImg(aplicacao));
-  if (externos.CriaDmPCASP) modulos.guarda(externos.CriaDmPCASP(aplicacao));
-  BaseDadosFD::DmFD = modulos.guarda(new TDmFD(aplicacao));
+  modulos.CriaDemais(criadores);
 
   bool versaoOk = false;
   try {
-    versaoOk = BaseDados::dm->VersaoBancoOK(true);
+    versaoOk = dm.VersaoBancoOK(true);
   } catch (...) {
     // The check's own failure ends the start-up after its message.
     TrataExcecaoAplicacao(nullptr, std::current_exception());
@@ -82,11 +48,11 @@ int ExecutaPrograma() {
   }
   if (AplicacaoTerminada()) return StatusTermino();
   if (!versaoOk) {
-    BaseDados::dm->Conexao.close();
+    dm.Conexao.close();
     return 1;
   }
 
-  std::unique_ptr<QMainWindow> principal(createMainWindow());
+  std::unique_ptr<QMainWindow> principal(createMainWindow(modulos.janelas()));
   principal->show();
   if (AplicacaoTerminada()) return StatusTermino();
   int status = QCoreApplication::exec();

@@ -34,7 +34,6 @@ class TdmTest : public ::testing::Test {
   void SetUp() override { app::LimpaTerminoAplicacao(); }
   void TearDown() override {
     app::LimpaTerminoAplicacao();
-    app::BaseDados::LimpaValores();
     Tdm::setEngineFactory({});
   }
   Instalacao inst;
@@ -61,10 +60,10 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   EXPECT_EQ(estado, QStringLiteral("RS"));
   EXPECT_EQ(exercicio, QStringLiteral("2020"));
   ASSERT_NE(dm.PCASP_OBJ, nullptr);
-  EXPECT_EQ(app::BaseDados::AnoExercicio, QStringLiteral("2020"));
-  EXPECT_EQ(app::BaseDados::ExercicioCliente, QStringLiteral("2020"));
+  EXPECT_EQ(dm.AnoExercicio, QStringLiteral("2020"));
+  EXPECT_EQ(dm.ExercicioCliente, QStringLiteral("2020"));
   // The state's ESTADOS_PCASP row puts RS on the default chart.
-  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("SP"));
+  EXPECT_EQ(dm.UFPlanoPCASP, QStringLiteral("SP"));
   EXPECT_EQ(dm.Conexao.params().database, inst.bancoAno());
   // No "DLL" key: the accounting connection's default client.
   EXPECT_EQ(dm.Conexao.params().clientLibrary, QStringLiteral("gds32.DLL"));
@@ -91,7 +90,7 @@ TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
   EXPECT_EQ(rec.count(), 0);
   auto* motor = dynamic_cast<pcasp::TPCASP*>(dm.PCASP_OBJ.get());
   ASSERT_NE(motor, nullptr);
-  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("RS"));
+  EXPECT_EQ(dm.UFPlanoPCASP, QStringLiteral("RS"));
   EXPECT_EQ(motor->GetUFReceita(), QStringLiteral("SP"));
   EXPECT_EQ(motor->GetUFDespesa(), QStringLiteral("RS"));
   // Later reference queries go through the module's reference connection
@@ -356,8 +355,7 @@ TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {
   inst.completa();
   MessageRecorder rec;
   Tdm dm(testsupport::caixas());
-  app::BaseDados::dm = &dm;
-  app::TDmFD fd;
+  app::TDmFD fd(&dm);
   EXPECT_FALSE(fd.FDCnx.connected());
   EXPECT_EQ(fd.FDCnx.params().charset, QStringLiteral("WIN1252"));
   fd.QRATUALIZA.setCommandText(QStringLiteral("SELECT CLNT1 FROM CADCLI"));
@@ -365,9 +363,7 @@ TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {
   EXPECT_EQ(fd.FDCnx.params().database, inst.bancoAno());
   EXPECT_EQ(fd.QRATUALIZA.fieldByName(QStringLiteral("CLNT1")).asString(),
             QStringLiteral("Prefeitura Municipal de Teste"));
-  app::BaseDados::dm = nullptr;
   EXPECT_EQ(rec.count(), 0);
-  app::BaseDados::LimpaValores();
 }
 
 TEST(TDMImg, ListsAsTheWindowsUseThem) {

@@ -60,7 +60,6 @@ class ModoServidor : public ::testing::Test {
     app::BaseDados::dm = nullptr;
     app::DefinePastaExecutavel(QString());
     app::LimpaTerminoAplicacao();
-    app::BaseDados::LimpaValores();
     servidor.para();
   }
 

@@ -8,9 +8,6 @@
 
 namespace app {
 
-namespace UImg {
-TDMImg* DMImg = nullptr;
-}
 
 QImage TImageList::image(int index) const {
   if (index < 0 || index >= count()) return QImage();
@@ -358,9 +355,7 @@ TDMImg::TDMImg(QObject* owner) : QObject(owner) {
   for (int i = 0; i < 6; ++i) ImgPneu26x26.add(Pinta(ImgPneu26x26.size(), Figura::Pneu, kPaleta[i]));
 }
 
-TDMImg::~TDMImg() {
-  if (UImg::DMImg == this) UImg::DMImg = nullptr;
-}
+TDMImg::~TDMImg() = default;
 
 QList<const TImageList*> TDMImg::lists() const {
   return {&Img16x16,      &ImgImpressao,  &ImgCadastro32x32, &Img24x24,      &ImgCadastro26x26,

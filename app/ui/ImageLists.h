@@ -57,8 +57,4 @@ class TDMImg : public QObject {
   QList<const TImageList*> lists() const;
 };
 
-namespace UImg {
-extern TDMImg* DMImg;
-}
-
 }  // namespace app

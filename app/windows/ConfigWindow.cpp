@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
 #include "platform/ui/MostraMensagem.h"
 #include "app/ui/FormState.h"
@@ -28,7 +27,6 @@
 
 namespace app {
 
-TFrmConfig* FrmConfig = nullptr;
 
 namespace {
 
@@ -66,7 +64,7 @@ QWidget* painel(QWidget* parent) {
 
 }  // namespace
 
-TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig ? dmConfig : dm_Config) {
+TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig) {
   if (!dm_) throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
   setObjectName(QStringLiteral("FrmConfig"));
   setWindowTitle(QStringLiteral("Configurações"));
@@ -83,12 +81,9 @@ TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent),
   montaResponsaveis();
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsResponsavel), false);
   RzPageControl1->setCurrentWidget(TabSheet1);
-  FrmConfig = this;
 }
 
-TFrmConfig::~TFrmConfig() {
-  if (FrmConfig == this) FrmConfig = nullptr;
-}
+TFrmConfig::~TFrmConfig() = default;
 
 void TFrmConfig::montaSequenciaDiario() {
   TabSheet1 = new QWidget;
@@ -188,7 +183,9 @@ void TFrmConfig::montaResponsaveis() {
   rolagem->setFrameShape(QFrame::NoFrame);
   auto* conteudo = new QWidget;
   tsCadastro = rolagem;
+  tsCadastro->setObjectName(QStringLiteral("tsCadastro"));
   tsListagem = new QWidget;
+  tsListagem->setObjectName(QStringLiteral("tsListagem"));
   RzPageControl2->addTab(tsCadastro, QStringLiteral("Cadastro"));
   RzPageControl2->addTab(tsListagem, QStringLiteral("Listagem de Responsáveis"));
   v->addWidget(RzPageControl2, 1);
@@ -420,7 +417,7 @@ void TFrmConfig::BtnOkDiarioClick() {
       return;
     }
     mes_ = ComboMes->currentIndex() + 1;
-    BaseDados::MesSequencia = QStringLiteral("%1").arg(mes_, 2, 10, QLatin1Char('0'));
+    mesSequencia_ = QStringLiteral("%1").arg(mes_, 2, 10, QLatin1Char('0'));
   }
   if (mes_ < 1 || mes_ > 12) {
     // The month list was switched off before a month was taken.
@@ -435,7 +432,7 @@ void TFrmConfig::BtnOkDiarioClick() {
     // The code is the item's own value: a code of five or more digits is
     // never cut to its first four.
     empresa_ = ComboEmpresaSeqDiario->currentData().toLongLong();
-    BaseDados::EmpresasSequencia = QString::number(empresa_);
+    empresasSequencia_ = QString::number(empresa_);
   }
   if (empresa_ < 0) {
     mensagem(QStringLiteral("Informe a Entidade!!!"));
@@ -476,7 +473,6 @@ void TFrmConfig::BtnCancelDiarioClick() { fechaJanela(); }
 void TFrmConfig::BtnSairClick() { fechaJanela(); }
 
 void TFrmConfig::fechaJanela() {
-  if (FrmConfig == this) FrmConfig = nullptr;
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->close();

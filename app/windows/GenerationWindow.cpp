@@ -35,13 +35,18 @@
 
 namespace xmlgen {
 
-TfrmGeraArquivoXML* frmGeraArquivoXML = nullptr;
-
 namespace {
+
+// The connection of the window's generation data module.
+platform::db::Connection& conexaoDa(QWidget* janela) {
+  auto* w = qobject_cast<TfrmGeraArquivoXML*>(janela);
+  if (!w) throw platform::Error(QStringLiteral("The lookup needs the generation window"));
+  return w->dataModule().conexao();
+}
 
 // The entity search window, on the generation data module's connection.
 std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
-  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &dmGeraArq().conexao());
+  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &conexaoDa(owner));
   if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
   platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa;
   return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
@@ -49,25 +54,19 @@ std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
 }
 
 // The group search window, made by the application (no owner).
-std::optional<LookupResult> pesquisaGrupo(QWidget*) {
-  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &dmGeraArq().conexao());
+std::optional<LookupResult> pesquisaGrupo(QWidget* janela) {
+  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &conexaoDa(janela));
   if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
   platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo;
   return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
                       ds.fieldByName(QStringLiteral("descricao")).asString()};
 }
 
-// The configuration data module's list of a group's entity codes; nothing
-// when the program did not create that module.
-QString achaGrupo(const QString& TABELA, const QString& GRUPO) {
-  return app::dm_Config ? app::dm_Config->ACHA_GRUPO(TABELA, GRUPO) : QString();
-}
-
 }  // namespace
 
 TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresa;
 TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupo;
-std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo = achaGrupo;
+std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo;
 
 // ---------------------------------------------------------------------------
 // PartsBar
@@ -152,13 +151,13 @@ QIcon imagem(const app::TImageList* lista, int indice, QStyle::StandardPixmap pa
   return w->style()->standardIcon(padrao);
 }
 
-const app::TImageList* img16x16() { return app::UImg::DMImg ? &app::UImg::DMImg->Img16x16 : nullptr; }
-const app::TImageList* imgTCE() { return app::UImg::DMImg ? &app::UImg::DMImg->imgTCE : nullptr; }
+const app::TImageList* img16x16(const app::TDMImg* img) { return img ? &img->Img16x16 : nullptr; }
+const app::TImageList* imgTCE(const app::TDMImg* img) { return img ? &img->imgTCE : nullptr; }
 
-QToolButton* lookupButton(QWidget* parent, const QString& name) {
+QToolButton* lookupButton(QWidget* parent, const QString& name, const app::TDMImg* img) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(imagem(img16x16(), 15, QStyle::SP_FileDialogContentsView, parent));
+  b->setIcon(imagem(img16x16(img), 15, QStyle::SP_FileDialogContentsView, parent));
   b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
@@ -179,11 +178,16 @@ void aviso(const QString& texto, QWidget* owner) {
 
 }  // namespace
 
-QWidget* CriaFrmGeraArquivoXML(QWidget* parent) { return new TfrmGeraArquivoXML(parent); }
+TdmGeraArqXML& TfrmGeraArquivoXML::dataModule() {
+  if (!modulos_.dmGeraArqXML)
+    throw platform::Error(QStringLiteral("O módulo de dados de geração de arquivos não foi criado."));
+  return *modulos_.dmGeraArqXML;
+}
 
 QString TfrmGeraArquivoXML::pastaPadrao() { return QDir::homePath() + QStringLiteral("/XML/"); }
 
-TfrmGeraArquivoXML::TfrmGeraArquivoXML(QWidget* parent) : QWidget(parent) {
+TfrmGeraArquivoXML::TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos, QWidget* parent)
+    : QWidget(parent), modulos_(modulos) {
   setObjectName(QStringLiteral("frmGeraArquivoXML"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Gera Arquivo XML"));
@@ -197,12 +201,10 @@ TfrmGeraArquivoXML::TfrmGeraArquivoXML(QWidget* parent) : QWidget(parent) {
                statusPicture(QColor(250, 200, 40), QColor(150, 110, 0)),
                statusPicture(QColor(190, 190, 190), QColor(100, 100, 100))};
   buildUi();
-  frmGeraArquivoXML = this;
 }
 
 TfrmGeraArquivoXML::~TfrmGeraArquivoXML() {
   if (dm_ && dm_->view() == this) dm_->setView(nullptr);
-  if (frmGeraArquivoXML == this) frmGeraArquivoXML = nullptr;
 }
 
 void TfrmGeraArquivoXML::buildUi() {
@@ -259,7 +261,7 @@ void TfrmGeraArquivoXML::buildUi() {
   edEmpresa = new QLineEdit(PAINELEMPRESA);
   edEmpresa->setObjectName(QStringLiteral("edEmpresa"));
   edEmpresa->setFixedWidth(57);
-  btnEntidade = lookupButton(PAINELEMPRESA, QStringLiteral("btnEntidade"));
+  btnEntidade = lookupButton(PAINELEMPRESA, QStringLiteral("btnEntidade"), modulos_.DMImg);
   lblNome = navyLabel(PAINELEMPRESA, QStringLiteral("lblNome"));
   {
     auto* l = new QHBoxLayout(PAINELEMPRESA);
@@ -275,7 +277,7 @@ void TfrmGeraArquivoXML::buildUi() {
   edgrupo = new QLineEdit(PAINELGRUPO);
   edgrupo->setObjectName(QStringLiteral("edgrupo"));
   edgrupo->setFixedWidth(57);
-  spGrupo = lookupButton(PAINELGRUPO, QStringLiteral("spGrupo"));
+  spGrupo = lookupButton(PAINELGRUPO, QStringLiteral("spGrupo"), modulos_.DMImg);
   LBLGRUPO = navyLabel(PAINELGRUPO, QStringLiteral("LBLGRUPO"));
   {
     auto* l = new QHBoxLayout(PAINELGRUPO);
@@ -295,7 +297,7 @@ void TfrmGeraArquivoXML::buildUi() {
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   edCaminho = new QLineEdit(pastaPadrao(), GroupBox2);
   edCaminho->setObjectName(QStringLiteral("edCaminho"));
-  btnAbrir = lookupButton(GroupBox2, QStringLiteral("btnAbrir"));
+  btnAbrir = lookupButton(GroupBox2, QStringLiteral("btnAbrir"), modulos_.DMImg);
   {
     auto* l = new QHBoxLayout(GroupBox2);
     l->addWidget(edCaminho, 1);
@@ -321,10 +323,10 @@ void TfrmGeraArquivoXML::buildUi() {
 
   btnGeraArq = new QPushButton(QStringLiteral("Gerar Arquivos"), Panel10);
   btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
-  btnGeraArq->setIcon(imagem(imgTCE(), 0, QStyle::SP_DialogApplyButton, this));
+  btnGeraArq->setIcon(imagem(imgTCE(modulos_.DMImg), 0, QStyle::SP_DialogApplyButton, this));
   BitParar = new QPushButton(QStringLiteral("Cancelar"), Panel10);
   BitParar->setObjectName(QStringLiteral("BitParar"));
-  BitParar->setIcon(imagem(imgTCE(), 1, QStyle::SP_DialogCancelButton, this));
+  BitParar->setIcon(imagem(imgTCE(modulos_.DMImg), 1, QStyle::SP_DialogCancelButton, this));
   p10->addWidget(btnGeraArq);
   p10->addWidget(BitParar);
   root->addWidget(Panel10);
@@ -581,7 +583,7 @@ void TfrmGeraArquivoXML::edEmpresaExit() {
     aviso(TdmGeraArqXML::MensagemEntidadeInvalida(edEmpresa->text()), this);
     return;
   }
-  TdmGeraArqXML& dm = dmGeraArq();
+  TdmGeraArqXML& dm = dataModule();
   dm.cdsA.close();
   dm.cdsA.setCommandText(QStringLiteral("select empresa, nome, codquiran, TIPO from TABEMPRESA where empresa = ?"));
   dm.cdsA.setParams({edEmpresa->text().trimmed()});
@@ -602,7 +604,7 @@ void TfrmGeraArquivoXML::edEmpresaExit() {
     lblNome->clear();
     btnEntidade->click();
   }
-  app::BaseDados::EmpresaSelecionada = edEmpresa->text().trimmed();
+  empresaSelecionada_ = edEmpresa->text().trimmed();
   dm.cdsA.close();
 }
 
@@ -616,7 +618,7 @@ void TfrmGeraArquivoXML::edgrupoExit() {
     aviso(TdmGeraArqXML::MensagemGrupoInvalido(edgrupo->text()), this);
     return;
   }
-  TdmGeraArqXML& dm = dmGeraArq();
+  TdmGeraArqXML& dm = dataModule();
   dm.cdsA.close();
   dm.cdsA.setCommandText(QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO where GRUPO = ?"));
   dm.cdsA.setParams({edgrupo->text().trimmed()});
@@ -631,8 +633,12 @@ void TfrmGeraArquivoXML::edgrupoExit() {
   // The group's members, kept for the record; a cancelled search leaves
   // no code to ask for.
   const QString grupo = edgrupo->text();
-  if (AchaGrupo && TdmGeraArqXML::CodigoValido(grupo))
-    app::BaseDados::EmpresaSelecionada = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+  if (TdmGeraArqXML::CodigoValido(grupo)) {
+    if (AchaGrupo)
+      empresaSelecionada_ = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+    else if (modulos_.dm_Config)
+      empresaSelecionada_ = modulos_.dm_Config->ACHA_GRUPO(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+  }
   dm.cdsA.close();
 }
 
@@ -651,7 +657,7 @@ void TfrmGeraArquivoXML::setChoicesEnabled(bool enabled) {
 
 void TfrmGeraArquivoXML::btnGeraArqClick() {
   if (emExecucao_) return;
-  TdmGeraArqXML& dm = dmGeraArq();
+  TdmGeraArqXML& dm = dataModule();
   dm_ = &dm;
   dm.setView(this);
   if (dm.TEM_ERRO()) {

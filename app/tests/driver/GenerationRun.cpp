@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
   platform::db::applyCredentials(conexao.params());
   conexao.open();
   auto* dm = new xmlgen::TdmGeraArqXML(conexao);
-  xmlgen::dmGeraArqXML = dm;
-  auto* janela = new xmlgen::TfrmGeraArquivoXML;
+  app::ModulosDasJanelas modulos;
+  modulos.dmGeraArqXML = dm;
+  auto* janela = new xmlgen::TfrmGeraArquivoXML(modulos);
   janela->show();
   // The window's controls, by their names, as a clerk would use them.
   janela->findChild<QComboBox*>(QStringLiteral("cbGeraTalmoPor"))->setCurrentIndex(0);

@@ -71,6 +71,13 @@ class GeraArqExecucaoTest : public QObject {
   TdmGeraArqXML* dm = nullptr;
   TfrmGeraArquivoXML* w = nullptr;
 
+  // The window's data modules: the generation one.
+  app::ModulosDasJanelas modulos() const {
+    app::ModulosDasJanelas m;
+    m.dmGeraArqXML = dm;
+    return m;
+  }
+
   // Journal lines of event 8 (budget fixing): `count` entries of entity
   // `ug` in `month`, numbered from `first`.
   void insertEntries(int ug, int month, int first, int count) {
@@ -147,8 +154,7 @@ class GeraArqExecucaoTest : public QObject {
     pasta = tmp.filePath(QStringLiteral("saida-%1/").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(pasta));
     dm = new TdmGeraArqXML(conn);
-    xmlgen::dmGeraArqXML = dm;
-    w = new TfrmGeraArquivoXML;
+    w = new TfrmGeraArquivoXML(modulos());
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -412,14 +418,16 @@ class GeraArqExecucaoTest : public QObject {
     }
     platform::db::Dataset qrCliente(conn, QStringLiteral("qrCliente"));
     qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
-    app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
     auto* principal = new app::TFrmPrincipalRA2018(
-        conn, qrCliente, {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}});
+        conn, qrCliente,
+        {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}, modulos()});
+    // The generation window the main window has open (null when none).
+    const auto aberta = [principal] { return principal->findChild<TfrmGeraArquivoXML*>(); };
     principal->show();
     QVERIFY(QTest::qWaitForWindowExposed(principal));
 
     principal->btnGerarClick();
-    w = xmlgen::frmGeraArquivoXML;
+    w = aberta();
     QVERIFY(w);
     QVERIFY(principal->filhaAtiva());
     QCOMPARE(principal->filhaAtiva()->widget(), w);
@@ -434,7 +442,7 @@ class GeraArqExecucaoTest : public QObject {
       principal->spSairClick();
       principal->btnGerarClick();
       QVERIFY(!principal->close());
-      QCOMPARE(xmlgen::frmGeraArquivoXML, w);
+      QCOMPARE(aberta(), w);
       QCOMPARE(principal->mdiArea()->subWindowList().size(), 1);
       xmlgen::Gera_Lancamento(in);
     };
@@ -448,7 +456,7 @@ class GeraArqExecucaoTest : public QObject {
 
     // Once the run is over, "Sair" closes it.
     principal->spSairClick();
-    QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
+    QTRY_COMPARE(aberta(), nullptr);
     w = nullptr;
     delete principal;
   }

@@ -65,6 +65,7 @@ class GeraArquivoXMLTest : public QObject {
   QString pasta;  // an existing output folder, ending with "/"
   TdmGeraArqXML* dm = nullptr;
   TfrmGeraArquivoXML* w = nullptr;
+  std::unique_ptr<app::Tdm_Config> config;  // the configuration data module, for the group's entity list
   int pesquisasEmpresa = 0;
   int pesquisasGrupo = 0;
   std::optional<xmlgen::LookupResult> respostaPesquisa;
@@ -89,8 +90,16 @@ class GeraArquivoXMLTest : public QObject {
     });
   }
 
+  // The window's data modules: the generation one and the configuration one.
+  app::ModulosDasJanelas modulos() const {
+    app::ModulosDasJanelas m;
+    m.dmGeraArqXML = dm;
+    m.dm_Config = config.get();
+    return m;
+  }
+
   void openWindow() {
-    w = new TfrmGeraArquivoXML;
+    w = new TfrmGeraArquivoXML(modulos());
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -152,12 +161,12 @@ class GeraArquivoXMLTest : public QObject {
     pasta = tmp.filePath(QStringLiteral("saida")) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(pasta));
 
+    config = std::make_unique<app::Tdm_Config>(conn);
     useTestLookups();
   }
 
   void init() {
     dm = new TdmGeraArqXML(conn);
-    xmlgen::dmGeraArqXML = dm;
     // The file steps are not the subject here: a run that gets past the
     // checks records that it started.
     dm->lancamentoStep = [](const xmlgen::GenerationInput&) {};
@@ -165,7 +174,6 @@ class GeraArquivoXMLTest : public QObject {
     pesquisasEmpresa = pesquisasGrupo = 0;
     respostaPesquisa.reset();
     achaGrupoPedidos.clear();
-    app::BaseDados::EmpresaSelecionada.clear();
     openWindow();
   }
 
@@ -174,7 +182,6 @@ class GeraArquivoXMLTest : public QObject {
       QPointer<TfrmGeraArquivoXML> p(w);
       w->close();  // frees itself
       QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
-      QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
     }
     w = nullptr;
     delete dm;
@@ -258,7 +265,7 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("PREFEITURA"));
     QCOMPARE(rec.count(), 0);
     QCOMPARE(pesquisasEmpresa, 0);
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("1"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("1"));
   }
 
   void entityWithoutTypeWarnsAndStillRuns() {
@@ -273,7 +280,7 @@ class GeraArquivoXMLTest : public QObject {
                             "\"14-Entidades Contábeis\" - \"TIPO DE ENTIDADE\""));
     QVERIFY(rec.last().icon == platform::ui::MsgIcon::Warning);
     QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("2"));
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QString());
+    QCOMPARE(w->EmpresaSelecionada(), QString());
 
     // The blank type does not block a run.
     rec.clear();
@@ -294,7 +301,7 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(pesquisasEmpresa, 1);
     QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("3"));
     QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("FUNDO DE SAUDE"));
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("3"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("3"));
     QCOMPARE(rec.count(), 0);
   }
 
@@ -341,7 +348,7 @@ class GeraArquivoXMLTest : public QObject {
     leave(ctl<QLineEdit>(w, "edgrupo"));
     QCOMPARE(ctl<QLabel>(w, "LBLGRUPO")->text(), QStringLiteral("CONSOLIDADO"));
     QCOMPARE(achaGrupoPedidos, QStringList{QStringLiteral("TABEMPRESA.|10")});
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("(1 , 3)"));
     QCOMPARE(pesquisasGrupo, 0);
   }
 
@@ -576,8 +583,6 @@ class GeraArquivoXMLTest : public QObject {
     TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresaPadrao;
     TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupoPadrao;
     TfrmGeraArquivoXML::AchaGrupo = achaGrupoPadrao;
-    app::Tdm_Config config(conn);
-    app::dm_Config = &config;
     struct Restaura {
       GeraArquivoXMLTest* t;
       ~Restaura() { t->useTestLookups(); }
@@ -600,14 +605,13 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(w));
     type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("10"));
     leave(ctl<QLineEdit>(w, "edgrupo"));
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("(1 , 3)"));
   }
 
   void closingTheWindowFreesIt() {
     QPointer<TfrmGeraArquivoXML> p(w);
     QVERIFY(w->close());
     QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
-    QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
     w = nullptr;
   }
 
@@ -619,7 +623,7 @@ class GeraArquivoXMLTest : public QObject {
     QWidget principal;
     auto* area = new QMdiArea(&principal);
     (new QVBoxLayout(&principal))->addWidget(area);
-    auto* janela = new TfrmGeraArquivoXML;
+    auto* janela = new TfrmGeraArquivoXML(modulos());
     QMdiSubWindow* sub = area->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     principal.show();

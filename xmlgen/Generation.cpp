@@ -275,6 +275,11 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
   save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
 }
 
+void recoverFolder(const QString& folder) {
+  // Earlier versions left their temporary files as ".<file>.XXXXXX".
+  OutputFile::recoverFolder(folder, {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")});
+}
+
 struct RunFiles::Entry {
   std::unique_ptr<XmlListWriter> file;
   QString statusName;
@@ -290,11 +295,11 @@ void RunFiles::add(std::unique_ptr<XmlListWriter> file, const QString& statusNam
 
 void RunFiles::putInPlace(GenerationProgress* progress) {
   // Both temporary files are whole and on the disk before either target is
-  // touched; then the two renames run back to back. A crash between them
-  // (a window of one system call) would leave the new journal file beside
-  // the older posting file; a crash at any earlier moment leaves the older
-  // pair, and the unnamed temporary files vanish with the program. A file
-  // is reported only once it is in place.
+  // touched; then the two renames run back to back, recorded. A program
+  // stopped between them leaves the record, and the next run (or the next
+  // opening of the generation window) completes the pair before anything
+  // else; stopped at any earlier moment it leaves the older pair. A file is
+  // reported only once it is in place.
   std::vector<OutputFile*> files;
   for (const Entry& e : files_) files.push_back(&e.file->file());
   OutputFile::putInPlace(files);

@@ -54,9 +54,10 @@ struct GenerationInput {
 
 // The files of one run. Each file step writes its file whole to a temporary
 // file and hands it over; putInPlace, at the end of the run, puts every file
-// in place and then reports each one's status ("1" or "3", as its step would
-// have). A run that fails before that leaves the folder as it was: the files
-// handed over go, unplaced, with this object.
+// in place (recorded, so that a program stopped between the renames leaves
+// a pair that recoverFolder completes) and then reports each one's status
+// ("1" or "3", as its step would have). A run that fails before that leaves
+// the folder as it was: the files handed over go, unplaced, with this object.
 class RunFiles {
  public:
   RunFiles();
@@ -72,6 +73,14 @@ class RunFiles {
   struct Entry;
   std::vector<Entry> files_;
 };
+
+// Makes an output folder ready for a run after any earlier stop of the
+// program (killed, or the machine losing power): a pair whose putting in
+// place was interrupted is completed (or, when its files are not all there
+// whole, the files not yet moved go), and temporary files that no program
+// is writing are removed. Raises platform::InOutError when an interrupted
+// pair cannot be completed.
+void recoverFolder(const QString& folder);
 
 inline constexpr const char* kStatusWritten = "1";
 inline constexpr const char* kStatusFilling = "2";

@@ -3,14 +3,28 @@
 //
 // The bytes go to a temporary file in the target's folder: an unnamed one
 // where the system allows it (a program killed half-way leaves nothing
-// behind), else a hidden ".<name>.XXXXXX". Every write is checked and
-// repeated until all its bytes are taken; finish() syncs the file to the disk
-// and checks that too. Only a finished file is put in place, by a rename
+// behind), else a hidden ".tcera-temp-<name>.XXXXXX". Every write is checked
+// and repeated until all its bytes are taken; finish() syncs the file to the
+// disk and checks that too. Only a finished file is put in place, by a rename
 // over the target, so the folder holds either the earlier file or the whole
 // new one. A failure raises platform::InOutError with the system's own
 // reason (for a full disk "No space left on device"); an output file that
 // is not put in place is removed when it goes.
+//
+// Files that go in place together (a pair) first get their hidden names
+// (unnamed ones too) and are then recorded in a hidden ".tcera-pair-XXXXXX"
+// beside them, synced to the disk before the first rename and removed after
+// the last. A program stopped between the renames
+// (killed, or the machine losing power) leaves that record, and
+// recoverFolder, run before the folder is used again, completes the pair or,
+// when its files are not all there whole, removes what was not yet moved:
+// the folder then holds the earlier files or the whole new ones.
+//
+// Every temporary file and record is locked (flock) by the program that
+// writes it while it works on it: recoverFolder leaves locked ones alone, so
+// that two programs may write into one folder.
 #include <QString>
+#include <QStringList>
 #include <sys/types.h>
 #include <vector>
 
@@ -32,25 +46,42 @@ class OutputFile {
   void finish();
   bool finished() const { return finished_; }
 
-  // Puts finished files in place, in the given order, each by a rename over
-  // its target, the renames back to back once every file is ready to move.
-  // Raises (naming the file) when one cannot be put in place; files not yet
-  // moved then stay temporary and go with their objects.
+  // Puts finished files of one folder in place, in the given order, each by
+  // a rename over its target, the renames back to back once every file is
+  // ready to move and, for more than one file, recorded. Raises (naming the
+  // file) when one cannot be put in place. When the first rename fails no
+  // file has moved and the temporary files go with their objects; when a
+  // later one fails (after one more try) the record and the files not yet
+  // moved stay for recoverFolder to complete the pair.
   static void putInPlace(const std::vector<OutputFile*>& files);
   void putInPlace() { putInPlace({this}); }
   bool placed() const { return placed_; }
 
   const QString& target() const { return target_; }
 
+  // Made ready for use by a program that may have been stopped at any point
+  // before: completes or undoes a pair whose putting in place was
+  // interrupted (see above), then removes the temporary files that no
+  // program is writing: this class's, and those of earlier versions of this
+  // program (".<target>.XXXXXX") for the given target names. Nothing happens
+  // when the folder does not exist. Raises platform::InOutError (naming the
+  // file) when an interrupted pair cannot be completed; its record then
+  // stays.
+  static void recoverFolder(const QString& folder, const QStringList& earlierTargets = {});
+
+  // The prefix of every hidden file this class makes in a folder.
+  static constexpr const char* kPrefix = ".tcera-";
+
  private:
   [[noreturn]] void fail(const QString& what, int error);
   void discard();
   void name();  // gives an unnamed temporary file its hidden name
+  void keep();  // leaves the named temporary file to recoverFolder
 
   QString target_;
   QString folder_;
   QString tempPath_;  // empty while the temporary file has no name
-  int fd_ = -1;
+  int fd_ = -1;  // open (and locked) until the file is put in place or goes
   bool finished_ = false;
   bool placed_ = false;
 };
@@ -65,6 +96,11 @@ class FileSystemCalls {
   virtual int rename(const char* from, const char* to);
   // Whether temporary files may be made without a name.
   virtual bool unnamedFiles();
+  // The moments of putting a pair in place, for tests that stop the program
+  // there: the files named (`file` -1), the record on the disk (-1), file
+  // number `file` moved, the record removed (-1).
+  enum class Moment { Named, Recorded, Moved, Done };
+  virtual void reached(Moment moment, int file) { (void)moment; (void)file; }
 
   // Puts `calls` in use (nullptr: the system's); answers the previous ones.
   static FileSystemCalls* install(FileSystemCalls* calls);

@@ -21,6 +21,12 @@ void paraSeSolicitado() {
   if (platform::db::stopRequested()) throw platform::Abort();
 }
 
+// Where the runs stand for a stop request: a run has put its pair in place
+// and not ended yet; a stop request came while a run that put its pair in
+// place was ending.
+bool parNoLugar = false;
+bool paradaAposGravar = false;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -242,18 +248,28 @@ void TdmGeraArqXML::Gera_Arq() {
   RunFiles arquivos;
   arquivos_ = &arquivos;
   pendentes_.clear();
+  parNoLugar = false;
   QString etapa;  // the file of the step that runs; empty while the pair goes in place
   try {
     w.setCaptionAlert(false);
     erro = false;
+    // A pair left half in place by a program stopped before is completed,
+    // and temporary files nobody writes go, before anything else.
+    recoverFolder(pasta_);
     w.setBar(GenerationView::Bar::All, 2, 0);
     etapa = QStringLiteral("Lancamento.xml");
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
     etapa = QStringLiteral("Partida.xml");
     Gera_Partida();
+    // A stop request that came while the last rows were saved ends the run
+    // here, with the older pair.
+    paraSeSolicitado();
     etapa.clear();
     arquivos.putInPlace(this);
+    // From here on the folder holds the new pair: a stop request no longer
+    // ends the run, which fills its status rows and ends well.
+    parNoLugar = true;
     w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
     // The run ends here; the caption tells where, the "Erros" page why, and
@@ -273,7 +289,11 @@ void TdmGeraArqXML::Gera_Arq() {
     w.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
     processaMensagens();
   }
+  if (parNoLugar && platform::db::stopRequested()) paradaAposGravar = true;
+  parNoLugar = false;
 }
+
+int StatusDaParada() { return parNoLugar || paradaAposGravar ? 0 : kStatusParada; }
 
 // ---------------------------------------------------------------------------
 // Status list
@@ -319,6 +339,8 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
 }
 
 void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
+  // A run reports its files' results only once both are in place.
+  if (arquivos_ && code != QLatin1String(kStatusFilling)) parNoLugar = true;
   ESCREVE_ESTATUS_XML(name, code);
 }
 

@@ -123,5 +123,12 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   RunFiles* arquivos_ = nullptr;    // the files of the run in progress
 };
 
+// The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
+// kStatusParada, except for a request that came after a run had put its pair
+// in place (while it filled its status rows, or as it ended): that run ends
+// well, and the status is 0, since the folder holds its files. Read on the
+// main thread, when the request is answered.
+inline constexpr int kStatusParada = 1;
+int StatusDaParada();
 
 }  // namespace xmlgen

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -190,7 +191,10 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
     EXPECT_NE(t.outcome, QStringLiteral("hang"));
     EXPECT_NE(t.outcome, QStringLiteral("crash")) << run.readAllStandardError().toStdString();
     if (t.signalled) {
-      EXPECT_EQ(t.outcome, QStringLiteral("exit %1").arg(kStoppedStatus));
+      // The status says what the folder holds: the stop status with the
+      // older pair, success when the request came after the new pair was in
+      // place.
+      EXPECT_EQ(t.outcome, QStringLiteral("exit %1").arg(t.lancamento == QLatin1String("new") ? 0 : kStoppedStatus));
     } else {
       EXPECT_EQ(t.outcome, QStringLiteral("exit 0"));
       EXPECT_TRUE(t.lancamento == QLatin1String("new") && t.partida == QLatin1String("new"));
@@ -210,4 +214,80 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
                 t.signalled ? "SIGTERM" : "none", qPrintable(t.outcome),
                 t.endedAfter < 0 ? "-" : qPrintable(QString::number(t.endedAfter)), qPrintable(t.lancamento),
                 qPrintable(t.partida), t.others.isEmpty() ? "-" : qPrintable(t.others.join(QLatin1Char(' '))));
+}
+
+// The moment the pair goes in place, in the module's own process: a stop
+// request that comes once both files are in place ends the run well, its
+// status rows filled; a kill between the two renames leaves the new journal
+// file beside the older posting file, and the next run makes the folder
+// whole before anything else.
+TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepaired) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024"))));
+  QProcess make;
+  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
+                                           QStringLiteral("--lines"), QStringLiteral("3000"),
+                                           QStringLiteral("--month"), QStringLiteral("12")});
+  ASSERT_TRUE(make.waitForFinished(300000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+  struct Result {
+    QProcess::ExitStatus how;
+    int status;
+    QString output;
+  };
+  auto run = [&](const QString& folder, const QStringList& extra) {
+    QProcess p;
+    p.setProcessEnvironment(offscreen());
+    p.start(QStringLiteral(TCERA_GENERATION_RUN),
+            QStringList{db, folder, QStringLiteral("12"), QStringLiteral("1")} + extra);
+    if (!p.waitForFinished(300000)) p.kill();
+    p.waitForFinished(10000);
+    return Result{p.exitStatus(), p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+  };
+  auto folderWithOlderPair = [&](const QString& name) {
+    const QString folder = dir.filePath(name) + QLatin1Char('/');
+    EXPECT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(writeFile(folder + QStringLiteral("Lancamento.xml"), "<lista><!-- older --></lista>\n"));
+    EXPECT_TRUE(writeFile(folder + QStringLiteral("Partida.xml"), "<lista><!-- older postings --></lista>\n"));
+    return folder;
+  };
+  auto entries = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  };
+  const QStringList pair = {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")};
+
+  const QString whole = folderWithOlderPair(QStringLiteral("whole"));
+  const Result reference = run(whole, {});
+  ASSERT_EQ(reference.how, QProcess::NormalExit);
+  ASSERT_EQ(reference.status, 0) << reference.output.toStdString();
+  const QByteArray newLancamento = contents(whole + QStringLiteral("Lancamento.xml"));
+  const QByteArray newPartida = contents(whole + QStringLiteral("Partida.xml"));
+
+  const QString stopped = folderWithOlderPair(QStringLiteral("stopped"));
+  const Result afterPlacing = run(stopped, {QStringLiteral("term-after-placing")});
+  EXPECT_EQ(afterPlacing.how, QProcess::NormalExit);
+  EXPECT_EQ(afterPlacing.status, 0) << afterPlacing.output.toStdString();
+  // Both status rows in the written state (1) with their line counts.
+  for (const QString& name : {QStringLiteral("Lancamento"), QStringLiteral("Partida")})
+    EXPECT_TRUE(afterPlacing.output.contains(QRegularExpression(QStringLiteral("status: %1 1 [1-9][0-9]*\n").arg(name))))
+        << afterPlacing.output.toStdString();
+  EXPECT_EQ(contents(stopped + QStringLiteral("Lancamento.xml")), newLancamento);
+  EXPECT_EQ(contents(stopped + QStringLiteral("Partida.xml")), newPartida);
+  EXPECT_EQ(entries(stopped), pair);
+
+  const QString killed = folderWithOlderPair(QStringLiteral("killed"));
+  const QByteArray olderPartida = contents(killed + QStringLiteral("Partida.xml"));
+  const Result betweenRenames = run(killed, {QStringLiteral("kill-between-renames")});
+  EXPECT_EQ(betweenRenames.how, QProcess::CrashExit);
+  EXPECT_EQ(contents(killed + QStringLiteral("Lancamento.xml")), newLancamento);
+  EXPECT_EQ(contents(killed + QStringLiteral("Partida.xml")), olderPartida);
+  EXPECT_EQ(entries(killed).size(), 4) << entries(killed).join(QLatin1Char(' ')).toStdString();
+  const Result next = run(killed, {});
+  EXPECT_EQ(next.status, 0) << next.output.toStdString();
+  EXPECT_EQ(contents(killed + QStringLiteral("Lancamento.xml")), newLancamento);
+  EXPECT_EQ(contents(killed + QStringLiteral("Partida.xml")), newPartida);
+  EXPECT_EQ(entries(killed), pair);
 }

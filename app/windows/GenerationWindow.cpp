@@ -30,8 +30,10 @@
 #include "app/lookups/EntityLookup.h"
 #include "app/ui/ImageLists.h"
 #include "app/data/ConfigDataModule.h"
+#include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 #include "app/data/GenerationDataModule.h"
+#include "xmlgen/Generation.h"
 
 namespace xmlgen {
 
@@ -534,6 +536,14 @@ void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmGeraArquivoXML::FormShow() {
+  // Before anything else: a pair left half in place in the output folder by
+  // a program stopped before is completed, and temporary files nobody
+  // writes go. A pair that cannot be completed now is left to the run,
+  // which says why.
+  try {
+    recoverFolder(edCaminho->text());
+  } catch (const platform::Error&) {
+  }
   cbGeraTalmoPor->setCurrentIndex(0);
   cbGeraTalmoPorChange();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
@@ -236,11 +237,8 @@ TEST_F(Generation, ADiskThatFillsAtAnyByteOfARunLeavesTheOlderPair) {
   }
 }
 
-TEST_F(Generation, ARenameThatFailsLeavesTheOlderPairWhenItIsTheFirst) {
-  // The first rename refused: neither file moved. (A failure of the second
-  // one, after the first went through, is the one moment in which the pair
-  // can part; the folder check before the renames leaves only refusals that
-  // the first rename would have met too.)
+TEST_F(Generation, ARenameThatFailsLeavesTheOlderPairOrOneTheNextRunCompletes) {
+  // The first rename refused: neither file moved.
   putOlderPair(db.out);
   FaultyDisk disk;
   disk.renameFailing = 0;
@@ -248,14 +246,28 @@ TEST_F(Generation, ARenameThatFailsLeavesTheOlderPairWhenItIsTheFirst) {
   EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Lancamento.xml"))), kOlderJournal);
   EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
   EXPECT_EQ(folderFiles(db.out), kPair);
-  // The second refused: the run fails, reports no file, and leaves no
-  // temporary file; the posting file is the older one.
+  // The second refused, after the journal file moved: the run fails and
+  // reports no file; the record of the pair and the posting file stay, and
+  // the folder is made whole (the new pair) before it is used again.
   Recorder rec;
   disk.renames = 0;
   disk.renameFailing = 1;
-  EXPECT_THROW(run(input(5, EntityFilter::entity(QStringLiteral("1")), &rec), testSections()), platform::InOutError);
+  try {
+    run(input(5, EntityFilter::entity(QStringLiteral("1")), &rec), testSections());
+    ADD_FAILURE() << "no failure";
+  } catch (const platform::InOutError& e) {
+    EXPECT_TRUE(e.message().contains(QDir(db.out).filePath(QStringLiteral("Partida.xml")))) << e.message().toStdString();
+  }
   EXPECT_EQ(rec.events.filter(QStringLiteral(".xml")), QStringList{});
+  EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QStringLiteral("Lancamento_05_ug1.xml")));
   EXPECT_EQ(readBytes(QDir(db.out).filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+  const QStringList left = folderFiles(db.out);
+  EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^\\.tcera-pair-"))).size(), 1) << left.join(' ').toStdString();
+  EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^\\.tcera-temp-Partida\\.xml\\."))).size(), 1)
+      << left.join(' ').toStdString();
+  recoverFolder(db.out);
+  EXPECT_EQ(out(QStringLiteral("Lancamento.xml")), expected(QStringLiteral("Lancamento_05_ug1.xml")));
+  EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QStringLiteral("Partida_05_ug1.xml")));
   EXPECT_EQ(folderFiles(db.out), kPair);
 }
 
@@ -328,8 +340,9 @@ TEST(GenerationOnDemoData, OnASmallDiskTheFolderHoldsTheOlderPairOrTheNewOne) {
   const QByteArray journal = readBytes(QDir(reference).filePath(QStringLiteral("Lancamento.xml")));
   const QByteArray postings = readBytes(QDir(reference).filePath(QStringLiteral("Partida.xml")));
   const auto pages = [](qint64 bytes) { return (bytes + SmallDisk::kPage - 1) / SmallDisk::kPage; };
-  const qint64 needed = pages(journal.size()) + pages(postings.size());
-  ASSERT_GT(needed, 4);
+  // The record of the pair being put in place takes one more page.
+  const qint64 needed = pages(journal.size()) + pages(postings.size()) + 1;
+  ASSERT_GT(needed, 5);
 
   const QString folder = dir.filePath(QStringLiteral("disco"));
   const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));

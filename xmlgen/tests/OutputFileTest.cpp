@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <set>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "FaultyDisk.h"
 #include "SmallDisk.h"
@@ -284,6 +288,178 @@ TEST(OutputFile, AFolderThatCannotTakeTheFileSaysWhy) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + path));
     EXPECT_TRUE(e.message().endsWith(systemReason(ENOENT))) << e.message().toStdString();
   }
+}
+
+// A program stopped with SIGKILL at one moment of putting a pair in place.
+class StopAt : public FileSystemCalls {
+ public:
+  StopAt(Moment moment, int file, bool unnamed)
+      : moment_(moment), file_(file), unnamed_(unnamed), previous_(FileSystemCalls::install(this)) {}
+  ~StopAt() override { FileSystemCalls::install(previous_); }
+  void reached(Moment moment, int file) override {
+    if (moment == moment_ && file == file_) ::raise(SIGKILL);
+  }
+  bool unnamedFiles() override { return unnamed_ && FileSystemCalls::unnamedFiles(); }
+
+ private:
+  Moment moment_;
+  int file_;
+  bool unnamed_;
+  FileSystemCalls* previous_;
+};
+
+const QByteArray kOlderPostings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <partida/>\n</lista>\n";
+const QStringList kPair = {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")};
+
+void putFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList hiddenAndVisible(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Puts a new pair ("novo..."/"nova...") in place in a child process that is
+// killed at `moment`; answers true when it was.
+bool killedWhilePlacing(const QString& folder, FileSystemCalls::Moment moment, int file, bool unnamed) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    StopAt stop(moment, file, unnamed);
+    OutputFile a(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
+    OutputFile b(QDir(folder).filePath(QStringLiteral("Partida.xml")));
+    a.write("novo lancamento", 15);
+    b.write("nova partida", 12);
+    a.finish();
+    b.finish();
+    OutputFile::putInPlace({&a, &b});
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Killed at each moment of putting the pair in place, the program leaves a
+// folder that the next recovery makes hold the older pair or the new one,
+// with nothing else beside them. Killed between the two renames it leaves
+// a new journal file beside the older posting file: the recovery completes
+// the pair.
+TEST(OutputFile, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecoveryMakesWhole) {
+  using M = FileSystemCalls::Moment;
+  struct Case {
+    const char* name;
+    M moment;
+    int file;
+    bool mixedBefore;  // the new journal file beside the older posting file
+    bool newAfter;     // the new pair after the recovery (else the older)
+  };
+  const Case cases[] = {{"files named", M::Named, -1, false, false},
+                        {"record on the disk", M::Recorded, -1, false, true},
+                        {"between the renames", M::Moved, 0, true, true},
+                        {"both moved", M::Moved, 1, false, true},
+                        {"record removed", M::Done, -1, false, true}};
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
+      QTemporaryDir dir;
+      const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+      const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+      putFile(lancamento, kOlder);
+      putFile(partida, kOlderPostings);
+      ASSERT_TRUE(killedWhilePlacing(dir.path(), c.moment, c.file, unnamed));
+      if (c.mixedBefore) {
+        EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+        EXPECT_EQ(readBytes(partida), kOlderPostings);
+      }
+      OutputFile::recoverFolder(dir.path());
+      EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+      EXPECT_EQ(readBytes(lancamento), c.newAfter ? QByteArray("novo lancamento") : kOlder);
+      EXPECT_EQ(readBytes(partida), c.newAfter ? QByteArray("nova partida") : kOlderPostings);
+    }
+  }
+}
+
+// Folders as a stopped program (or anything else) may leave them: the
+// recovery completes or undoes each record, removes temporary files nobody
+// writes, and leaves alone what is in use or not this program's.
+TEST(OutputFile, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTemporaryFiles) {
+  const QByteArray newJournal = "novo lancamento", newPostings = "nova partida";
+  const auto record = [](const QList<QByteArray>& lines) { return lines.join('\n') + '\n'; };
+  const QByteArray entryA = ".tcera-temp-Lancamento.xml.a1\tLancamento.xml\t15";
+  const QByteArray entryB = ".tcera-temp-Partida.xml.b2\tPartida.xml\t12";
+  struct Case {
+    const char* name;
+    QByteArray record;       // empty: no record
+    bool tempA, tempB;       // temporary files present (whole)
+    bool shortB;             // the posting one shorter than recorded
+    int moved;               // files already renamed
+    QByteArray journal, postings;  // the pair afterwards
+  };
+  const Case cases[] = {
+      {"record whole, nothing moved", record({"tcera pair", entryA, entryB, "end"}), true, true, false, 0, newJournal,
+       newPostings},
+      {"record whole, journal moved", record({"tcera pair", entryA, entryB, "end"}), false, true, false, 1, newJournal,
+       newPostings},
+      {"record whole, all moved", record({"tcera pair", entryA, entryB, "end"}), false, false, false, 2, newJournal,
+       newPostings},
+      {"record written in part", record({"tcera pair", entryA}), true, true, false, 0, kOlder, kOlderPostings},
+      {"record without its end", QByteArray("tcera pair\n") + entryA + '\n' + entryB, true, true, false, 0, kOlder,
+       kOlderPostings},
+      {"a temporary file cut short", record({"tcera pair", entryA, entryB, "end"}), true, true, true, 0, kOlder,
+       kOlderPostings},
+      {"a temporary file missing", record({"tcera pair", entryA, entryB, "end"}), true, false, false, 0, kOlder,
+       kOlderPostings},
+      {"a record naming a file outside", record({"tcera pair", entryA, ".tcera-temp-x.c3\t../Partida.xml\t12", "end"}),
+       true, true, false, 0, kOlder, kOlderPostings},
+      {"temporary files without record", {}, true, true, false, 0, kOlder, kOlderPostings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    putFile(at("Lancamento.xml"), c.moved > 0 ? newJournal : kOlder);
+    putFile(at("Partida.xml"), c.moved > 1 ? newPostings : kOlderPostings);
+    if (c.tempA) putFile(at(".tcera-temp-Lancamento.xml.a1"), newJournal);
+    if (c.tempB) putFile(at(".tcera-temp-Partida.xml.b2"), c.shortB ? newPostings.left(5) : newPostings);
+    if (!c.record.isEmpty()) putFile(at(".tcera-pair-r1"), c.record);
+    // Left by an earlier version, and files of others.
+    putFile(at(".Partida.xml.1z141z3"), "x");
+    putFile(at(".Partida.xml.bak-1"), "x");
+    putFile(at(".outro"), "x");
+    OutputFile::recoverFolder(dir.path(), kPair);
+    EXPECT_EQ(hiddenAndVisible(dir.path()),
+              (QStringList{QStringLiteral(".outro"), QStringLiteral(".Partida.xml.bak-1"), QStringLiteral("Lancamento.xml"),
+                           QStringLiteral("Partida.xml")}));
+    EXPECT_EQ(readBytes(at("Lancamento.xml")), c.journal);
+    EXPECT_EQ(readBytes(at("Partida.xml")), c.postings);
+  }
+}
+
+TEST(OutputFile, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  // A named temporary file being written, and a record being used.
+  FaultyDisk named;
+  named.unnamed = false;
+  OutputFile writing(lancamento);
+  writing.write("novo", 4);
+  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1")), "tcera pair\n");
+  const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1"))).constData(), O_RDONLY);
+  ASSERT_GE(record, 0);
+  ASSERT_EQ(::flock(record, LOCK_EX), 0);
+  OutputFile::recoverFolder(dir.path());
+  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 2);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".tcera-pair-r1"))));
+  // Once no one uses them, they go.
+  ::close(record);
+  OutputFile::recoverFolder(dir.path());
+  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 1);
+  writing.finish();
+  writing.putInPlace();
+  EXPECT_EQ(hiddenAndVisible(dir.path()), QStringList{QStringLiteral("Lancamento.xml")});
+  EXPECT_EQ(readBytes(lancamento), QByteArray("novo"));
 }
 
 }  // namespace

@@ -4,33 +4,76 @@
 // module's answer to a stop request. Messages are written to standard error
 // instead of shown.
 //
-//   tcera-generation-run DATABASE FOLDER MONTH ENTITY
+//   tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]
+//
+// STOP makes the run stop itself as it puts the pair in place:
+// "term-after-placing" sends itself SIGTERM once both files are in place,
+// "kill-between-renames" SIGKILL between the two renames.
 //
 // Exit status: 0 when the run wrote its files, 2 when it failed, and the
-// module's own status (1) when a stop request ended it.
+// module's status for a stop request (xmlgen::StatusDaParada) when one came
+// during the run.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "app/startup/ExceptionHandler.h"
 #include "app/ui/Application.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
+#include "xmlgen/OutputFile.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/windows/GenerationWindow.h"
+
+namespace {
+
+// Sends the process `signal` at one moment of putting the pair in place.
+class SignalAt : public xmlgen::FileSystemCalls {
+ public:
+  SignalAt(Moment moment, int file, int signal) : moment_(moment), file_(file), signal_(signal) {}
+  void reached(Moment moment, int file) override {
+    if (moment == moment_ && file == file_) ::raise(signal_);
+  }
+
+ private:
+  Moment moment_;
+  int file_;
+  int signal_;
+};
+
+bool runEnded = false;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   app::TApplication aplicacao(argc, argv);
   const QStringList args = aplicacao.arguments();
-  if (args.size() != 5) {
-    std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY\n", stderr);
+  if (args.size() != 5 && args.size() != 6) {
+    std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]\n", stderr);
     return 64;
   }
-  // As the module's main does.
-  platform::db::setSignalShutdownHandler(
-      [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
+  std::unique_ptr<SignalAt> stop;
+  using Moment = xmlgen::FileSystemCalls::Moment;
+  if (args.size() == 6 && args[5] == QLatin1String("term-after-placing"))
+    stop = std::make_unique<SignalAt>(Moment::Moved, 1, SIGTERM);
+  else if (args.size() == 6 && args[5] == QLatin1String("kill-between-renames"))
+    stop = std::make_unique<SignalAt>(Moment::Moved, 0, SIGKILL);
+  else if (args.size() == 6) {
+    std::fputs("STOP: term-after-placing or kill-between-renames\n", stderr);
+    return 64;
+  }
+  if (stop) xmlgen::FileSystemCalls::install(stop.get());
+  // As the module's main does; a request that comes after the run has ended
+  // leaves the run's status.
+  platform::db::setSignalShutdownHandler([] {
+    QMetaObject::invokeMethod(
+        qApp, [] { if (!runEnded) QCoreApplication::exit(xmlgen::StatusDaParada()); }, Qt::QueuedConnection);
+  });
 
   platform::ui::MessageRecorder mensagens;
   platform::db::Connection conexao;
@@ -54,11 +97,20 @@ int main(int argc, char** argv) {
     janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
-    if (!platform::db::stopRequested()) QCoreApplication::exit(dm->erro ? 2 : 0);
+    runEnded = true;
+    QCoreApplication::exit(platform::db::stopRequested() ? xmlgen::StatusDaParada() : dm->erro ? 2 : 0);
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+  // The status rows as the window ends: name, state image, line count.
+  auto* lista = janela->findChild<QTreeWidget*>(QStringLiteral("lstStatus"));
+  for (int i = 0; lista && i < lista->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = lista->topLevelItem(i);
+    std::fprintf(stderr, "status: %s %d %s\n", qPrintable(row->text(0)), xmlgen::TfrmGeraArquivoXML::stateImage(row),
+                 qPrintable(row->text(1)));
+  }
   delete janela;
   delete dm;
+  xmlgen::FileSystemCalls::install(nullptr);
   return status;
 }

@@ -34,6 +34,7 @@
 #include "app/windows/GenerationWindow.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/tests/qt/WindowControls.h"
+#include "xmlgen/OutputFile.h"
 #include "xmlgen/tests/FaultyDisk.h"
 
 using platform::ui::MessageRecorder;
@@ -126,6 +127,35 @@ class GeraArqExecucaoTest : public QObject {
       QCOMPARE(f.readAll(), texto);
     }
     QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+  }
+
+  // What a program stopped between the two renames leaves in `folder`, over
+  // an older pair: the new journal file beside the older posting file, the
+  // record of the pair and the new posting file under its temporary name.
+  const QByteArray novoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento novo</lista>\n";
+  const QByteArray novaPartida = "<?xml version=\"1.0\"?>\n<lista>partida nova</lista>\n";
+  void parMeioGravado(const QString& folder) {
+    xmlgen::testing::FaultyDisk disco;
+    disco.renameFailing = 1;
+    xmlgen::OutputFile a(folder + QStringLiteral("Lancamento.xml")), b(folder + QStringLiteral("Partida.xml"));
+    a.write(novoLancamento.constData(), novoLancamento.size());
+    b.write(novaPartida.constData(), novaPartida.size());
+    a.finish();
+    b.finish();
+    QVERIFY_THROWS_EXCEPTION(platform::InOutError, xmlgen::OutputFile::putInPlace({&a, &b}));
+    QCOMPARE(lerArquivo(folder + QStringLiteral("Lancamento.xml")), novoLancamento);
+    QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), antigaPartida);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+  }
+  static QByteArray lerArquivo(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void verificaParNovo(const QString& folder) {
+    QCOMPARE(lerArquivo(folder + QStringLiteral("Lancamento.xml")), novoLancamento);
+    QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), novaPartida);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
   }
 
@@ -245,6 +275,40 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(TfrmGeraArquivoXML::stateImage(journal), int(TfrmGeraArquivoXML::ImgNadaEncontrado));
     QCOMPARE(journal->text(1), QString());
     checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+  }
+
+  // A pair left half in place is made whole before anything else: when the
+  // window opens (in its default folder) and when a run starts (in its
+  // folder), even a run that then fails.
+  void aPairLeftHalfInPlaceIsCompletedWhenTheWindowOpensOrARunStarts() {
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa"));
+    QVERIFY(QDir().mkpath(outraCasa + QStringLiteral("/XML")));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    {
+      const QString salva = pasta;
+      pasta = padrao;
+      QVERIFY(escreveParAntigo());
+      pasta = salva;
+    }
+    parMeioGravado(padrao);
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    auto* outra = new TfrmGeraArquivoXML;
+    outra->show();
+    qputenv("HOME", casa);
+    QCOMPARE(ctl<QLineEdit>(outra, "edCaminho")->text(), padrao);
+    verificaParNovo(padrao);
+    outra->close();
+
+    QVERIFY(escreveParAntigo());
+    parMeioGravado(pasta);
+    dm->lancamentoStep = [](const xmlgen::GenerationInput&) {
+      throw platform::Error(QStringLiteral("falha do passo"));
+    };
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(dm->erro);
+    verificaParNovo(pasta);
   }
 
   void aFailingPostingStepKeepsTheOlderPair() {
@@ -420,7 +484,7 @@ class GeraArqExecucaoTest : public QObject {
     qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
     auto* principal = new app::TFrmPrincipalRA2018(
         conn, qrCliente,
-        {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}, modulos()});
+        {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}, modulos(), {}});
     // The generation window the main window has open (null when none).
     const auto aberta = [principal] { return principal->findChild<TfrmGeraArquivoXML*>(); };
     principal->show();

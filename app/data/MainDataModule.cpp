@@ -82,13 +82,13 @@ void Tdm::setDataAccessFactory(DataAccessFactory factory) { fabricaAcesso() = st
 
 Tdm::Tdm(platform::Notices& avisos, QObject* owner)
     : QObject(owner),
-      avisos_(avisos),
       qrCliente(Conexao, QStringLiteral("qrCliente")),
       cdscliente(Conexao, QStringLiteral("cdscliente")),
       cdsAUX(Conexao, QStringLiteral("cdsAUX")),
       cdsPCASP(ConexaoPCASP, QStringLiteral("cdsPCASP")),
       QrPcasp(ConexaoPCASP, QStringLiteral("QrPcasp")),
-      CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")) {
+      CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")),
+      avisos_(avisos) {
   setObjectName(QStringLiteral("dm"));
   // Both connections: the shared user, password and role, SQL dialect 3; the
   // connection events fill in the database and the client library.

@@ -181,7 +181,6 @@ void TFrmConfig::montaResponsaveis() {
   auto* rolagem = new QScrollArea;
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
-  auto* conteudo = new QWidget;
   tsCadastro = rolagem;
   tsCadastro->setObjectName(QStringLiteral("tsCadastro"));
   tsListagem = new QWidget;
@@ -190,7 +189,14 @@ void TFrmConfig::montaResponsaveis() {
   RzPageControl2->addTab(tsListagem, QStringLiteral("Listagem de Responsáveis"));
   v->addWidget(RzPageControl2, 1);
 
-  // Record page.
+  montaCadastroResponsavel(rolagem);
+  montaListaResponsaveis();
+  conectaResponsaveis();
+}
+
+// Record page: the fields of one responsible person, in a scrolling area.
+void TFrmConfig::montaCadastroResponsavel(QScrollArea* rolagem) {
+  auto* conteudo = new QWidget;
   auto edit = [&](DbEdit*& alvo, const char* campo, int tamanho, bool maiusculas, const char* mascara = nullptr) {
     alvo = new DbEdit(QString::fromLatin1(campo), conteudo);
     if (mascara)
@@ -313,7 +319,10 @@ void TFrmConfig::montaResponsaveis() {
                               EvDBDateEdit1, DBEdit3,     DBEdit4,    EvDBDateEdit2, BtnOk,      BtnCancel};
   for (int i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 
-  // List page.
+}
+
+// List page: the entity's responsible persons.
+void TFrmConfig::montaListaResponsaveis() {
   auto* lista = new QVBoxLayout(tsListagem);
   DBGrid5 = new QTableView(tsListagem);
   DBGrid5->setObjectName(QStringLiteral("DBGrid5"));
@@ -326,7 +335,9 @@ void TFrmConfig::montaResponsaveis() {
   styleDataGrid(DBGrid5, QStringLiteral("Tahoma"));
   DSListaResponsaveis->applyLayout(DBGrid5);
   lista->addWidget(DBGrid5);
+}
 
+void TFrmConfig::conectaResponsaveis() {
   for (RzBitBtn* b : {BtnIncluir, BtnAlterar, BtnExcluir, BtnOk, BtnCancel}) b->setAutoDefault(false);
   connect(ComboEmpresaResp, &QComboBox::currentIndexChanged, this, &TFrmConfig::ComboEmpresaRespChange);
   connect(BtnIncluir, &QPushButton::clicked, this, &TFrmConfig::BtnIncluirClick);

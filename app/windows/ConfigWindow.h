@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 
@@ -67,7 +68,12 @@ class TFrmConfig : public QWidget {
 
  private:
   void montaSequenciaDiario();
+  // Page "Responsáveis": its frame, then the record page, the list page and
+  // the handlers.
   void montaResponsaveis();
+  void montaCadastroResponsavel(QScrollArea* rolagem);
+  void montaListaResponsaveis();
+  void conectaResponsaveis();
   void fechaJanela();
   void carregaResponsavel();
   void mostraRegistro(const QMap<QString, platform::db::Value>& valores);

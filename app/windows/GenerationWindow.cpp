@@ -213,8 +213,15 @@ void TfrmGeraArquivoXML::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  buildChoices(root);
+  buildCommands(root);
+  buildPages(root);
+  buildProgress(root);
+  connectHandlers();
+}
 
-  // Title panel with the four choice boxes.
+// Title panel with the four choice boxes.
+void TfrmGeraArquivoXML::buildChoices(QVBoxLayout* root) {
   pTitulo = new QFrame(this);
   pTitulo->setObjectName(QStringLiteral("pTitulo"));
   pTitulo->setMinimumHeight(58);
@@ -290,8 +297,10 @@ void TfrmGeraArquivoXML::buildUi() {
   PAINELGRUPO->setVisible(false);
   titulo->addWidget(PAINELGRUPO, 1);
   root->addWidget(pTitulo);
+}
 
-  // Output folder, hidden options and the two buttons.
+// Output folder, hidden options and the two buttons.
+void TfrmGeraArquivoXML::buildCommands(QVBoxLayout* root) {
   auto* Panel10 = new QWidget(this);
   Panel10->setObjectName(QStringLiteral("Panel10"));
   auto* p10 = new QHBoxLayout(Panel10);
@@ -338,8 +347,10 @@ void TfrmGeraArquivoXML::buildUi() {
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setVisible(false);
   root->addWidget(lblStatus);
+}
 
-  // Pages: the status list with its legend, and the errors page.
+// Pages: the status list with its legend, and the errors page.
+void TfrmGeraArquivoXML::buildPages(QVBoxLayout* root) {
   RzPageControl1 = new QTabWidget(this);
   RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
   tsGerador = new QWidget;
@@ -389,8 +400,10 @@ void TfrmGeraArquivoXML::buildUi() {
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), false);
   RzPageControl1->setCurrentWidget(tsGerador);
   root->addWidget(RzPageControl1, 1);
+}
 
-  // Progress caption and the two bars.
+// Progress caption and the two bars.
+void TfrmGeraArquivoXML::buildProgress(QVBoxLayout* root) {
   auto* pBase = new QWidget(this);
   pBase->setObjectName(QStringLiteral("pBase"));
   auto* base = new QVBoxLayout(pBase);
@@ -409,7 +422,9 @@ void TfrmGeraArquivoXML::buildUi() {
   base->addWidget(GParte);
   base->addWidget(GTodos);
   root->addWidget(pBase);
+}
 
+void TfrmGeraArquivoXML::connectHandlers() {
   connect(cbGeraTalmoPor, &QComboBox::currentIndexChanged, this, [this] { cbGeraTalmoPorChange(); });
   connect(btnEntidade, &QToolButton::clicked, this, [this] { btnEntidadeClick(); });
   connect(spGrupo, &QToolButton::clicked, this, [this] { spGrupoClick(); });

@@ -30,6 +30,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace xmlgen {
 
@@ -135,7 +136,13 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
 
  private:
   void setStateImage(QTreeWidgetItem* item, int image);
+  // The window's parts, top to bottom, then the handlers.
   void buildUi();
+  void buildChoices(QVBoxLayout* root);
+  void buildCommands(QVBoxLayout* root);
+  void buildPages(QVBoxLayout* root);
+  void buildProgress(QVBoxLayout* root);
+  void connectHandlers();
   void setChoicesEnabled(bool enabled);
   bool shown_ = false;
   bool emExecucao_ = false;

@@ -26,7 +26,12 @@ const QString kColunaConta = QStringLiteral("BALCO");
 
 QString TrocaConta(QString regra) { return regra.replace(kMarcaConta, kColunaConta, Qt::CaseSensitive); }
 
-bool EmBranco(const QString& texto) { return texto.trimmed().isEmpty(); }
+// Blank: nothing but characters up to U+0020, as the system trims.
+bool EmBranco(const QString& texto) {
+  for (QChar c : texto)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
 
 // The first column of the first row as text; empty when there is no row.
 QString PrimeiroValor(const DataPacket& dados) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "pcasp/AnoExercicio.h"
 #include "platform/Errors.h"
 
 namespace pcasp {
@@ -118,12 +119,7 @@ std::optional<int> TamanhoCodre(EraReceita Era, std::optional<TPCASPUF> Uf) {
   return dados(*Uf).tamanhoCodre[std::size_t(Era)];
 }
 
-int AnoComoNumero(const QString& Ano) {
-  bool ok = false;
-  const int ano = Ano.toInt(&ok);
-  if (!ok) throw platform::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(Ano));
-  return ano;
-}
+int AnoComoNumero(const QString& Ano) { return AnoDoTexto(Ano); }
 
 TCatec::TCatec(const QString& Value) {
   if (Value.isEmpty()) return;

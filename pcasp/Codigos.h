@@ -35,8 +35,8 @@ EraReceita EraDoAno(int Ano);
 // value for no state.
 std::optional<int> TamanhoCodre(EraReceita Era, std::optional<TPCASPUF> Uf);
 
-// A fiscal year as a whole number; text that is not one raises
-// platform::ConversionError.
+// A fiscal year as a whole number (AnoDoTexto: digits, blanks at either end
+// ignored, no sign); text that is not one raises platform::ConversionError.
 int AnoComoNumero(const QString& Ano);
 
 // An expense-nature code (3.3.90.30.01) in its parts.

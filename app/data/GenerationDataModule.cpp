@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/Errors.h"
@@ -112,6 +113,18 @@ QString TdmGeraArqXML::MensagemEntidadeNaoEncontrada(const QString& codigo) {
 // ---------------------------------------------------------------------------
 // Checks
 
+QString TdmGeraArqXML::PastaDeSaida(const QString& texto) {
+  qsizetype b = 0, e = texto.size();
+  while (b < e && texto[b].unicode() <= 0x20) ++b;
+  while (e > b && texto[e - 1].unicode() <= 0x20) --e;
+  QString pasta = texto.mid(b, e - b);
+  if (pasta.isEmpty()) return QString();  // never the working folder
+  if (pasta == QLatin1String("~") || pasta.startsWith(QLatin1String("~/"))) pasta = QDir::homePath() + pasta.mid(1);
+  pasta = QDir::cleanPath(pasta);
+  if (!QFileInfo(pasta).isDir()) return QString();
+  return pasta.endsWith(QLatin1Char('/')) ? pasta : pasta + QLatin1Char('/');
+}
+
 bool TdmGeraArqXML::TEM_ERRO() {
   GenerationView& w = vista();
   const auto aviso = [&w](const QString& texto) { w.showNotice(texto); };
@@ -147,14 +160,12 @@ bool TdmGeraArqXML::TEM_ERRO() {
     falhou = true;
   }
 
-  const QString texto = w.folder();
-  QString pasta = texto.endsWith(QLatin1Char('/')) ? texto.left(texto.size() - 1) : texto.trimmed();
-  if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) {
+  pasta_ = PastaDeSaida(w.folder());
+  if (pasta_.isEmpty()) {
     aviso(QStringLiteral("Diretório não encontrado ou inacessível!"));
     w.focusChoice(GenerationView::Choice::Folder);
     falhou = true;
   }
-  pasta_ = pasta + QLatin1Char('/');
   CaminhoArquivo = pasta_;
 
   if (falhou) return true;

@@ -64,6 +64,11 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // The checks before a run; true when one failed (its message was shown).
   // On success the run's entity filter and output folder are set.
   bool TEM_ERRO();
+  // The output folder a typed text names, ending with "/", or empty when it
+  // names no existing folder: blanks (any character up to U+0020) trimmed at
+  // both ends first, a leading "~" (alone or before "/") read as the home
+  // folder, then doubled separators, "." and ".." steps taken out.
+  static QString PastaDeSaida(const QString& texto);
   // Runs both file steps and writes the final caption.
   void Gera_Arq();
   void Gera_Lancamento();

@@ -20,6 +20,11 @@ using platform::MsgIcon;
 
 namespace BaseDados {
 Tdm* dm = nullptr;
+
+Tdm& ModuloPrincipal() {
+  if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  return *dm;
+}
 }  // namespace BaseDados
 
 namespace {
@@ -141,13 +146,27 @@ void Tdm::CarregaAjustesPCASP() {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   pcasp::TPCASP::DefineCnpjFonteConcatenada(
       ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
-  QHash<QString, QString>& siglas = SiglasSistemaTribunal;
-  siglas.clear();
-  for (const char* uf : {"PR", "TO", "AL", "MT", "RS", "RO"}) {
-    const QString sigla =
-        ini.readString(QStringLiteral("VELQ"), QStringLiteral("Sistema_Tribunal_") + QLatin1String(uf), QString());
+  SiglasSistemaTribunal = SiglasSistemaTribunalDoArquivo(ini);
+}
+
+QHash<QString, QString> SiglasSistemaTribunalDoArquivo(const IniFile& ini) {
+  const auto chave = [&](const char* sufixo) {
+    return ini.readString(QStringLiteral("VELQ"), QStringLiteral("Sistema_Tribunal_") + QLatin1String(sufixo), QString());
+  };
+  QHash<QString, QString> siglas;
+  for (const char* uf : {"PR", "MT", "RS", "RO"}) {
+    const QString sigla = chave(uf);
     if (!sigla.isEmpty()) siglas.insert(QLatin1String(uf), sigla);
   }
+  // TO and AL share one court system, so one acronym.
+  QString toAl = chave("TO_AL");
+  if (toAl.isEmpty()) toAl = chave("TO");
+  if (toAl.isEmpty()) toAl = chave("AL");
+  if (!toAl.isEmpty()) {
+    siglas.insert(QStringLiteral("TO"), toAl);
+    siglas.insert(QStringLiteral("AL"), toAl);
+  }
+  return siglas;
 }
 
 void Tdm::DataModuleCreate() {
@@ -191,7 +210,7 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {
     avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
-                    LinhaDoMotivo(motivo),
+                    LinhaDoMotivo(motivo) + LinhaDoMotivo(ProblemaArquivoIni(ini)),
                 MsgIcon::Error);
     Finaliza();
   }
@@ -231,7 +250,8 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
                                         QStringLiteral("!!!"));
     avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
-                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo),
+                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo) +
+                    LinhaDoMotivo(ProblemaArquivoIni(ini)),
                 MsgIcon::Error);
     Finaliza();
   }

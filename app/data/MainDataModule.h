@@ -12,7 +12,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 
+namespace platform::config {
+class IniFile;
+}
+
 namespace app {
+
+// The court systems' acronyms by state that VELQ.INI gives (keys
+// "Sistema_Tribunal_<UF>"; TO and AL share one, "Sistema_Tribunal_TO_AL", or
+// without it the first of "Sistema_Tribunal_TO" and "Sistema_Tribunal_AL"
+// that has a value). States without a value are left out.
+QHash<QString, QString> SiglasSistemaTribunalDoArquivo(const platform::config::IniFile& ini);
 
 class Tdm : public QObject {
   Q_OBJECT
@@ -92,6 +102,8 @@ namespace BaseDados {
 // without a connection of their own (the program's module set sets it while
 // the module exists; null otherwise).
 extern Tdm* dm;
+// The main data module; platform::Error when it does not exist.
+Tdm& ModuloPrincipal();
 }  // namespace BaseDados
 
 }  // namespace app

@@ -13,8 +13,7 @@ namespace app {
 namespace {
 platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
   if (conexao) return *conexao;
-  if (!BaseDados::dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return BaseDados::dm->Conexao;
+  return BaseDados::ModuloPrincipal().Conexao;
 }
 }  // namespace
 

@@ -29,6 +29,44 @@ IniFile AbreVelqIni(const QString& nomeNaPasta) {
   return IniFile(findFileNoCase(LocalizaArquivoIni(QStringLiteral("VELQ.INI"), false), nomeNaPasta));
 }
 
+QString ProblemaArquivoIni(const IniFile& ini) {
+  const QFileInfo info(ini.path());
+  const QDir pasta = info.absoluteDir();
+  QString caminho = info.absoluteFilePath();
+  QString motivo;
+  const QString ehPasta = QStringLiteral("é uma pasta, não um arquivo");
+  switch (ini.state()) {
+    case IniFile::State::Read:
+      if (info.size() == 0) motivo = QStringLiteral("está vazio");
+      else if (!ini.hasSection(QStringLiteral("VELQ"))) motivo = QStringLiteral("não tem a seção [VELQ]");
+      break;
+    case IniFile::State::Missing: {
+      // The file is looked for without regard to letter case among files; a
+      // folder of that name is not one.
+      const QStringList pastas = pasta.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+      for (const QString& nome : pastas) {
+        if (nome.compare(info.fileName(), Qt::CaseInsensitive) == 0) {
+          caminho = pasta.filePath(nome);
+          motivo = ehPasta;
+          break;
+        }
+      }
+      if (motivo.isEmpty()) {
+        caminho = pasta.filePath(QStringLiteral("VELQ.INI"));
+        motivo = QStringLiteral("não existe");
+      }
+      break;
+    }
+    case IniFile::State::Directory: motivo = ehPasta; break;
+    case IniFile::State::Unreadable:
+      motivo = QStringLiteral("não pôde ser lido (") + ini.errorText() + QLatin1Char(')');
+      break;
+    case IniFile::State::NotText: motivo = QStringLiteral("não é um arquivo de texto"); break;
+  }
+  if (motivo.isEmpty()) return QString();
+  return QStringLiteral("Arquivo de configuração ") + caminho + QStringLiteral(": ") + motivo + QLatin1Char('.');
+}
+
 // ---- The executable's folder ------------------------------------------------------
 
 QString PastaExecutavel() {

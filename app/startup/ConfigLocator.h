@@ -23,6 +23,11 @@ QString LocalizaArquivoIni(const QString& NomeArquivo = QStringLiteral("VELQ.INI
 // in the folder LocalizaArquivoIni answers.
 platform::config::IniFile AbreVelqIni(const QString& nomeNaPasta);
 
+// Why the configuration file `ini` cannot be used, as one line naming it
+// with its full path: missing, a folder, unreadable, not a text file, empty,
+// or without the section [VELQ]. Empty when it can be used.
+QString ProblemaArquivoIni(const platform::config::IniFile& ini);
+
 // The value of an environment variable; empty when it is not set.
 QString LeVariavelAmbiente(const QString& Nome);
 

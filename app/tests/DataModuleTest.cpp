@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QTemporaryDir>
+#include <functional>
+#include <unistd.h>
 
 #include "app/data/MainDataModule.h"
 #include "app/data/SecondaryDataModule.h"
@@ -17,6 +20,7 @@
 #include "pcasp/datamodule/ChartDataModule.h"
 #include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
+#include "platform/config/IniFile.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -124,6 +128,42 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   EXPECT_TRUE(dm.SiglasSistemaTribunal.isEmpty());
 }
 
+// TO and AL share one court system: one key gives both; the two keys of
+// their own are read when it is not there.
+TEST(SiglasSistemaTribunal, TocantinsAndAlagoasShareOneAcronym) {
+  struct Caso {
+    QStringList linhas;
+    QHash<QString, QString> siglas;
+  };
+  const auto h = [](std::initializer_list<std::pair<const char*, const char*>> l) {
+    QHash<QString, QString> r;
+    for (const auto& [uf, sigla] : l) r.insert(QLatin1String(uf), QLatin1String(sigla));
+    return r;
+  };
+  const std::vector<Caso> casos = {
+      {{}, {}},
+      {{"Sistema_Tribunal_TO_AL=SICAP"}, h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_TO=SICAP"}, h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_AL=SICAP"}, h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_TO=UM", "Sistema_Tribunal_AL=OUTRO"}, h({{"TO", "UM"}, {"AL", "UM"}})},
+      {{"Sistema_Tribunal_AL=OUTRO", "Sistema_Tribunal_TO_AL=SICAP", "Sistema_Tribunal_TO=UM"},
+       h({{"TO", "SICAP"}, {"AL", "SICAP"}})},
+      {{"Sistema_Tribunal_TO_AL=", "Sistema_Tribunal_AL=OUTRO"}, h({{"TO", "OUTRO"}, {"AL", "OUTRO"}})},
+      {{"Sistema_Tribunal_PR=SIM-AM", "Sistema_Tribunal_MT=APLIC", "Sistema_Tribunal_RS=SIAPC",
+        "Sistema_Tribunal_RO=SIGAP", "Sistema_Tribunal_TO_AL=SICAP"},
+       h({{"PR", "SIM-AM"}, {"MT", "APLIC"}, {"RS", "SIAPC"}, {"RO", "SIGAP"}, {"TO", "SICAP"}, {"AL", "SICAP"}})},
+  };
+  QTemporaryDir dir;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.linhas.join(QLatin1Char(' ')).toStdString());
+    QFile f(dir.filePath(QStringLiteral("VELQ.INI")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((QStringLiteral("[VELQ]\r\n") + c.linhas.join(QStringLiteral("\r\n"))).toLatin1());
+    f.close();
+    EXPECT_EQ(app::SiglasSistemaTribunalDoArquivo(platform::config::IniFile(f.fileName())), c.siglas);
+  }
+}
+
 TEST_F(TdmTest, DllSettingOfBothConnections) {
   inst.completa();
   struct Caso {
@@ -159,11 +199,72 @@ TEST_F(TdmTest, MissingAccountingDatabaseShowsOneMessageAndEnds) {
   // The reason on a line of its own.
   EXPECT_TRUE(rec.last().text.startsWith(NaoEncontrada + CR + QStringLiteral("I/O error during \"open\" operation")))
       << rec.last().text.toStdString();
+  // The configuration file was fine: it is not named.
+  EXPECT_FALSE(rec.last().text.contains(QStringLiteral("Arquivo de configuração")));
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);
   EXPECT_TRUE(app::AplicacaoTerminada());
   EXPECT_NE(app::StatusTermino(), 0);
   EXPECT_FALSE(dm.Conexao.connected());
   EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+}
+
+// A configuration file that cannot be used reads as defaults, so the start-up
+// fails on the database; the box keeps its text and reason and then names
+// the file looked for and why it could not be used.
+TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedIsNamedInTheBox) {
+  struct Caso {
+    const char* caso;
+    std::function<void(const Instalacao&)> prepara;
+    const char* nome;  // the file the line names, in the executable's folder
+    QString motivo;
+  };
+  const auto escreve = [](const Instalacao& i, const QByteArray& bytes) {
+    QFile f(i.exe + QStringLiteral("VELQ.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  std::vector<Caso> casos = {
+      {"missing", [](const Instalacao&) {}, "VELQ.INI", QStringLiteral("não existe.")},
+      {"empty", [&](const Instalacao& i) { escreve(i, QByteArray()); }, "VELQ.INI", QStringLiteral("está vazio.")},
+      {"without the section",
+       [&](const Instalacao& i) { escreve(i, "[OUTRA]\r\nAno=2020\r\n"); }, "VELQ.INI",
+       QStringLiteral("não tem a seção [VELQ].")},
+      {"binary",
+       [&](const Instalacao& i) { escreve(i, QByteArray("\x7F" "ELF") + QByteArray(8, '\0') + "[VELQ]\r\nAno=2020"); },
+       "VELQ.INI", QStringLiteral("não é um arquivo de texto.")},
+      {"a folder", [](const Instalacao& i) { QDir(i.exe).mkdir(QStringLiteral("velq.ini")); }, "velq.ini",
+       QStringLiteral("é uma pasta, não um arquivo.")},
+      {"unreadable", [](const Instalacao& i) { QFile::link(QStringLiteral("/proc/self/mem"), i.exe + QStringLiteral("Velq.ini")); },
+       "Velq.ini", QStringLiteral("não pôde ser lido (")},
+  };
+  if (geteuid() != 0)  // the superuser reads a file of mode 000
+    casos.push_back({"mode 000",
+                     [](const Instalacao& i) {
+                       i.iniLocal();
+                       QFile::setPermissions(i.exe + QStringLiteral("VELQ.INI"), QFileDevice::Permissions());
+                     },
+                     "VELQ.INI", QStringLiteral("não pôde ser lido (")});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caso);
+    app::LimpaTerminoAplicacao();
+    Instalacao i;
+    i.criaBancoAno();
+    c.prepara(i);
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas());
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+    EXPECT_EQ(rec.last().icon, MsgIcon::Error);
+    const QStringList linhas = rec.last().text.split(CR);
+    ASSERT_EQ(linhas.size(), 3) << rec.last().text.toStdString();
+    EXPECT_EQ(linhas[0], NaoEncontrada);
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("I/O error during \"open\" operation"))) << linhas[1].toStdString();
+    EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("Arquivo de configuração ") + i.exe + QLatin1String(c.nome) +
+                                     QStringLiteral(": ") + c.motivo))
+        << linhas[2].toStdString();
+    EXPECT_TRUE(app::AplicacaoTerminada());
+    EXPECT_FALSE(dm.Conexao.connected());
+  }
 }
 
 TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {

@@ -26,6 +26,8 @@ class Dataset;
 
 namespace app {
 
+class Tdm;
+
 // The running program's version as four numbers joined by "." (the version
 // the build stamps in); missing parts count as 0.
 QString RetornaVersaoArquivo();
@@ -85,6 +87,7 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  TFrmPrincipalRA2018(Tdm& dm, QWidget* parent);
   void monta();
   bool fechaFilha();  // false when the child refused to close
   void abreFilha(QWidget* janela);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "pcasp/AnoExercicio.h"
 #include "pcasp/colsets/ContaCorrenteTabela.h"
 #include "platform/Errors.h"
 
@@ -23,12 +24,7 @@ class Ano {
   explicit Ano(QString texto) : texto_(std::move(texto)) {}
   const QString& texto() const { return texto_; }
   int numero() {
-    if (!numero_) {
-      bool ok = false;
-      const int n = texto_.toInt(&ok);
-      if (!ok) throw platform::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(texto_));
-      numero_ = n;
-    }
+    if (!numero_) numero_ = AnoDoTexto(texto_);
     return *numero_;
   }
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "pcasp/AnoExercicio.h"
 #include "pcasp/filters/ModelosSQL.h"
 
 namespace pcasp {
@@ -11,16 +12,21 @@ using filtros::Modelo;
 
 namespace {
 
-bool EmBranco(const QString& s) { return s.trimmed().isEmpty(); }
-
-QString UF(const QString& Estado) { return Estado.trimmed().toUpper(); }
-
-int Ano(const QString& Exercicio) {
-  bool ok = false;
-  const int ano = Exercicio.toInt(&ok);
-  if (!ok) throw platform::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(Exercicio));
-  return ano;
+// Blank: nothing but characters up to U+0020, as the system trims.
+bool EmBranco(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() > 0x20) return false;
+  return true;
 }
+
+// The client's state is compared as held, as everywhere in the engine.
+const QString& UF(const QString& Estado) { return Estado; }
+
+// The free-resource predicates are a table by state code, found as the state
+// index finds a code: letter case ignored, nothing trimmed.
+QString CodigoUF(const QString& Estado) { return Estado.toUpper(); }
+
+int Ano(const QString& Exercicio) { return AnoDoTexto(Exercicio); }
 
 QString Era(const QString& Exercicio) {
   return Ano(Exercicio) >= 2020 ? QStringLiteral("2020+") : QStringLiteral("2020-");
@@ -111,7 +117,8 @@ QString FiltroItemEnsinoSaudeDetalhado(const QString& Estado, const QString& Exe
 }  // namespace
 
 void ValidaAlias(const QString& Alias) {
-  static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+  // The whole text: "$" alone would let a final line feed through.
+  static const QRegularExpression identificador(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_$]{0,62}\\z"));
   if (EmBranco(Alias) || identificador.match(Alias).hasMatch()) return;
   throw AliasInvalido(QStringLiteral("Apelido de tabela inválido para o filtro do PCASP: \"%1\"").arg(Alias));
 }
@@ -146,7 +153,7 @@ const QStringList& ItensEnsinoSaudeDetalhado() {
 QString GetFiltroRecursoLivre(const QString& Estado, const QString& Alias) {
   ValidaAlias(Alias);
   // The states without a template of their own have no such filter.
-  const QString* modelo = filtros::ProcuraModelo(QString(QStringLiteral("RL/") + UF(Estado)));
+  const QString* modelo = filtros::ProcuraModelo(QString(QStringLiteral("RL/") + CodigoUF(Estado)));
   return modelo ? Aplica(*modelo, Alias) : QString();
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "pcasp/Codigos.h"
+#include "pcasp/colsets/ContaCorrente.h"
+#include "pcasp/filters/FiltrosPCASP.h"
 #include "pcasp/tests/AcessoFalso.h"
 #include "platform/Errors.h"
 
@@ -124,3 +126,38 @@ TEST(TCodreTest, CutsToTheStateLengthOfTheEra) {
 
 }  // namespace
 }  // namespace pcasp
+
+// One rule for the fiscal year wherever the engine reads it as a number:
+// digits, blanks at either end ignored; a sign or anything else fails.
+TEST(AnoExercicio, OneRuleForTheYearAsANumber) {
+  struct Caso {
+    const char* ano;
+    std::optional<int> numero;
+  };
+  const Caso casos[] = {
+      {"2020", 2020}, {"2020 ", 2020}, {" 2020", 2020}, {"\t2020\r\n", 2020}, {"02020", 2020}, {"2015 ", 2015},
+      {"+2020", std::nullopt}, {"-2020", std::nullopt}, {"20 20", std::nullopt}, {"2020a", std::nullopt},
+      {"", std::nullopt}, {"   ", std::nullopt}, {"\u00A02020", std::nullopt}, {"\u0662\u0660\u0662\u0660", std::nullopt},
+      {"9999999999", std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    const QString ano = QString::fromUtf8(c.ano);
+    SCOPED_TRACE(c.ano);
+    // The engine's conversion, the detail-account column sets and the
+    // spending filters read it alike.
+    const auto colunas = [&] { return pcasp::colsets::GetContaCorrente(QStringLiteral("RO"), ano, QString(), 6, QStringLiteral("A")); };
+    const auto filtro = [&] {
+      return pcasp::GetFiltroEnsinoSaude(QStringLiteral("MG"), ano, QStringLiteral("a"), 5, nullptr);
+    };
+    if (c.numero) {
+      EXPECT_EQ(pcasp::AnoComoNumero(ano), *c.numero);
+      EXPECT_EQ(colunas().has_value(), *c.numero >= 2017);
+      EXPECT_EQ(filtro(), pcasp::GetFiltroEnsinoSaude(QStringLiteral("MG"), QString::number(*c.numero),
+                                                      QStringLiteral("a"), 5, nullptr));
+    } else {
+      EXPECT_THROW(pcasp::AnoComoNumero(ano), platform::ConversionError);
+      EXPECT_THROW(colunas(), platform::ConversionError);
+      EXPECT_THROW(filtro(), platform::ConversionError);
+    }
+  }
+}

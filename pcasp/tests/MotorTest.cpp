@@ -515,6 +515,32 @@ TEST(TPCASPTest, MovementQueriesInOrder) {
   EXPECT_FALSE(Cria("SC", "2024")->ExisteMovimento(0, "7"));
 }
 
+// The entity is left out when it is blank: nothing but characters up to
+// U+0020 (control characters included; a no-break space is not blank).
+TEST(TPCASPTest, ABlankEntityIsOnlyCharactersUpToASpace) {
+  struct Caso {
+    QString empresa;
+    bool porEmpresa;
+  };
+  const Caso casos[] = {
+      {QString(), false},
+      {QStringLiteral(" \t\r\n"), false},
+      {QStringLiteral("\x01\x1f"), false},
+      {QStringLiteral("\u00A0"), true},
+      {QStringLiteral(" \u3000 "), true},
+      {QStringLiteral(" 7 "), true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.empresa.toStdString());
+    Motor m = Cria("SC", "2024", "SSS", [](AcessoFalso& a) { a.Contabil("from tabempresa", Pacote({"EMPRESA"}, {{7}})); });
+    EXPECT_TRUE(m->ExisteMovimento(0, c.empresa));
+    ASSERT_EQ(m.acesso->chamadas.size(), 1u);
+    EXPECT_EQ(m.acesso->chamadas[0].sql.contains("empresa  = "), c.porEmpresa);
+    EXPECT_EQ(m.acesso->chamadas[0].textos(), c.porEmpresa ? QStringList({"2024", "2024", c.empresa})
+                                                           : QStringList({"2024", "2024"}));
+  }
+}
+
 class ComboFalso : public IValueCombo {
  public:
   void SetItems(const std::vector<QString>& Items, const std::vector<QString>& Values) override {

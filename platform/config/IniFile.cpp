@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringView>
 
@@ -28,10 +29,29 @@ QStringView trim(QStringView s) {
 }  // namespace
 
 IniFile::IniFile(const QString& path) : path_(path) {
+  const QFileInfo info(path);
+  if (info.isDir()) {
+    state_ = State::Directory;
+    return;
+  }
+  if (!info.exists()) return;  // Missing
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
+  if (!file.open(QIODevice::ReadOnly)) {
+    state_ = State::Unreadable;
+    errorText_ = file.errorString();
+    return;
+  }
   const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return;
+  if (file.error() != QFileDevice::NoError) {
+    state_ = State::Unreadable;
+    errorText_ = file.errorString();
+    return;
+  }
+  if (bytes.contains('\0')) {
+    state_ = State::NotText;
+    return;
+  }
+  state_ = State::Read;
   loaded_ = true;
   static const QByteArray bom("\xEF\xBB\xBF");
   if (bytes.startsWith(bom))

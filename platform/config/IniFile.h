@@ -13,8 +13,9 @@
 //   section name or a key occurs twice, the first occurrence counts;
 // - lines end at LF or CR LF; the bytes are Windows-1252 (a file that
 //   starts with the UTF-8 byte-order mark is read as UTF-8).
-// The file is read once, when the object is built; a missing or unreadable
-// file reads as an empty one, so every key answers its default.
+// The file is read once, when the object is built; a file that cannot be
+// used (missing, a folder, unreadable, not a text file) gives no keys, so
+// every key answers its default, and state() says why.
 #include <QHash>
 #include <QString>
 
@@ -34,12 +35,25 @@ class IniFile {
   // False when the file did not exist or could not be read.
   bool loaded() const { return loaded_; }
 
+  enum class State {
+    Read,        // read (possibly empty)
+    Missing,     // no such file
+    Directory,   // the name is a folder's
+    Unreadable,  // it could not be opened or read (errorText() says why)
+    NotText,     // its bytes hold a NUL: not a text file, nothing is taken from it
+  };
+  State state() const { return state_; }
+  // The system's reason when the file could not be opened or read.
+  const QString& errorText() const { return errorText_; }
+
  private:
   void parse(const QString& content);
   const QString* find(const QString& section, const QString& key) const;
 
   QString path_;
   bool loaded_ = false;
+  State state_ = State::Missing;
+  QString errorText_;
   // Case-folded section name -> case-folded key -> value.
   QHash<QString, QHash<QString, QString>> sections_;
 };

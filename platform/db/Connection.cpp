@@ -103,6 +103,7 @@ void Connection::open() {
                                                             reinterpret_cast<const unsigned char*>(dpb.constData())));
   impl_->client = &c;
   impl_->att = std::move(att);
+  ++impl_->attachments;
   impl_->dialect = params_.dialect;
   // After the first attachment: the engine has set up its own signal
   // handling by then, which the layer's runs before.

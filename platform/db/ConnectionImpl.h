@@ -9,6 +9,9 @@ namespace platform::db {
 struct Connection::Impl {
   const fb::Client* client = nullptr;
   fb::Handle<Firebird::IAttachment> att;
+  // Counts the attachments made: a statement prepared on an earlier one
+  // (before a reconnection) must be prepared anew.
+  unsigned long attachments = 0;
   fb::Handle<Firebird::ITransaction> tra;  // the explicit transaction, if any
   int dialect = 3;
   // Set when a call failed because the attachment is gone (server stopped,

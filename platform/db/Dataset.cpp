@@ -318,8 +318,12 @@ platform::text::Decimal Field::asDecimal() const {
     case FieldType::Decimal: return Decimal(readInt(*r.column, r.p), scale_ > 0 ? scale_ : 0);
     case FieldType::Float: {
       // Dialect-1 money: the double's 15 significant digits are the value.
-      const auto d = Decimal::parse(QString::number(readFloat(*r.column, r.p), 'f', 4));
-      return d ? d->rescaled(4) : Decimal();
+      // A value beyond what 64 bits of units hold at 4 places (or not a
+      // number) is a conversion failure, never a zero.
+      const QString s = QString::number(readFloat(*r.column, r.p), 'f', 4);
+      const auto d = Decimal::parse(s);
+      if (!d) throw platform::ConversionError(QStringLiteral("'%1' is not a valid BCD value").arg(s));
+      return d->rescaled(4);
     }
     default: {
       const QString s = asString();

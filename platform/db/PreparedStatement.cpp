@@ -4,19 +4,29 @@
 
 namespace platform::db {
 
-PreparedStatement::PreparedStatement(Connection& connection, const QString& sql) : connection_(connection) {
+PreparedStatement::PreparedStatement(Connection& connection, const QString& sql) : connection_(connection), sql_(sql) {
   connection_.open();
-  Connection::Impl& ci = connection_.impl();
-  ci.inTransaction([&](Firebird::ITransaction* t) {
-    stmt_ = std::make_unique<fb::Statement>(*ci.client, ci.att.get(), t, sql, ci.dialect);
-  });
+  prepare();
 }
 
 PreparedStatement::~PreparedStatement() = default;
 
+void PreparedStatement::prepare() {
+  Connection::Impl& ci = connection_.impl();
+  stmt_.reset();  // a statement of an earlier attachment is let go first
+  ci.inTransaction([&](Firebird::ITransaction* t) {
+    stmt_ = std::make_unique<fb::Statement>(*ci.client, ci.att.get(), t, sql_, ci.dialect);
+  });
+  attachment_ = ci.attachments;
+}
+
 long PreparedStatement::execute(const std::vector<Value>& params) {
   Connection::Impl& ci = connection_.impl();
   if (!ci.att) throw DriverError(QStringLiteral("The connection of a prepared statement is closed"), {});
+  // A lost attachment is replaced as every other use of the connection
+  // replaces it; the statement then belongs to the new one.
+  if (ci.lost) connection_.open();
+  if (!stmt_ || attachment_ != ci.attachments) prepare();
   long affected = 0;
   ci.inTransaction([&](Firebird::ITransaction* t) {
     stmt_->setTransaction(t);

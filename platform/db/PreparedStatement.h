@@ -17,7 +17,9 @@ namespace fb { class Statement; }
 class PreparedStatement {
  public:
   // Prepares `sql` (connects the connection when needed). Runs after the
-  // connection was closed raise DriverError.
+  // connection was closed raise DriverError; after the connection was opened
+  // anew (a lost connection replaced, or closed and opened again) the next
+  // run prepares the text again on the new attachment.
   PreparedStatement(Connection& connection, const QString& sql);
   ~PreparedStatement();
   PreparedStatement(const PreparedStatement&) = delete;
@@ -28,8 +30,12 @@ class PreparedStatement {
   long execute(const std::vector<Value>& params);
 
  private:
+  void prepare();
+
   Connection& connection_;
+  QString sql_;
   std::unique_ptr<fb::Statement> stmt_;
+  unsigned long attachment_ = 0;  // the connection's attachment it was prepared on
 };
 
 }  // namespace platform::db

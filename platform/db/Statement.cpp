@@ -1,5 +1,6 @@
 #include "platform/db/Statement.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/db/Connection.h"
@@ -42,58 +43,115 @@ struct ParamShape {
   int scale;
 };
 
-ParamShape shapeOf(const Value& v, unsigned describedType, unsigned describedLength, int describedScale) {
-  struct Visitor {
-    unsigned dt;
-    unsigned dl;
-    int ds;
-    ParamShape operator()(std::monostate) const { return {dt, dl, ds}; }
-    ParamShape operator()(const QString& s) const {
-      return {SQL_VARYING, unsigned(std::max<qsizetype>(platform::text::toCp1252(s).size(), 1)), 0};
-    }
-    ParamShape operator()(std::int64_t) const { return {SQL_INT64, 8, 0}; }
-    ParamShape operator()(const platform::text::Decimal& d) const { return {SQL_INT64, 8, -d.scale()}; }
-    ParamShape operator()(const QDate&) const { return {SQL_TYPE_DATE, 4, 0}; }
-    ParamShape operator()(const QDateTime&) const { return {SQL_TIMESTAMP, 8, 0}; }
-    ParamShape operator()(double) const { return {SQL_DOUBLE, 8, 0}; }
-  };
-  return std::visit(Visitor{describedType, describedLength, describedScale}, v);
+// The longest text a message carries: its length is a 16-bit count.
+constexpr qsizetype kLongestText = 65535;
+
+// The text's bytes without its trailing blanks: what the database checks
+// against a text parameter's length (blanks past it are dropped).
+qsizetype lengthWithoutTrailingBlanks(const QByteArray& bytes) {
+  qsizetype n = bytes.size();
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return n;
 }
+
+bool isText(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
 
 }  // namespace
 
-void Statement::bind(const std::vector<Value>& params) {
+void Statement::describeInput() {
+  if (inputDescribed_) return;
   Status st(client_);
-  Handle<IMessageMetadata> described(client_, stmt_->getInputMetadata(&st));
-  const unsigned count = described->getCount(&st);
+  described_ = Handle<IMessageMetadata>(client_, stmt_->getInputMetadata(&st));
+  const unsigned count = described_->getCount(&st);
+  inParams_.clear();
+  for (unsigned i = 0; i < count; ++i) {
+    InParam p;
+    p.type = described_->getType(&st, i) & ~1u;
+    p.length = described_->getLength(&st, i);
+    p.scale = described_->getScale(&st, i);
+    const char* field = described_->getField(&st, i);
+    if (field && *field) p.name = QString::fromLatin1(field).trimmed();
+    inParams_.push_back(p);
+  }
+  inputDescribed_ = true;
+}
+
+void Statement::bind(const std::vector<Value>& params) {
+  describeInput();
+  const size_t count = inParams_.size();
   if (count != params.size())
     throw DriverError(QStringLiteral("The statement has %1 parameter(s); %2 value(s) were given")
                           .arg(count).arg(params.size()), {});
   if (count == 0) return;
-  Handle<IMetadataBuilder> builder(client_, described->getBuilder(&st));
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned dt = described->getType(&st, i) & ~1u;
-    const unsigned length = described->getLength(&st, i);
-    const ParamShape s = shapeOf(params[i], dt, length, described->getScale(&st, i));
-    builder->setType(&st, i, s.type | 1u);
-    if (s.type != dt && s.type == SQL_VARYING) builder->setCharSet(&st, i, 0);
-    builder->setLength(&st, i, s.length);
-    builder->setScale(&st, i, s.scale);
+
+  // Shapes first, with every check, so that a refused value leaves the last
+  // binding as it was.
+  std::vector<ParamShape> shapes;
+  std::vector<QByteArray> texts(count);
+  shapes.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const InParam& d = inParams_[i];
+    const Value& v = params[i];
+    ParamShape s{d.type, d.length, d.scale};
+    if (auto* text = std::get_if<QString>(&v)) {
+      texts[i] = platform::text::toCp1252(*text);
+      const qsizetype bytes = texts[i].size();
+      const qsizetype takes = isText(d.type) ? qsizetype(d.length) : kLongestText;
+      if (bytes > kLongestText || lengthWithoutTrailingBlanks(texts[i]) > takes) {
+        const QString which = d.name.isEmpty() ? QStringLiteral("Parameter %1").arg(i + 1)
+                                               : QStringLiteral("Parameter %1 (%2)").arg(i + 1).arg(d.name);
+        throw DriverError(QStringLiteral("%1 takes a text of at most %2 bytes; the text given has %3 bytes")
+                              .arg(which).arg(std::min(takes, kLongestText)).arg(bytes), {});
+      }
+      // A text parameter keeps its own length, so that texts of every length
+      // up to it share one message.
+      s = {SQL_VARYING, unsigned(std::max<qsizetype>({bytes, 1, isText(d.type) ? qsizetype(d.length) : 0})), 0};
+    } else if (std::holds_alternative<std::int64_t>(v)) {
+      s = {SQL_INT64, 8, 0};
+    } else if (auto* dec = std::get_if<platform::text::Decimal>(&v)) {
+      s = {SQL_INT64, 8, -dec->scale()};
+    } else if (std::holds_alternative<QDate>(v)) {
+      s = {SQL_TYPE_DATE, 4, 0};
+    } else if (std::holds_alternative<QDateTime>(v)) {
+      s = {SQL_TIMESTAMP, 8, 0};
+    } else if (std::holds_alternative<double>(v)) {
+      s = {SQL_DOUBLE, 8, 0};
+    }
+    shapes.push_back(s);
   }
-  Handle<IMessageMetadata> meta(client_, builder->getMetadata(&st));
-  std::vector<unsigned char> buffer(meta->getMessageLength(&st), 0);
+
+  std::vector<int> key;
+  key.reserve(count * 3);
+  for (const ParamShape& s : shapes) key.insert(key.end(), {int(s.type), int(s.length), s.scale});
+  Status st(client_);
+  if (!inMeta_ || key != inShapes_) {
+    Handle<IMetadataBuilder> builder(client_, described_->getBuilder(&st));
+    for (unsigned i = 0; i < count; ++i) {
+      const ParamShape& s = shapes[i];
+      builder->setType(&st, i, s.type | 1u);
+      if (s.type != inParams_[i].type && s.type == SQL_VARYING) builder->setCharSet(&st, i, 0);
+      builder->setLength(&st, i, s.length);
+      builder->setScale(&st, i, s.scale);
+    }
+    Handle<IMessageMetadata> meta(client_, builder->getMetadata(&st));
+    std::vector<unsigned char> buffer(meta->getMessageLength(&st), 0);
+    inMeta_ = std::move(meta);
+    inBuffer_ = std::move(buffer);
+    inShapes_ = std::move(key);
+  }
+
   for (unsigned i = 0; i < count; ++i) {
-    unsigned char* data = buffer.data() + meta->getOffset(&st, i);
-    auto* nullFlag = reinterpret_cast<short*>(buffer.data() + meta->getNullOffset(&st, i));
+    unsigned char* data = inBuffer_.data() + inMeta_->getOffset(&st, i);
+    auto* nullFlag = reinterpret_cast<short*>(inBuffer_.data() + inMeta_->getNullOffset(&st, i));
     *nullFlag = 0;
     const Value& v = params[i];
     if (std::holds_alternative<std::monostate>(v)) {
       *nullFlag = -1;
-    } else if (auto* s = std::get_if<QString>(&v)) {
-      const QByteArray bytes = platform::text::toCp1252(*s);
-      const auto len = static_cast<unsigned short>(bytes.size());
+    } else if (std::holds_alternative<QString>(v)) {
+      const QByteArray& bytes = texts[i];
+      const auto len = static_cast<unsigned short>(bytes.size());  // checked above
       std::memcpy(data, &len, 2);
-      std::memcpy(data + 2, bytes.constData(), len);
+      std::memcpy(data + 2, bytes.constData(), size_t(bytes.size()));
     } else if (auto* n = std::get_if<std::int64_t>(&v)) {
       std::memcpy(data, n, 8);
     } else if (auto* d = std::get_if<platform::text::Decimal>(&v)) {
@@ -117,9 +175,6 @@ void Statement::bind(const std::vector<Value>& params) {
       std::memcpy(data, f, 8);
     }
   }
-  // Only a complete binding replaces the last one.
-  inMeta_ = std::move(meta);
-  inBuffer_ = std::move(buffer);
 }
 
 long Statement::execute() {

@@ -30,6 +30,10 @@ class Statement {
   void setTransaction(Firebird::ITransaction* tra) { tra_ = tra; }
   const std::vector<OutColumn>& columns() const { return columns_; }
 
+  // Binds the values of the '?' markers, in order. The input is described
+  // once per statement; the message and its buffer are built again only when
+  // the values' shapes differ from the last binding's. A text longer than its
+  // parameter takes is refused (DriverError) before anything is written.
   void bind(const std::vector<Value>& params);
   // Non-select statement; answers rows affected.
   long execute();
@@ -48,6 +52,19 @@ class Statement {
   Handle<Firebird::IMessageMetadata> inMeta_;
   Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<unsigned char> inBuffer_;
+  // How the statement describes its input (read on the first binding).
+  struct InParam {
+    unsigned type = 0;  // SQL_xxx without the nullable bit
+    unsigned length = 0;
+    int scale = 0;
+    QString name;
+  };
+  void describeInput();
+  Handle<Firebird::IMessageMetadata> described_;
+  std::vector<InParam> inParams_;
+  bool inputDescribed_ = false;
+  // The shapes (type, length, scale) of inMeta_, one triple a parameter.
+  std::vector<int> inShapes_;
   std::vector<unsigned char> outBuffer_;
   std::vector<OutColumn> columns_;
   bool isSelect_ = false;

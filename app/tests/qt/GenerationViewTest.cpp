@@ -2,6 +2,8 @@
 // what its checks read and point at, and what a run shows, go through
 // GenerationView alone.
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +186,67 @@ class GenerationViewTest : public QObject {
     dm.ESCREVE_ESTATUS_XML(QStringLiteral("Lancamento.xml"), QStringLiteral("3"));
     QVERIFY(other.images.isEmpty());
     QCOMPARE(v.images.value(0), int(GenerationView::ImgPreenchendo));
+  }
+
+  // The folder text is trimmed first and cleaned after; it must then name an
+  // existing folder. "@" stands for the test's output folder, "~" for the
+  // home folder (pointed at a folder of the test's own).
+  void theFolderTextIsTrimmedThenCleaned_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folder");  // empty: refused
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
+    QTest::newRow("root with blanks") << QStringLiteral(" / ") << QStringLiteral("/");
+    QTest::newRow("plain") << QStringLiteral("@") << QStringLiteral("@/");
+    QTest::newRow("blanks after") << QStringLiteral("@ ") << QStringLiteral("@/");
+    QTest::newRow("blanks before, separator after") << QStringLiteral(" @/") << QStringLiteral("@/");
+    QTest::newRow("blanks and a tab both sides") << QStringLiteral(" \t@/sub/  ") << QStringLiteral("@/sub/");
+    QTest::newRow("separator then blanks") << QStringLiteral("@/ ") << QStringLiteral("@/");
+    QTest::newRow("doubled separators") << QStringLiteral("@//sub///") << QStringLiteral("@/sub/");
+    QTest::newRow("dot steps") << QStringLiteral("@/./sub/../sub") << QStringLiteral("@/sub/");
+    QTest::newRow("blank inside a name") << QStringLiteral("@/com espaço/") << QStringLiteral("@/com espaço/");
+    QTest::newRow("home") << QStringLiteral("~") << QStringLiteral("@/casa/");
+    QTest::newRow("home with separator") << QStringLiteral(" ~/ ") << QStringLiteral("@/casa/");
+    QTest::newRow("folder in home") << QStringLiteral("~/XML") << QStringLiteral("@/casa/XML/");
+    QTest::newRow("another user's home is not read") << QStringLiteral("~root") << QString();
+    QTest::newRow("a file") << QStringLiteral("@/arquivo.txt") << QString();
+    QTest::newRow("a file with a separator") << QStringLiteral("@/arquivo.txt/") << QString();
+    QTest::newRow("missing") << QStringLiteral("@/nao-existe/") << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blanks only") << QStringLiteral("   ") << QString();
+  }
+  void theFolderTextIsTrimmedThenCleaned() {
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QTemporaryDir base;
+    const QString root = base.path();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("sub")));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("com espaço")));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("casa/XML")));
+    QFile file(root + QStringLiteral("/arquivo.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", (root + QStringLiteral("/casa")).toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+
+    typed.replace(QLatin1Char('@'), root);
+    folder.replace(QLatin1Char('@'), root);
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("05 - Maio");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = typed;
+    dm.setView(&v);
+    const bool refused = dm.TEM_ERRO();
+    QCOMPARE(refused, folder.isEmpty());
+    if (folder.isEmpty()) {
+      QCOMPARE(v.notices, QStringList{QStringLiteral("Diretório não encontrado ou inacessível!")});
+      QCOMPARE(v.focused, QList<GenerationView::Choice>{GenerationView::Choice::Folder});
+    } else {
+      QVERIFY(v.notices.isEmpty());
+      QCOMPARE(dm.CaminhoArquivo, folder);
+    }
+    QCOMPARE(TdmGeraArqXML::PastaDeSaida(typed), folder);
   }
 };
 

@@ -17,6 +17,7 @@
 
 #include "database/testing/TestDatabase.h"
 #include "app/data/MainDataModule.h"
+#include "platform/Errors.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/data/ConfigDataModule.h"
@@ -324,6 +325,12 @@ class MainWindowTest : public QObject {
     QVERIFY(banco->conn.connected());
     w.reset();
     QVERIFY(!banco->conn.connected());
+  }
+
+  void withoutTheMainDataModuleTheWindowIsNotBuilt() {
+    QCOMPARE(app::BaseDados::dm, nullptr);
+    QVERIFY_THROWS_EXCEPTION(platform::Error, TFrmPrincipalRA2018(app::ModulosDasJanelas{}));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, app::BaseDados::ModuloPrincipal());
   }
 };
 

@@ -14,7 +14,7 @@ using pcasp::AliasInvalido;
 using pcasp::golden::ListaMemoria;
 
 TEST(FiltrosAlias, BlankOrPlainIdentifierOnly) {
-  for (const char* bom : {"", "   ", "a", "A", "CONDIA_TCE", "r2", "x$y"}) {
+  for (const char* bom : {"", "   ", "\t\n", "\x01", "a", "A", "CONDIA_TCE", "r2", "x$y"}) {
     SCOPED_TRACE(bom);
     EXPECT_NO_THROW(pcasp::GetFiltroRecursoLivre(QStringLiteral("RS"), QString::fromLatin1(bom)));
     EXPECT_NO_THROW(pcasp::GetFiltroEnsinoSaudeDetalhado(QStringLiteral("RS"), QStringLiteral("2020"),
@@ -23,7 +23,11 @@ TEST(FiltrosAlias, BlankOrPlainIdentifierOnly) {
   const QString longo(64, QLatin1Char('a'));
   for (const QString& ruim : {QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("_a"), QStringLiteral("1a"),
                               QStringLiteral("a;--"), QStringLiteral("a) OR (1=1"), QStringLiteral("\"A\""),
-                              QStringLiteral("{R}"), QStringLiteral("ação"), longo}) {
+                              QStringLiteral("{R}"), QStringLiteral("ação"), longo,
+                              // the whole text is checked: no final line feed,
+                              QStringLiteral("A\n"), QStringLiteral("CONDIA_TCE\n"), QStringLiteral("a\r\n"),
+                              // and only characters up to U+0020 are blank
+                              QStringLiteral("\u00A0"), QStringLiteral(" \u3000 ")}) {
     SCOPED_TRACE(ruim.toStdString());
     EXPECT_THROW(pcasp::GetFiltroRecursoLivre(QStringLiteral("PR"), ruim), AliasInvalido);
     EXPECT_THROW(pcasp::GetFiltroEnsinoSaude(QStringLiteral("PR"), QStringLiteral("2020"), ruim, 9, nullptr),
@@ -32,6 +36,34 @@ TEST(FiltrosAlias, BlankOrPlainIdentifierOnly) {
                                                       ruim, 0, nullptr),
                  AliasInvalido);
   }
+}
+
+// The client's state is compared as held: only "RS" and "SP" themselves
+// have spending items of their own; "rs" or " RS " are any other state. The
+// free-resource table is found by the state's code, letter case ignored but
+// nothing trimmed.
+TEST(FiltrosEstado, TheStateIsComparedAsHeld) {
+  const QString a = QStringLiteral("a");
+  auto item4 = [&](const QString& uf) { return pcasp::GetFiltroEnsinoSaude(uf, QStringLiteral("2020"), a, 4, nullptr); };
+  auto item10 = [&](const QString& uf) {
+    return pcasp::GetFiltroEnsinoSaudeDetalhado(uf, QStringLiteral("2020"), a, QStringLiteral("r"), 10, nullptr);
+  };
+  auto livre = [&](const QString& uf) { return pcasp::GetFiltroRecursoLivre(uf, a); };
+  const QString outro = QStringLiteral("MG");
+  ASSERT_NE(item4(QStringLiteral("RS")), item4(outro));
+  ASSERT_NE(item4(QStringLiteral("SP")), item4(outro));
+  ASSERT_NE(item10(QStringLiteral("RS")), item10(outro));
+  ASSERT_NE(item10(QStringLiteral("SP")), item10(outro));
+  for (const QString& uf : {QStringLiteral("rs"), QStringLiteral(" RS"), QStringLiteral("RS "), QStringLiteral("Sp"),
+                            QStringLiteral("sp "), QStringLiteral("\tSP")}) {
+    SCOPED_TRACE(uf.toStdString());
+    EXPECT_EQ(item4(uf), item4(outro));
+    EXPECT_EQ(item10(uf), item10(outro));
+    EXPECT_EQ(livre(uf), uf.trimmed() == uf ? livre(uf.toUpper()) : QString());
+  }
+  EXPECT_FALSE(livre(QStringLiteral("RS")).isEmpty());
+  EXPECT_EQ(livre(QStringLiteral("rs")), livre(QStringLiteral("RS")));
+  EXPECT_EQ(livre(QStringLiteral(" RS")), QString());
 }
 
 TEST(FiltrosLista, FillReplacesTheCaptionsAndCombineWalksTheTickedOnes) {

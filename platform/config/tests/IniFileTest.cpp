@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using platform::config::IniFile;
 using platform::config::findFileNoCase;
@@ -127,4 +128,36 @@ TEST_F(IniFileTest, FindFileNoCase) {
 
   // Missing folder: still folder + name.
   EXPECT_EQ(findFileNoCase(folder + "/nada", "VELQ.INI"), QDir(folder + "/nada").filePath("VELQ.INI"));
+}
+
+// A file that cannot be used gives only defaults, and says why.
+TEST_F(IniFileTest, AFileThatCannotBeUsedSaysWhy) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("PASTA.INI"));
+  write("BINARIO.INI", QByteArray("[VELQ]\r\nAno=2020\r\n") + QByteArray(1, '\0') + "\x01\x02");
+  write("VAZIO.INI", QByteArray());
+  write("SEM000.INI", "[VELQ]\r\nAno=2020\r\n");
+  QFile::setPermissions(dir.filePath("SEM000.INI"), QFileDevice::Permissions());
+  // Reading fails after the file opened (an input/output error).
+  ASSERT_TRUE(QFile::link("/proc/self/mem", dir.filePath("ERRO.INI")));
+  const bool root = geteuid() == 0;  // the superuser reads a file of mode 000
+  struct Caso {
+    const char* nome;
+    IniFile::State estado;
+  };
+  const Caso casos[] = {
+      {"NAO_EXISTE.INI", IniFile::State::Missing},
+      {"PASTA.INI", IniFile::State::Directory},
+      {"BINARIO.INI", IniFile::State::NotText},
+      {"VAZIO.INI", IniFile::State::Read},
+      {"SEM000.INI", root ? IniFile::State::Read : IniFile::State::Unreadable},
+      {"ERRO.INI", IniFile::State::Unreadable},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const IniFile ini(dir.filePath(QLatin1String(c.nome)));
+    EXPECT_EQ(ini.state(), c.estado);
+    EXPECT_EQ(ini.loaded(), c.estado == IniFile::State::Read);
+    EXPECT_EQ(ini.errorText().isEmpty(), c.estado != IniFile::State::Unreadable);
+    if (c.estado != IniFile::State::Read) EXPECT_FALSE(ini.hasKey("VELQ", "Ano"));
+  }
 }

@@ -234,3 +234,102 @@ TEST_F(DbLayer, PreparedStatementFailuresLeaveItUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DOUBLE PRECISION amount read as an exact decimal (4 places): the largest
+// that 64 bits of units hold, and the next ones, which fail with their value
+// instead of reading as zero.
+TEST_F(DbLayer, DoubleAmountsAtTheLimitOfAnExactDecimal) {
+  struct Caso {
+    double valor;
+    std::optional<Decimal> esperado;
+    const char* mostrado;
+  };
+  const Caso casos[] = {
+      {922337203685477.5, Decimal(9223372036854775000, 4), nullptr},
+      {-922337203685477.5, Decimal(-9223372036854775000, 4), nullptr},
+      {922337203685478.0, std::nullopt, "'922337203685478.0000'"},
+      {-1e15, std::nullopt, "'-1000000000000000.0000'"},
+      {1e300, std::nullopt, "'10000000000000000525047602552044202487"},
+      {1234.56, Decimal(12345600, 4), nullptr},
+  };
+  std::int64_t id = 100;
+  for (const Caso& c : casos) {
+    conn.execute(QStringLiteral("INSERT INTO T (ID, F) VALUES (?, ?)"), {++id, c.valor});
+    Dataset ds(conn);
+    ds.setCommandText(QStringLiteral("SELECT F FROM T WHERE ID = ?"));
+    ds.setParams({id});
+    ds.open();
+    SCOPED_TRACE(c.valor);
+    if (c.esperado) {
+      EXPECT_EQ(ds.field(0).asDecimal(), *c.esperado);
+    } else {
+      try {
+        ds.field(0).asDecimal();
+        ADD_FAILURE() << "no failure";
+      } catch (const platform::ConversionError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.mostrado))) << e.message().toStdString();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A text longer than its parameter takes is refused before it is sent,
+// naming the parameter and both lengths; it is never sent cut short.
+TEST_F(DbLayer, TextLongerThanItsParameterIsRefused) {
+  struct Caso {
+    const char* coluna;
+    QString texto;
+    qsizetype guardado;  // -1: refused
+    const char* mensagem;
+  };
+  const QString a40(40, QLatin1Char('a'));
+  const Caso casos[] = {
+      {"NOME", a40, 40, nullptr},
+      {"NOME", a40 + QStringLiteral("   "), 40, nullptr},  // blanks past the length are dropped
+      {"NOME", a40 + QStringLiteral("b"), -1, "takes a text of at most 40 bytes; the text given has 41 bytes"},
+      {"COD", QStringLiteral("abcde"), 5, nullptr},
+      {"COD", QStringLiteral("abcdef"), -1, "takes a text of at most 5 bytes; the text given has 6 bytes"},
+      {"OBS", QString(65535, QLatin1Char('x')), 65535, nullptr},
+      {"OBS", QString(65536, QLatin1Char('x')), -1, "takes a text of at most 65535 bytes; the text given has 65536 bytes"},
+      {"OBS", QString(70000, QLatin1Char('x')), -1, "takes a text of at most 65535 bytes; the text given has 70000 bytes"},
+  };
+  std::int64_t id = 100;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.coluna) + " " + std::to_string(c.texto.size()));
+    const QString sql = QStringLiteral("INSERT INTO T (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna));
+    ++id;
+    if (c.guardado < 0) {
+      try {
+        conn.execute(sql, {id, c.texto});
+        ADD_FAILURE() << "no failure";
+      } catch (const DriverError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Parameter 2"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String(c.mensagem))) << e.message().toStdString();
+      }
+      // Prepared once, run many times: the same check, and the statement
+      // stays usable.
+      PreparedStatement insert(conn, sql);
+      EXPECT_THROW(insert.execute({id, c.texto}), DriverError);
+      EXPECT_EQ(insert.execute({id, QStringLiteral("b")}), 1);
+      continue;
+    }
+    conn.execute(sql, {id, c.texto});
+    Dataset ds(conn);
+    ds.setCommandText(QStringLiteral("SELECT CHAR_LENGTH(%1) FROM T WHERE ID = ?").arg(QLatin1String(c.coluna)));
+    ds.setParams({id});
+    ds.open();
+    EXPECT_EQ(ds.field(0).asInteger(), c.guardado);
+  }
+  Dataset ds(conn);
+  ds.setCommandText(QStringLiteral("SELECT COUNT(*) FROM T WHERE CHAR_LENGTH(OBS) BETWEEN 2 AND 65534"));
+  ds.open();
+  EXPECT_EQ(ds.field(0).asInteger(), 0);  // nothing cut short was stored
+}
+
+}  // namespace

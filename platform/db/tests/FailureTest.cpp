@@ -143,12 +143,14 @@ TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
 
 // An attachment ended under the layer (the server stopped, an administrator
 // cut it): the use that meets it fails with the database's reason and gives
-// every interface back; the connection's next use connects anew, while a
-// statement prepared on the ended attachment stays unusable.
+// every interface back; the connection's next use connects anew.
 TEST_F(Failures, AConnectionEndedUnderTheLayerFailsTheUseThatMeetsItAndReconnectsOnTheNext) {
   const int base = fb::liveHandles();
-  PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
-  EXPECT_EQ(fb::liveHandles(), base + 2);  // the statement and its output description
+  {
+    PreparedStatement insert(conn, QStringLiteral("SELECT ID FROM T"));
+    EXPECT_EQ(fb::liveHandles(), base + 2);  // the statement and its output description
+  }
+  EXPECT_EQ(fb::liveHandles(), base);
   for (const auto& use : std::vector<std::function<void()>>{
            [&] { rowsOf(conn, QStringLiteral("SELECT ID FROM T")); },
            [&] { conn.execute(QStringLiteral("DELETE FROM T WHERE ID < 0")); },
@@ -164,18 +166,59 @@ TEST_F(Failures, AConnectionEndedUnderTheLayerFailsTheUseThatMeetsItAndReconnect
       EXPECT_TRUE(e.message().contains(QLatin1String("shutdown"), Qt::CaseInsensitive)) << e.what();
     }
     EXPECT_FALSE(conn.inTransaction());
-    EXPECT_EQ(fb::liveHandles(), base + 2);
+    EXPECT_EQ(fb::liveHandles(), base);
     // Nothing half done is repeated; the next use works on a new attachment.
     EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID FROM T")), 3);
-    EXPECT_EQ(fb::liveHandles(), base + 2);
+    EXPECT_EQ(fb::liveHandles(), base);
   }
-  endAttachment(conn);
-  EXPECT_THROW(insert.execute({std::int64_t(7), QStringLiteral("sete")}), DriverError);
-  conn.close();
-  EXPECT_FALSE(conn.connected());
-  EXPECT_EQ(fb::liveHandles(), base + 1);  // the statement, without the attachment
-  conn.open();
-  EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID FROM T")), 3);
+}
+
+// A prepared statement belongs to the attachment it was prepared on: after
+// the connection is opened anew (a lost attachment replaced, or the
+// connection closed and opened again) its next run prepares it again on the
+// new one, whichever use reconnected.
+TEST_F(Failures, APreparedStatementFollowsTheConnectionToItsNewAttachment) {
+  const int base = fb::liveHandles();
+  std::int64_t id = 10;
+  {
+    PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
+    const auto run = [&] { return insert.execute({++id, QStringLiteral("nº %1").arg(id)}); };
+    EXPECT_EQ(run(), 1);
+    const struct {
+      const char* caso;
+      std::function<void()> perde;   // how the attachment goes
+      std::function<void()> depois;  // what comes before the next run
+      bool primeiraFalha;            // the run that meets the lost attachment fails
+    } casos[] = {
+        {"ended, the statement's own run reconnects", [&] { endAttachment(conn); }, [] {}, true},
+        {"ended, another use reconnects", [&] { endAttachment(conn); },
+         [&] {
+           EXPECT_THROW(rowsOf(conn, QStringLiteral("SELECT ID FROM T")), DriverError);
+           rowsOf(conn, QStringLiteral("SELECT ID FROM T"));
+         },
+         false},
+        {"closed and opened again", [&] { conn.close(); }, [&] { conn.open(); }, false},
+        {"closed and opened by a query", [&] { conn.close(); },
+         [&] { rowsOf(conn, QStringLiteral("SELECT ID FROM T")); }, false},
+    };
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.caso);
+      c.perde();
+      c.depois();
+      if (c.primeiraFalha) EXPECT_THROW(run(), DriverError);
+      EXPECT_EQ(run(), 1);
+      EXPECT_EQ(run(), 1);
+      conn.startTransaction();
+      EXPECT_EQ(run(), 1);
+      conn.rollback();
+    }
+    // Closed and not opened again: a failure, as before.
+    conn.close();
+    EXPECT_THROW(run(), DriverError);
+    conn.open();
+  }
+  EXPECT_EQ(rowsOf(conn, QStringLiteral("SELECT ID FROM T WHERE ID > 10")), 9);
+  EXPECT_EQ(fb::liveHandles(), base);  // nothing of the earlier attachments is held
 }
 
 TEST_F(Failures, FailedConnectsAndCreatesLeaveNothingBehind) {

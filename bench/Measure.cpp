@@ -153,6 +153,8 @@ PhaseResult runFetch(platform::db::Connection& connection, int month, const xmlg
   const double cpu0 = cpuMsNow();
   QElapsedTimer total;
   total.start();
+  // One snapshot for every query, as a generation run reads.
+  xmlgen::RunSnapshot snapshot(connection);
   platform::db::Dataset ds(connection, QStringLiteral("cdsA"));
   for (const auto& q : generationQueries(month, filter)) {
     QElapsedTimer t;
@@ -177,6 +179,7 @@ PhaseResult runFetch(platform::db::Connection& connection, int month, const xmlg
     }
   }
   ds.close();
+  snapshot.end();
   r.ms = msSince(total);
   r.cpuMs = cpuMsNow() - cpu0;
   r.queryMs = r.ms;
@@ -195,8 +198,10 @@ PhaseResult runGenerate(platform::db::Connection& connection, int month, const x
   QElapsedTimer total;
   total.start();
   const xmlgen::GenerationInput in{connection, folder, month, filter, &progress};
+  xmlgen::RunSnapshot snapshot(connection);
   xmlgen::Gera_Lancamento(in);
   xmlgen::Gera_Partida(in);
+  snapshot.end();
   r.ms = msSince(total);
   r.cpuMs = cpuMsNow() - cpu0;
   r.queryMs = progress.queryMs;

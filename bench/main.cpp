@@ -6,6 +6,7 @@
 //   tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]
 //                        [--closing-lines N] [--other-lines N] [--seed S] [--replace]
 //   tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]
+//                   [--cache-pages N]
 //   tcera-bench coverage --db FILE [--month M]
 //   tcera-bench renumber --db FILE [--month M] [--entity CODE] [--repeat R]
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <map>
 
 #include "bench/Measure.h"
+#include "bench/RawFetch.h"
 #include "bench/SyntheticDb.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -43,6 +45,7 @@ int usage() {
            "  tcera-bench generate --db FILE [--lines N] [--month M] [--entities E]\n"
            "                       [--closing-lines N] [--other-lines N] [--seed S] [--replace]\n"
            "  tcera-bench run --db FILE [--month M] [--entity CODE] [--repeat R] [--detail]\n"
+           "                  [--cache-pages N]\n"
            "  tcera-bench coverage --db FILE [--month M]\n"
            "  tcera-bench renumber --db FILE [--month M] [--entity CODE] [--repeat R]\n";
   err().flush();
@@ -151,11 +154,19 @@ int coverage(const Options& o) {
 // The measured phase, in this process; reports one line on standard output.
 int phase(const Options& o) {
   const QString kind = o.words.value(0);
-  platform::db::Connection conn;
-  openDatabase(conn, o.database());
   const int month = int(o.number("month", 0));
   const xmlgen::EntityFilter filter = bench::filterOf(o.value("filter", QStringLiteral("all")));
   bench::PhaseResult r;
+  if (kind == QLatin1String("raw")) {
+    // The raw client makes its own attachment, without the database layer.
+    if (!QFileInfo::exists(o.database())) throw platform::Error(QStringLiteral("No database file %1").arg(o.database()));
+    r = bench::runRawFetch(o.database(), month, filter, o.flag("detail"));
+    out() << "RESULT " << r.toLine() << '\n';
+    out().flush();
+    return 0;
+  }
+  platform::db::Connection conn;
+  openDatabase(conn, o.database());
   if (kind == QLatin1String("fetch")) {
     r = bench::runFetch(conn, month, filter, o.flag("detail"));
   } else if (kind == QLatin1String("renumber")) {
@@ -220,7 +231,22 @@ int run(const Options& o) {
   if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
   const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
   const bool detail = o.flag("detail");
-  const QStringList filters = {QStringLiteral("all"), o.value("entity", QStringLiteral("1"))};
+  // Every entity, then one (--entity all: every entity only).
+  QStringList filters = {QStringLiteral("all"), o.value("entity", QStringLiteral("1"))};
+  filters.removeDuplicates();
+  // --cache-pages N: the same measurement also on a copy of the database
+  // whose header asks for N pages of cache (the original is never changed).
+  const qint64 cachePages = o.number("cache-pages", 0);
+  QTemporaryDir copyDir;
+  std::vector<std::pair<QString, QString>> targets = {{QString(), db}};
+  if (cachePages > 0) {
+    const QString copy = QDir(copyDir.path()).filePath(QFileInfo(db).fileName());
+    if (!copyDir.isValid() || !QFile::copy(db, copy))
+      throw platform::Error(QStringLiteral("Cannot copy %1 to %2").arg(db, copy));
+    bench::setCachePages(copy, int(cachePages));
+    targets.front().first = QStringLiteral("database as it is");
+    targets.emplace_back(QStringLiteral("copy with %1 pages of cache in its header").arg(cachePages), copy);
+  }
   warmUp(db);
 
   out() << "database " << db << " (" << QFileInfo(db).size() / (1024 * 1024) << " MB";
@@ -238,16 +264,21 @@ int run(const Options& o) {
                .arg(QStringLiteral("+start MB"), 10);
   out().flush();
   int status = 0;
+  for (const auto& [label, target] : targets)
   for (const QString& f : filters) {
-    std::vector<bench::PhaseResult> fetches, generations;
+    if (!label.isEmpty() && f == filters.front()) {
+      out() << label << '\n';
+      warmUp(target);
+    }
+    std::vector<bench::PhaseResult> raws, fetches, generations;
     for (int i = 0; i < repeat; ++i) {
-      // Alternate the order so that neither phase always runs first.
-      if (i % 2 == 0) {
-        fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
-        generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
-      } else {
-        generations.push_back(child(QStringLiteral("generate"), db, month, f, detail));
-        fetches.push_back(child(QStringLiteral("fetch"), db, month, f, detail));
+      // Turn the order round so that no phase always runs first, and the
+      // generation runs both right after and right before the raw client.
+      static const int orders[2][3] = {{0, 1, 2}, {2, 1, 0}};
+      for (int k : orders[i % 2]) {
+        if (k == 0) raws.push_back(child(QStringLiteral("raw"), target, month, f, detail));
+        else if (k == 1) fetches.push_back(child(QStringLiteral("fetch"), target, month, f, detail));
+        else generations.push_back(child(QStringLiteral("generate"), target, month, f, detail));
       }
     }
     auto best = [](const std::vector<bench::PhaseResult>& v) {
@@ -255,11 +286,11 @@ int run(const Options& o) {
       for (const auto& r : v) b.peakRssKb = std::max(b.peakRssKb, r.peakRssKb);
       return b;
     };
-    const bench::PhaseResult fe = best(fetches), ge = best(generations);
+    const bench::PhaseResult ra = best(raws), fe = best(fetches), ge = best(generations);
     const QString name = bench::describe(bench::filterOf(f));
-    for (const auto* r : {&fe, &ge}) {
+    for (const auto* r : {&ra, &fe, &ge}) {
       out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                   .arg(r == &fe ? name : QString(), -14)
+                   .arg(r == &ra ? name : QString(), -14)
                    .arg(r->phase, -9)
                    .arg(r->ms / 1000.0, 8, 'f', 2)
                    .arg(r->cpuMs / 1000.0, 8, 'f', 2)
@@ -276,8 +307,14 @@ int run(const Options& o) {
                  .arg(fe.cpuMs > 0 ? ge.cpuMs / fe.cpuMs : 0.0, 8, 'f', 3)
                  .arg(fe.largestQueryRows)
                  .arg(QString::number(ge.bytesWritten / (1024.0 * 1024.0), 'f', 1));
-    if (fe.lancamentoRows != ge.lancamentoRows || fe.partidaRows != ge.partidaRows) {
-      out() << "ROWS DIFFER between the fetch and the generation\n";
+    out() << QStringLiteral("%1 %2 %3 %4   generation / raw client fetch (time, cpu)\n")
+                 .arg(QString(), -14)
+                 .arg(QStringLiteral("raw ratio"), -9)
+                 .arg(ra.ms > 0 ? ge.ms / ra.ms : 0.0, 8, 'f', 3)
+                 .arg(ra.cpuMs > 0 ? ge.cpuMs / ra.cpuMs : 0.0, 8, 'f', 3);
+    if (fe.lancamentoRows != ge.lancamentoRows || fe.partidaRows != ge.partidaRows ||
+        ra.lancamentoRows != ge.lancamentoRows || ra.partidaRows != ge.partidaRows) {
+      out() << "ROWS DIFFER between the fetches and the generation\n";
       status = 2;
     }
     if (detail) {

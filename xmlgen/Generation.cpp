@@ -280,6 +280,26 @@ void recoverFolder(const QString& folder) {
   OutputFile::recoverFolder(folder, {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")});
 }
 
+RunSnapshot::RunSnapshot(platform::db::Connection& connection) : connection_(connection) {
+  connection_.startSnapshot();
+  open_ = true;
+}
+
+RunSnapshot::~RunSnapshot() {
+  if (!open_ || !connection_.inTransaction()) return;
+  try {
+    connection_.rollback();
+  } catch (...) {
+    // The run's own failure stands; a lost connection took the transaction.
+  }
+}
+
+void RunSnapshot::end() {
+  if (!open_) return;
+  open_ = false;
+  connection_.commit();
+}
+
 struct RunFiles::Entry {
   std::unique_ptr<XmlListWriter> file;
   QString statusName;

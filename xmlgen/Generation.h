@@ -82,6 +82,25 @@ class RunFiles {
 // pair cannot be completed.
 void recoverFolder(const QString& folder);
 
+// The one state of the database that a run reads: a read-only snapshot
+// transaction on the connection, from the run's start to its end, in which
+// every query of both file steps runs; so both files show the same lines,
+// whatever other connections save meanwhile. end() commits it once the
+// reads are done; a run that ends otherwise (failure, stop request) rolls
+// it back as the object goes.
+class RunSnapshot {
+ public:
+  explicit RunSnapshot(platform::db::Connection& connection);
+  ~RunSnapshot();
+  RunSnapshot(const RunSnapshot&) = delete;
+  RunSnapshot& operator=(const RunSnapshot&) = delete;
+  void end();
+
+ private:
+  platform::db::Connection& connection_;
+  bool open_ = false;
+};
+
 inline constexpr const char* kStatusWritten = "1";
 inline constexpr const char* kStatusFilling = "2";
 inline constexpr const char* kStatusNothingFound = "3";

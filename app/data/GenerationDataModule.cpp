@@ -269,6 +269,8 @@ void TdmGeraArqXML::Gera_Arq() {
     recoverFolder(pasta_);
     w.setBar(GenerationView::Bar::All, 2, 0);
     etapa = QStringLiteral("Lancamento.xml");
+    // Both files are read from one state of the database.
+    RunSnapshot leitura(conexao_);
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
     etapa = QStringLiteral("Partida.xml");
@@ -276,6 +278,7 @@ void TdmGeraArqXML::Gera_Arq() {
     // A stop request that came while the last rows were saved ends the run
     // here, with the older pair.
     paraSeSolicitado();
+    leitura.end();
     etapa.clear();
     arquivos.putInPlace(this);
     // From here on the folder holds the new pair: a stop request no longer

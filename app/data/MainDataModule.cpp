@@ -206,8 +206,9 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
   AnoExercicio = ano;
 
+  // The test's attachment is the connection's own (attached once).
   QString motivo;
-  if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo)) {
+  if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo, &Sender)) {
     avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
                     LinhaDoMotivo(motivo) + LinhaDoMotivo(ProblemaArquivoIni(ini)),
@@ -243,8 +244,11 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
   }
 
   const QString arquivo = QStringLiteral("TCE_PCASP.FDB");
+  // The test attaches the connection itself, in its character set, and a
+  // test that succeeds leaves it connected for the query that needed it.
+  Sender.params().charset = QStringLiteral("WIN1252");
   QString motivo;
-  if (!TestaConexaoBanco(arquivo, QStringLiteral("TD"), &motivo)) {
+  if (!TestaConexaoBanco(arquivo, QStringLiteral("TD"), &motivo, &Sender)) {
     if (!EmCriacao)
       throw pcasp::ReferenceUnavailable(QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                                         QStringLiteral("!!!"));

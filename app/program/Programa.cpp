@@ -7,6 +7,7 @@
 #include "app/data/MainDataModule.h"
 #include "app/web/MainModule.h"
 #include "app/program/MainWindowFactory.h"
+#include "app/program/StartupTiming.h"
 #include "app/web/ServerModule.h"
 #include "app/startup/ExceptionHandler.h"
 #include "platform/ui/Messages.h"
@@ -53,6 +54,7 @@ int ExecutaPrograma(const ModulosDoPrograma::Criadores& criadores) {
   }
 
   std::unique_ptr<QMainWindow> principal(createMainWindow(modulos.janelas()));
+  MedePrimeiraPintura(principal.get());
   principal->show();
   if (AplicacaoTerminada()) return StatusTermino();
   int status = QCoreApplication::exec();

@@ -180,7 +180,8 @@ QString RetornaCaminhoSistema(const QString& Codigo) {
   return caminho;
 }
 
-bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo) {
+bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo,
+                       platform::db::Connection* Conexao) {
   const IniFile ini = AbreVelqIni(QStringLiteral("velq.ini"));
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
   if (dll.isEmpty()) dll = QStringLiteral("fbclient.dll");
@@ -192,16 +193,18 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
   if (d >= 0) codigo[d] = u'B';
   const QString banco = RetornaCaminhoSistema(codigo) + NomeArquivo;
 
-  platform::db::Connection cnx;
+  platform::db::Connection propria;
+  platform::db::Connection& cnx = Conexao ? *Conexao : propria;
   platform::db::ConnectionParams& p = cnx.params();
   try {
     p.database = banco;
     p.clientLibrary = dll;
     platform::db::applyCredentials(p);
-    cnx.open();
-    cnx.close();
+    cnx.attach();
+    if (!Conexao) cnx.close();
     return true;
   } catch (...) {
+    cnx.close();
     if (Motivo) *Motivo = MotivoErroBanco(std::current_exception());
     return false;
   }

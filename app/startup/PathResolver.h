@@ -3,6 +3,8 @@
 // and work folders by fiscal year) and the connection test built on them.
 #include <QString>
 
+namespace platform::db { class Connection; }
+
 namespace app {
 
 // The path of a code word ("B", "D", "TB", "TD", "BA2", ...), read from the
@@ -18,6 +20,11 @@ QString RetornaCaminhoSistema(const QString& Codigo);
 // failures answer False, and then `Motivo` (when given) receives why
 // (MotivoErroBanco); a failure to resolve the
 // path propagates.
-bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo = nullptr);
+// With `Conexao` (not connected) the test attaches that connection instead,
+// with the test's database, client library and credentials and its own other
+// parameters (character set), and leaves it connected when the test
+// succeeds: the database is attached once, for the test and the work.
+bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QString* Motivo = nullptr,
+                       platform::db::Connection* Conexao = nullptr);
 
 }  // namespace app

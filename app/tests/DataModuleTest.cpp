@@ -21,6 +21,7 @@
 #include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
+#include "platform/db/Dataset.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -449,6 +450,46 @@ TEST_F(TdmTest, ReferenceConnectionIsPreparedOnEveryConnect) {
     dm.ConexaoPCASP.close();
   }
   EXPECT_EQ(rec.count(), 0);
+}
+
+// Holds a database open (so that the engine starts no attachments of its
+// own meanwhile) and tells the number it gives the next attachment (a
+// database numbers its attachments upwards).
+struct Sonda {
+  platform::db::Connection c;
+  std::int64_t proxima = 0;
+  explicit Sonda(const QString& banco) {
+    c.params().database = banco;
+    platform::db::applyCredentials(c.params());
+    platform::db::Dataset d(c);
+    d.setCommandText(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    d.open();
+    proxima = d.field(0).asInteger() + 1;
+  }
+};
+
+TEST_F(TdmTest, EachDatabaseIsAttachedOnceForItsTestAndItsWork) {
+  inst.completa();
+  Sonda ano(inst.bancoAno()), referencia(inst.bancoReferencia());
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  ASSERT_EQ(rec.count(), 0);
+  // The connection test's attachment is the working one.
+  dm.cdsAUX.setCommandText(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+  dm.cdsAUX.open();
+  EXPECT_EQ(dm.cdsAUX.field(0).asInteger(), ano.proxima);
+  dm.cdsAUX.close();
+  // The start-up's reference query attached once; the next one, again once,
+  // in the connection's character set (WIN1252), and is released after it.
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
+  dm.cdsPCASP.setCommandText(QStringLiteral(
+      "SELECT a.MON$ATTACHMENT_ID, c.RDB$CHARACTER_SET_NAME FROM MON$ATTACHMENTS a JOIN RDB$CHARACTER_SETS c "
+      "ON c.RDB$CHARACTER_SET_ID = a.MON$CHARACTER_SET_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+  dm.cdsPCASP.open();
+  EXPECT_EQ(dm.cdsPCASP.field(0).asInteger(), referencia.proxima + 1);
+  EXPECT_EQ(dm.cdsPCASP.field(1).asString().trimmed(), QStringLiteral("WIN1252"));
+  dm.cdsPCASP.close();
+  dm.ConexaoPCASP.close();
 }
 
 TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {

@@ -10,7 +10,7 @@ namespace app {
 
 
 QImage TImageList::image(int index) const {
-  if (index < 0 || index >= count()) return QImage();
+  if (index < 0 || index >= count()) return QImage();  // count() draws the list
   return images_.at(index);
 }
 
@@ -327,32 +327,47 @@ void PreenchePares(TImageList& lista, int total, const QList<QPair<Figura, QColo
 
 TDMImg::TDMImg(QObject* owner) : QObject(owner) {
   setObjectName(QStringLiteral("DMImg"));
-  const QColor verde(30, 150, 60), vermelho(200, 40, 40), azul(30, 100, 190), teal(0, 128, 128);
+  // Each list is drawn when it is first read.
+  static const QColor verde(30, 150, 60), vermelho(200, 40, 40), azul(30, 100, 190), teal(0, 128, 128);
 
-  Preenche(Img16x16, 15, {}, 1);
-  Img16x16.add(Pinta(Img16x16.size(), Figura::Lupa, azul));  // 15: search / browse
-  Preenche(Img16x16, 76, {}, 1);
-
-  Preenche(ImgImpressao, 6,
-           {Pinta(ImgImpressao.size(), Figura::Impressora, teal), Pinta(ImgImpressao.size(), Figura::Impressora, azul),
-            Pinta(ImgImpressao.size(), Figura::Documento, teal)},
-           2);
-  PreenchePares(ImgCadastro32x32, 39, {{Figura::Mais, verde}, {Figura::Lapis, azul}, {Figura::Lixeira, vermelho}}, 3);
-  Preenche(Img24x24, 18, {}, 4);
-  PreenchePares(ImgCadastro26x26, 20, {{Figura::Visto, verde}, {Figura::Xis, vermelho}}, 5);
-  Preenche(ImgGeral32x32, 102, {}, 6);
-  Preenche(ImgGeral26x26, 142,
-           {Pinta(ImgGeral26x26.size(), Figura::Visto, verde), Pinta(ImgGeral26x26.size(), Figura::Xis, vermelho),
-            Pinta(ImgGeral26x26.size(), Figura::SetaEsquerda, azul)},  // 2: back
-           7);
-  Preenche(ImgGeral48x48, 2, {Pinta(ImgGeral48x48.size(), Figura::GerarArquivo, teal)}, 8);
-  imgTCE.add(Pinta(imgTCE.size(), Figura::GerarArquivo, teal));  // 0: generate the files
-  imgTCE.add(Pinta(imgTCE.size(), Figura::Pare, vermelho));      // 1: cancel
-  imgTCE.add(Pinta(imgTCE.size(), Figura::Visto, verde));
-  Preenche(ImgPopMenu, 2, {Pinta(ImgPopMenu.size(), Figura::Reticencias, teal)}, 9);
-  for (int i = 0; i < 27; ++i)
-    ImgBan16.add(Pinta(ImgBan16.size(), Figura::Bandeira, kPaleta[i % std::size(kPaleta)].lighter(100 + 12 * (i / 8))));
-  for (int i = 0; i < 6; ++i) ImgPneu26x26.add(Pinta(ImgPneu26x26.size(), Figura::Pneu, kPaleta[i]));
+  Img16x16.setFill([](TImageList& l) {
+    Preenche(l, 15, {}, 1);
+    l.add(Pinta(l.size(), Figura::Lupa, azul));  // 15: search / browse
+    Preenche(l, 76, {}, 1);
+  });
+  ImgImpressao.setFill([](TImageList& l) {
+    Preenche(l, 6,
+             {Pinta(l.size(), Figura::Impressora, teal), Pinta(l.size(), Figura::Impressora, azul),
+              Pinta(l.size(), Figura::Documento, teal)},
+             2);
+  });
+  ImgCadastro32x32.setFill([](TImageList& l) {
+    PreenchePares(l, 39, {{Figura::Mais, verde}, {Figura::Lapis, azul}, {Figura::Lixeira, vermelho}}, 3);
+  });
+  Img24x24.setFill([](TImageList& l) { Preenche(l, 18, {}, 4); });
+  ImgCadastro26x26.setFill(
+      [](TImageList& l) { PreenchePares(l, 20, {{Figura::Visto, verde}, {Figura::Xis, vermelho}}, 5); });
+  ImgGeral32x32.setFill([](TImageList& l) { Preenche(l, 102, {}, 6); });
+  ImgGeral26x26.setFill([](TImageList& l) {
+    Preenche(l, 142,
+             {Pinta(l.size(), Figura::Visto, verde), Pinta(l.size(), Figura::Xis, vermelho),
+              Pinta(l.size(), Figura::SetaEsquerda, azul)},  // 2: back
+             7);
+  });
+  ImgGeral48x48.setFill([](TImageList& l) { Preenche(l, 2, {Pinta(l.size(), Figura::GerarArquivo, teal)}, 8); });
+  imgTCE.setFill([](TImageList& l) {
+    l.add(Pinta(l.size(), Figura::GerarArquivo, teal));  // 0: generate the files
+    l.add(Pinta(l.size(), Figura::Pare, vermelho));      // 1: cancel
+    l.add(Pinta(l.size(), Figura::Visto, verde));
+  });
+  ImgPopMenu.setFill([](TImageList& l) { Preenche(l, 2, {Pinta(l.size(), Figura::Reticencias, teal)}, 9); });
+  ImgBan16.setFill([](TImageList& l) {
+    for (int i = 0; i < 27; ++i)
+      l.add(Pinta(l.size(), Figura::Bandeira, kPaleta[i % std::size(kPaleta)].lighter(100 + 12 * (i / 8))));
+  });
+  ImgPneu26x26.setFill([](TImageList& l) {
+    for (int i = 0; i < 6; ++i) l.add(Pinta(l.size(), Figura::Pneu, kPaleta[i]));
+  });
 }
 
 TDMImg::~TDMImg() = default;

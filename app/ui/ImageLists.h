@@ -8,17 +8,22 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 namespace app {
 
-// A list of pictures of one size.
+// A list of pictures of one size. Its pictures may be drawn on its first
+// use (setFill), so that the start-up draws none of them.
 class TImageList {
  public:
   TImageList(QString name, QSize size) : name_(std::move(name)), size_(size) {}
 
   const QString& name() const { return name_; }
   QSize size() const { return size_; }
-  int count() const { return int(images_.size()); }
+  int count() const {
+    drawOnce();
+    return int(images_.size());
+  }
   // The picture at index; a null image outside the list.
   QImage image(int index) const;
   // The picture as an icon (needs the GUI application); an empty icon
@@ -26,11 +31,20 @@ class TImageList {
   QIcon icon(int index) const;
 
   void add(const QImage& image) { images_.push_back(image); }
+  // `fill` adds the list's pictures when the list is first read.
+  void setFill(std::function<void(TImageList&)> fill) { fill_ = std::move(fill); }
 
  private:
+  void drawOnce() const {
+    if (!fill_) return;
+    auto fill = std::move(fill_);
+    fill_ = nullptr;
+    fill(const_cast<TImageList&>(*this));
+  }
   QString name_;
   QSize size_;
   QList<QImage> images_;
+  mutable std::function<void(TImageList&)> fill_;
 };
 
 class TDMImg : public QObject {

@@ -33,6 +33,8 @@ namespace {
 // Read committed, record versions, waits on locks, read-write.
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                               isc_tpb_wait};
+// One stable view of the database for reading: concurrency, read-only.
+const unsigned char kSnapshotTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
 
 QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p, bool creating,
                             const QString& defaultCharset) {
@@ -54,8 +56,10 @@ QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p,
 
 }  // namespace
 
-fb::Handle<ITransaction> Connection::Impl::startTra() {
+fb::Handle<ITransaction> Connection::Impl::startTra(bool snapshot) {
   fb::Status st(*client);
+  if (snapshot)
+    return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kSnapshotTpb, kSnapshotTpb));
   return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kTpb, kTpb));
 }
 
@@ -94,7 +98,16 @@ void Connection::open() {
   // (checked before the connection event, which would show its messages).
   if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   if (beforeConnect) beforeConnect(*this);
-  if (connected()) return;  // the event may have connected through a nested use
+  // The event may have connected: through a nested use, or by keeping the
+  // attachment of its own connection test.
+  if (connected()) return;
+  attach();
+}
+
+void Connection::attach() {
+  if (impl_->lost) close();
+  if (connected()) return;
+  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);
@@ -122,6 +135,17 @@ void Connection::startTransaction() {
   if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
   try {
     impl_->tra = impl_->startTra();
+  } catch (...) {
+    impl_->noteFailure();
+    throw;
+  }
+}
+
+void Connection::startSnapshot() {
+  open();
+  if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
+  try {
+    impl_->tra = impl_->startTra(true);
   } catch (...) {
     impl_->noteFailure();
     throw;

@@ -72,6 +72,10 @@ class Connection {
   // explicit transaction, which the server has already rolled back) and
   // connects anew, once.
   void open();
+  // Connects with the parameters as they are, without beforeConnect (for
+  // the event itself, which may test the database on this very connection
+  // and keep the attachment); no-op when connected.
+  void attach();
   void close();   // disconnect; an open explicit transaction is rolled back
   bool connected() const;
   void reconnect() { close(); open(); }
@@ -80,6 +84,10 @@ class Connection {
   // statement and every dataset open runs in its own transaction that
   // commits when it is done.
   void startTransaction();
+  // Explicit read-only snapshot transaction (concurrency): every statement in
+  // it sees the database as it was when it started, whatever other
+  // connections commit meanwhile. Ended by commit() or rollback().
+  void startSnapshot();
   void commit();
   void rollback();  // also when the connection was lost (the transaction is let go)
   bool inTransaction() const;

@@ -18,7 +18,9 @@ struct Connection::Impl {
   // network down); the next open() drops it and connects anew.
   bool lost = false;
 
-  fb::Handle<Firebird::ITransaction> startTra();
+  // Read committed, read-write; or, with `snapshot`, a read-only
+  // concurrency transaction.
+  fb::Handle<Firebird::ITransaction> startTra(bool snapshot = false);
   // Commits and lets go of `t`; on failure `t` is rolled back and let go.
   void commitTra(fb::Handle<Firebird::ITransaction>& t);
 

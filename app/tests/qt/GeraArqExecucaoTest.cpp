@@ -455,6 +455,78 @@ class GeraArqExecucaoTest : public QObject {
     QVERIFY2(!erros.contains(QStringLiteral("Unknown error")), qPrintable(erros));
   }
 
+  void linesSavedDuringARunAppearInNeitherFile() {
+    // A clerk saves journal lines on another connection while the run goes:
+    // one after the run started and before the journal query, one between
+    // the two files. Both files come from the state the run started in.
+    platform::db::Connection outra;
+    outra.params() = conn.params();
+    const auto salva = [&](int seq) {
+      outra.execute(QStringLiteral("INSERT INTO CONDIA_TCE (SEQ_TIRVEL, DATAE, UG, BALCO, DEBIT, CREDI, IE, DISCRI, CODLO)"
+                                   " VALUES (?, ?, 1, '522110100', 100.00, 0, 2, 'SALVA DURANTE A GERAÇÃO', '0102030000')"),
+                    {std::int64_t(seq), QDate(2024, 5, 2)});
+    };
+    const auto conta = [&](const QString& arquivo, const QString& elemento) {
+      return countElements(pasta + arquivo, elemento);
+    };
+    // The posting file takes the month's event-8 lines as postings.
+    xmlgen::PostingSection secao;
+    secao.number = 1;
+    secao.caption = QStringLiteral("8-FIXAÇÃO DA DESPESA ORÇAMENTÁRIA");
+    secao.branches.push_back(xmlgen::PostingBranch{QStringLiteral("0"), xmlgen::TipoLanc::Ordinario, xmlgen::groups::None,
+                                                   {}, {QStringLiteral("a.IE = 2")}, {}, {}, false});
+    dm->partidaStep = [secao](const xmlgen::GenerationInput& in) { xmlgen::Gera_Partida(in, {secao}); };
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    const int lancamentos = conta(QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento"));
+    const int partidas = conta(QStringLiteral("Partida.xml"), QStringLiteral("partida"));
+    QCOMPARE(lancamentos, 25);
+    QCOMPARE(partidas, 25);
+
+    dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      salva(901);
+      xmlgen::Gera_Lancamento(in);
+      salva(902);
+    };
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(!dm->erro);
+    QCOMPARE(conta(QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), lancamentos);
+    QCOMPARE(conta(QStringLiteral("Partida.xml"), QStringLiteral("partida")), partidas);
+    // The run's transaction ended with it.
+    QVERIFY(!conn.inTransaction());
+
+    // The next run sees both lines, in both files.
+    dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    outra.execute(QStringLiteral("DELETE FROM CONDIA_TCE WHERE SEQ_TIRVEL IN (901, 902)"));
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(conta(QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), lancamentos + 2);
+    QCOMPARE(conta(QStringLiteral("Partida.xml"), QStringLiteral("partida")), partidas + 2);
+  }
+
+  void aFailedOrStoppedRunEndsItsTransaction() {
+    // A failure inside a step, and a stop request (the run leaves through
+    // platform::Abort), both end the run's transaction: the connection is
+    // free for the next run.
+    for (bool parada : {false, true}) {
+      dm->lancamentoStep = [&](const xmlgen::GenerationInput&) {
+        QVERIFY(conn.inTransaction());
+        if (parada) throw platform::Abort();
+        throw platform::db::DriverError(QStringLiteral("falha"), {335544569});
+      };
+      MessageRecorder rec;
+      choose(0, 4, QStringLiteral("1"));
+      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      QVERIFY(dm->erro);
+      QVERIFY(!conn.inTransaction());
+    }
+    dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(!dm->erro);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+  }
+
   void aFailingJournalStepNamesThePreviousCaption() {
     dm->lancamentoStep = [](const xmlgen::GenerationInput& in) {
       in.progress->fileStatus(QStringLiteral("Lancamento"), QStringLiteral("2"), in.folder + "Lancamento.xml");

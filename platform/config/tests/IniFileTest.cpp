@@ -158,6 +158,8 @@ TEST_F(IniFileTest, AFileThatCannotBeUsedSaysWhy) {
     EXPECT_EQ(ini.state(), c.estado);
     EXPECT_EQ(ini.loaded(), c.estado == IniFile::State::Read);
     EXPECT_EQ(ini.errorText().isEmpty(), c.estado != IniFile::State::Unreadable);
-    if (c.estado != IniFile::State::Read) EXPECT_FALSE(ini.hasKey("VELQ", "Ano"));
+    if (c.estado != IniFile::State::Read) {
+      EXPECT_FALSE(ini.hasKey("VELQ", "Ano"));
+    }
   }
 }

@@ -205,7 +205,9 @@ TEST_F(Failures, APreparedStatementFollowsTheConnectionToItsNewAttachment) {
       SCOPED_TRACE(c.caso);
       c.perde();
       c.depois();
-      if (c.primeiraFalha) EXPECT_THROW(run(), DriverError);
+      if (c.primeiraFalha) {
+        EXPECT_THROW(run(), DriverError);
+      }
       EXPECT_EQ(run(), 1);
       EXPECT_EQ(run(), 1);
       conn.startTransaction();

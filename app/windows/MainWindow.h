@@ -63,7 +63,6 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   static int larguraLateral(int larguraJanela);
 
   QString statusPanelText(int panel) const;
-  QMdiArea* mdiArea() const { return mdiArea_; }
   // The open child window (its MDI frame), or null.
   QMdiSubWindow* filhaAtiva() const;
 

@@ -579,7 +579,7 @@ class GeraArqExecucaoTest : public QObject {
       principal->btnGerarClick();
       QVERIFY(!principal->close());
       QCOMPARE(aberta(), w);
-      QCOMPARE(principal->mdiArea()->subWindowList().size(), 1);
+      QCOMPARE(ctl<QMdiArea>(principal, "mdiArea")->subWindowList().size(), 1);
       xmlgen::Gera_Lancamento(in);
     };
     MessageRecorder rec;

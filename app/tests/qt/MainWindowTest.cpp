@@ -203,7 +203,7 @@ class MainWindowTest : public QObject {
     QPointer<app::TFrmConfig> config = configAberta(&*w);
     QVERIFY(config);
     QCOMPARE(w->filhaAtiva()->widget(), config.data());
-    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 1);
     QCOMPARE(ctl<app::RzComboBox>(&*config, "ComboEmpresaSeqDiario")->count(), 1);  // the lists were read
 
     // "Sair" closes the child only; a second "Sair" ends the program.
@@ -222,7 +222,7 @@ class MainWindowTest : public QObject {
     ctl<QToolButton>(&*w, "btnConfig")->click();
     QVERIFY(configAberta(&*w));
     ctl<app::RzBitBtn>(configAberta(&*w), "BtnCancelDiario")->click();
-    QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+    QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
     QTRY_VERIFY(ctl<QFrame>(&*w, "PCenter")->isVisible());
     QVERIFY(w->isVisible());
   }
@@ -233,7 +233,7 @@ class MainWindowTest : public QObject {
     // The configuration window takes Esc as its "Cancelar".
     ctl<QToolButton>(&*w, "btnConfig")->click();
     QTest::keyClick(ctl<QComboBox>(configAberta(&*w), "ComboMes"), Qt::Key_Escape);
-    QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+    QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
     QVERIFY(w->isVisible());
     // A child that ignores Esc: nothing closes.
     ctl<QToolButton>(&*w, "btnGerar")->click();
@@ -270,7 +270,7 @@ class MainWindowTest : public QObject {
       else
         w->filhaAtiva()->close();
       QTRY_VERIFY2(config.isNull(), como);
-      QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+      QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
       for (QToolButton* b : comandos) QVERIFY2(b->isEnabled(), como);
       QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
       QVERIFY(w->isVisible());
@@ -289,7 +289,7 @@ class MainWindowTest : public QObject {
     w->close();
     QCoreApplication::processEvents();
     QVERIFY(geracao);
-    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 1);
     QCOMPARE(configAberta(&*w), nullptr);
     QVERIFY(w->isVisible());
     geracao->ocupada = false;

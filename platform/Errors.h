@@ -24,6 +24,16 @@ class Error : public std::runtime_error {
 class Abort : public Error {
  public:
   Abort() : Error(QStringLiteral("Operation aborted")) {}
+
+ protected:
+  explicit Abort(const QString& message) : Error(message) {}
+};
+
+// The program was asked to stop (Ctrl+C, the session's logout): the action
+// ends where it is, as silently as an abort, and the program then ends.
+class StopRequested : public Abort {
+ public:
+  StopRequested() : Abort(QStringLiteral("The program was asked to stop")) {}
 };
 
 // The text of a failure caught as `failure`: the layer's own message, or

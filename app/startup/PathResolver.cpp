@@ -203,6 +203,8 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
     cnx.attach();
     if (!Conexao) cnx.close();
     return true;
+  } catch (const platform::StopRequested&) {
+    throw;  // the program is ending: no message that the database was not found
   } catch (...) {
     cnx.close();
     if (Motivo) *Motivo = MotivoErroBanco(std::current_exception());

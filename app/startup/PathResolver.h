@@ -19,7 +19,7 @@ QString RetornaCaminhoSistema(const QString& Codigo);
 // folder of Codigo (its first "D" read as "B"), opens and closes. Connection
 // failures answer False, and then `Motivo` (when given) receives why
 // (MotivoErroBanco); a failure to resolve the
-// path propagates.
+// path, and a stop request (platform::StopRequested), propagate.
 // With `Conexao` (not connected) the test attaches that connection instead,
 // with the test's database, client library and credentials and its own other
 // parameters (character set), and leaves it connected when the test

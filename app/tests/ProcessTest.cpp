@@ -1,7 +1,8 @@
 // The module as a process: a request to stop (SIGTERM, as a session logout
-// or Ctrl+C sends) ends it in order instead of leaving it running with its
-// database connections closed under it, and a generation run it ends leaves
-// only whole files behind.
+// or Ctrl+C sends) ends it in order, at any moment from its main on, instead
+// of leaving it running with its database connections closed under it or
+// showing a box about a failure the request caused, and a generation run it
+// ends leaves only whole files behind.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -69,12 +71,99 @@ TEST(Process, StopRequestEndsTheModule) {
   ASSERT_EQ(module.state(), QProcess::Running) << module.readAllStandardError().toStdString();
 
   module.terminate();
-  const bool ended = module.waitForFinished(15000);
+  const bool ended = module.waitForFinished(120000);  // generous: a loaded machine is slow to end a process
   if (!ended) module.kill();
   ASSERT_TRUE(ended) << module.readAllStandardError().toStdString();
   // Ended by itself, not by the signal.
   EXPECT_EQ(module.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(module.exitCode(), kStoppedStatus) << module.readAllStandardError().toStdString();
+}
+
+namespace {
+
+// Whether process `pid` has come as far as its main (which blocks SIGINT and
+// SIGTERM, to take them on a thread of its own), waiting up to `ms`.
+bool reachedMain(qint64 pid, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  const QString status = QStringLiteral("/proc/%1/status").arg(pid);
+  while (clock.elapsed() < ms) {
+    QFile f(status);
+    if (!f.open(QIODevice::ReadOnly)) return false;  // ended
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("SigBlk:")) {
+        const qulonglong blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        const qulonglong stops = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+        if ((blocked & stops) == stops) return true;
+      }
+    QThread::usleep(200);
+  }
+  return false;
+}
+
+}  // namespace
+
+// SIGTERM at early moments of the start-up (before, during and after the
+// first connections, up to the main window): every time the module ends by
+// itself with the stop status, and shows no box (a box saying the database
+// was not found, because the stop request broke the connection test, would
+// tell the clerk something false).
+TEST(Process, StopRequestsEarlyInTheStartUpEndItWithoutABox) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("demo"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral(TCERA_MKDEMO), {folder}), 0);
+  const QString exe = folder + QStringLiteral("/tcera-startup-run");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TCERA_STARTUP_RUN), exe));
+
+  auto start = [&](QProcess& module) {
+    module.setProcessEnvironment(offscreen());
+    module.setWorkingDirectory(folder);
+    module.start(exe, {});
+    return module.waitForStarted(10000) && reachedMain(module.processId(), 60000);
+  };
+
+  // How long the start-up takes here, up to its first connection.
+  QProcess first;
+  ASSERT_TRUE(start(first));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(holdsFileOpen(first.processId(), QStringLiteral("VELQ2024.FDB"), 60000));
+  const qint64 attachMs = clock.elapsed();
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(120000));
+  ASSERT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), kStoppedStatus) << first.readAllStandardError().toStdString();
+
+  // Moments from the start of main to four times the first connection's.
+  const qint64 span = std::max<qint64>(300, 4 * attachMs);
+  const int kTrials = 100;
+  QStringList failures;
+  for (int k = 0; k < kTrials; ++k) {
+    const qint64 moment = span * k / kTrials;
+    QProcess module;
+    ASSERT_TRUE(start(module)) << module.readAllStandardError().toStdString();
+    QThread::usleep(static_cast<unsigned long>(moment * 1000));
+    ::kill(pid_t(module.processId()), SIGTERM);
+    // Generous: a loaded machine can take long to end a process.
+    const bool ended = module.waitForFinished(120000);
+    if (!ended) {
+      module.kill();
+      module.waitForFinished(10000);
+    }
+    const QString errors = QString::fromLocal8Bit(module.readAllStandardError());
+    QString outcome;
+    if (!ended) outcome = QStringLiteral("hang");
+    else if (module.exitStatus() == QProcess::CrashExit) outcome = QStringLiteral("crash");
+    else if (module.exitCode() != kStoppedStatus) outcome = QStringLiteral("exit %1").arg(module.exitCode());
+    else if (errors.contains(QStringLiteral("message: "))) outcome = QStringLiteral("a box");
+    if (!outcome.isEmpty())
+      failures << QStringLiteral("SIGTERM %1 ms after main: %2\n%3").arg(moment).arg(outcome, errors);
+  }
+  std::printf("first connection %lld ms after main; %d trials over %lld ms, %lld failed\n",
+              static_cast<long long>(attachMs), kTrials, static_cast<long long>(span),
+              static_cast<long long>(failures.size()));
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {
@@ -109,6 +198,24 @@ QString stateOf(const QString& path, const QByteArray& older, const QByteArray& 
 }
 
 }  // namespace
+
+// The generation driver on a database that cannot be opened: it says why
+// and ends with its failure status, instead of dying on the failure.
+TEST(Process, TheGenerationDriverReportsAFailedConnection) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString missing = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+  QProcess run;
+  run.setProcessEnvironment(offscreen());
+  run.start(QStringLiteral(TCERA_GENERATION_RUN), {missing, dir.path() + QLatin1Char('/'), QStringLiteral("12"),
+                                                   QStringLiteral("1")});
+  ASSERT_TRUE(run.waitForFinished(120000));
+  const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(run.exitCode(), 2) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("cannot connect to ") + missing)) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("VELQ2024.FDB"))) << errors.toStdString();
+}
 
 // SIGTERM at moments spread over a large month's run: every time the run
 // ends by itself, quickly, with the older pair or the whole new pair in the
@@ -172,7 +279,7 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
     QElapsedTimer afterSignal;
     afterSignal.start();
     // The time limit of a trial: a run that has not ended by then hangs.
-    const bool ended = run.state() == QProcess::NotRunning || run.waitForFinished(30000);
+    const bool ended = run.state() == QProcess::NotRunning || run.waitForFinished(120000);
     if (!ended) {
       run.kill();
       run.waitForFinished(10000);

@@ -8,6 +8,7 @@
 
 namespace platform::db {
 using namespace Firebird;
+using platform::StopRequested;
 
 void applyCredentials(ConnectionParams& params) {
   const QByteArray user = qgetenv("ISC_USER");
@@ -94,9 +95,9 @@ bool Connection::connected() const { return bool(impl_->att); }
 void Connection::open() {
   if (impl_->lost) close();  // the attachment is gone: connect anew
   if (connected()) return;
-  // The program is ending: a stop request closed the connections for good
-  // (checked before the connection event, which would show its messages).
-  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
+  // The program is ending: no new connection (checked before the connection
+  // event, which would show its messages).
+  if (stopRequested()) throw StopRequested();
   if (beforeConnect) beforeConnect(*this);
   // The event may have connected: through a nested use, or by keeping the
   // attachment of its own connection test.
@@ -114,17 +115,22 @@ void Connection::attach() {
   fb::Handle<IAttachment> att(c, c.provider->attachDatabase(&st, params_.database.toLocal8Bit().constData(),
                                                             unsigned(dpb.size()),
                                                             reinterpret_cast<const unsigned char*>(dpb.constData())));
+  // An attach cannot be interrupted: a stop request that came meanwhile is
+  // seen here (watched first, so that a later one interrupts its statements).
+  fb::watchAttachment(c, att.get());
+  if (stopRequested()) {
+    fb::unwatchAttachment(att.get());
+    throw StopRequested();  // `att` detaches as it goes
+  }
   impl_->client = &c;
   impl_->att = std::move(att);
   ++impl_->attachments;
   impl_->dialect = params_.dialect;
-  // After the first attachment: the engine has set up its own signal
-  // handling by then, which the layer's runs before.
-  fb::watchStopSignals(c);
 }
 
 void Connection::close() {
   if (!impl_->att) return;
+  fb::unwatchAttachment(impl_->att.get());
   impl_->tra.reset();  // rolled back
   impl_->att.reset();  // detached
   impl_->lost = false;

@@ -1,15 +1,17 @@
 #include "platform/db/FirebirdApi.h"
 
 #include <dlfcn.h>
-#include <semaphore.h>
 #include <signal.h>
 
 #include <QStringDecoder>
 #include <atomic>
-#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/db/Connection.h"
 #include "platform/db/LockFolder.h"
@@ -26,107 +28,146 @@ QString resolveClientLibrary(const QString& dllSetting) {
 
 namespace {
 
-std::mutex& shutdownMutex() {
-  static std::mutex m;
-  return m;
-}
+// A stop request (SIGINT, SIGTERM) is taken by a thread of the layer, which
+// does no more than note it, interrupt the statement each open connection is
+// running and run the program's handler (which only asks the main thread to
+// end). Handles are let go and the client library is shut down by the main
+// thread alone: the client's own reaction to the signals (a shutdown started
+// from a thread of its own, under the feet of the main thread) never comes,
+// because the signals are blocked in every thread and taken with sigwait.
+//
+// The state is never destroyed: that thread may still use it while the
+// process ends.
+struct StopWatch {
+  std::mutex mutex;  // guards everything below
+  std::function<void()> handler;
+  bool handlerRan = false;
+  std::vector<std::pair<const fb::Client*, Firebird::IAttachment*>> attachments;
+  bool clientDown = false;  // shut down: nothing left to interrupt
+};
 
-std::function<void()>& shutdownHandler() {
-  static std::function<void()> handler;
-  return handler;
+StopWatch& stopWatch() {
+  static StopWatch* const watch = new StopWatch;
+  return *watch;
 }
 
 std::atomic<bool> stopSeen{false};
-std::atomic<bool> handlerRan{false};
 
-// The program's handler, once.
-void runShutdownHandler() {
-  if (handlerRan.exchange(true)) return;
-  std::function<void()> handler;
-  {
-    std::lock_guard lock(shutdownMutex());
-    handler = shutdownHandler();
-  }
-  if (handler) handler();
+// Runs the program's handler once, with the watch locked.
+void runHandlerLocked(StopWatch& w) {
+  if (w.handlerRan || !w.handler) return;
+  w.handlerRan = true;
+  w.handler();
 }
 
-// Before the connections close the request is noted, so that whatever
-// fails from then on knows why; after they closed, the program's handler runs.
-int onClientShutdown(const int reason, const int phase, void*) {
-  if (reason != fb_shutrsn_signal) return 0;
+// On the watching thread: note the request, interrupt what the connections
+// are running (the read then fails on the main thread, which knows why), and
+// let the program know.
+void onStopRequest() {
   stopSeen = true;
-  if (phase == fb_shut_postproviders) runShutdownHandler();
+  StopWatch& w = stopWatch();
+  std::lock_guard lock(w.mutex);
+  if (!w.clientDown)
+    for (const auto& [client, attachment] : w.attachments) {
+      fb::QuietStatus st(*client);
+      attachment->cancelOperation(st.get(), fb_cancel_raise);
+    }
+  runHandlerLocked(w);
+}
+
+// The client library shuts down for a signal of its own (a program that does
+// not watch the signals itself): the request is noted, so that whatever
+// fails from then on knows why.
+int onClientShutdown(const int reason, const int, void*) {
+  if (reason == fb_shutrsn_signal) stopSeen = true;
   return 0;
 }
 
-// The client library's own reaction to SIGINT and SIGTERM does not always
-// come (a signal can go by without its shutdown ever starting), so the layer
-// watches the signals too: the handler notes the request at once and wakes a
-// thread of ours, which makes the client library shut its connections down
-// (a no-op when it is doing so already) and then runs the program's handler.
-// The library's own handler still runs after ours.
-struct SignalWatch {
-  sem_t wake;
-  struct sigaction previous[2];
-  int (*shutdown)(unsigned, int) = nullptr;
-};
-
-SignalWatch& signalWatch() {
-  static SignalWatch w;
-  return w;
-}
-
-constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
-
-void onStopSignal(int sig, siginfo_t* info, void* context) {
-  const int saved = errno;
-  SignalWatch& w = signalWatch();
-  stopSeen = true;
-  sem_post(&w.wake);
-  const struct sigaction& before = w.previous[sig == SIGINT ? 0 : 1];
-  if (before.sa_flags & SA_SIGINFO) {
-    if (before.sa_sigaction) before.sa_sigaction(sig, info, context);
-  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler) {
-    before.sa_handler(sig);
-  }
-  errno = saved;
-}
-
-void watchStopSignals(void* library) {
-  SignalWatch& w = signalWatch();
-  w.shutdown = reinterpret_cast<int (*)(unsigned, int)>(dlsym(library, "fb_shutdown"));
-  if (!w.shutdown) return;
-  if (sem_init(&w.wake, 0, 0) != 0) return;
-  std::thread([] {
-    SignalWatch& watch = signalWatch();
-    while (sem_wait(&watch.wake) != 0) {
-    }
-    if (watch.shutdown) watch.shutdown(0, fb_shutrsn_signal);
-    runShutdownHandler();
-  }).detach();
-  for (int i = 0; i < 2; ++i) {
-    struct sigaction action = {};
-    action.sa_sigaction = onStopSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(kStopSignals[i], &action, &w.previous[i]);
-  }
-}
+std::atomic<bool> clientShutDown{false};
 
 }  // namespace
+
+bool watchStopRequests() {
+  static std::mutex once;
+  static bool watching = false;
+  std::lock_guard lock(once);
+  if (watching) return true;
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  if (const int rc = pthread_sigmask(SIG_BLOCK, &stops, nullptr); rc != 0) {
+    std::fprintf(stderr, "stop requests cannot be watched: %s\n", std::strerror(rc));
+    return false;
+  }
+  try {
+    std::thread([stops] {
+      for (;;) {
+        int signal = 0;
+        if (sigwait(&stops, &signal) == 0) onStopRequest();
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+    std::fprintf(stderr, "stop requests cannot be watched: %s\n", e.what());
+    return false;
+  }
+  watching = true;
+  return true;
+}
 
 bool stopRequested() { return stopSeen; }
 
 void setSignalShutdownHandler(std::function<void()> handler) {
-  std::lock_guard lock(shutdownMutex());
-  shutdownHandler() = std::move(handler);
+  StopWatch& w = stopWatch();
+  std::lock_guard lock(w.mutex);
+  w.handler = std::move(handler);
+  if (stopSeen) runHandlerLocked(w);
 }
+
+bool shutdownClient() {
+  if (clientShutDown.exchange(true)) return true;
+  using Shutdown = int (*)(unsigned, int);
+  auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"));
+  if (!shutdown) return true;  // never loaded: nothing to shut down
+  {
+    // From here on a stop request interrupts nothing (an interruption under
+    // way ends first).
+    StopWatch& w = stopWatch();
+    std::lock_guard lock(w.mutex);
+    w.clientDown = true;
+  }
+  // Generous: the engine writes its caches out and ends its threads.
+  constexpr unsigned kTimeoutMs = 120000;
+  if (shutdown(kTimeoutMs, fb_shutrsn_app_stopped) != 0) {
+    std::fprintf(stderr, "the database client's shutdown failed or took more than %u s\n", kTimeoutMs / 1000);
+    return false;
+  }
+  return true;
+}
+
+namespace fb {
+
+void watchAttachment(const Client& c, Firebird::IAttachment* attachment) {
+  StopWatch& w = stopWatch();
+  std::lock_guard lock(w.mutex);
+  w.attachments.emplace_back(&c, attachment);
+}
+
+void unwatchAttachment(Firebird::IAttachment* attachment) {
+  StopWatch& w = stopWatch();
+  std::lock_guard lock(w.mutex);
+  std::erase_if(w.attachments, [attachment](const auto& entry) { return entry.second == attachment; });
+}
+
+}  // namespace fb
 
 namespace fb {
 
 const Client& client(const QString& dllSetting) {
   static std::mutex mutex;
-  static std::map<QString, Client> loaded;
+  // Never destroyed: connections anywhere (and the stop watch) refer to it.
+  static std::map<QString, Client>& loaded = *new std::map<QString, Client>;
   const QString lib = resolveClientLibrary(dllSetting);
   std::lock_guard lock(mutex);
   if (auto it = loaded.find(lib); it != loaded.end()) return it->second;
@@ -150,8 +191,14 @@ const Client& client(const QString& dllSetting) {
   using ShutdownCallback = intptr_t (*)(intptr_t*, int (*)(const int, const int, void*), const int, void*);
   if (auto registerShutdown = reinterpret_cast<ShutdownCallback>(dlsym(handle, "fb_shutdown_callback"))) {
     intptr_t status[20] = {};
-    registerShutdown(status, onClientShutdown, fb_shut_preproviders | fb_shut_postproviders, nullptr);
+    if (registerShutdown(status, onClientShutdown, fb_shut_preproviders, nullptr) != 0 || status[1] != 0)
+      std::fprintf(stderr, "the database client's shutdown cannot be followed (error %ld)\n", long(status[1]));
   }
+  // A program that does not shut the client down itself does so as it
+  // exits, before the client library's own handlers and the destruction of
+  // what was made before this point.
+  static const bool atExit = std::atexit([] { shutdownClient(); }) == 0;
+  if (!atExit) std::fputs("the database client will not be shut down in order at exit\n", stderr);
   return loaded.emplace(lib, c).first->second;
 }
 
@@ -197,12 +244,13 @@ DriverError errorOf(const Client& client, Firebird::IStatus* status) {
   return DriverError(text, std::move(codes), sqlCode);
 }
 
-void watchStopSignals(const Client& c) {
-  static std::once_flag once;
-  std::call_once(once, [&] { platform::db::watchStopSignals(c.library); });
-}
-
 void Status::raise() {
+  // After a stop request a failure is the request's doing (an interrupted
+  // statement) or goes unseen as the program ends: no message for it.
+  if (stopRequested()) {
+    clearException();
+    throw StopRequested();
+  }
   DriverError e = errorOf(client_, status);
   clearException();
   throw e;

@@ -27,9 +27,10 @@ struct Client {
 // Loads (once per name) the client library that the setting names.
 const Client& client(const QString& dllSetting);
 
-// From the first connection on, SIGINT and SIGTERM are stop requests that
-// the layer sees itself (see stopRequested), besides the client library.
-void watchStopSignals(const Client& client);
+// The attachments whose running statement a stop request interrupts: an
+// attachment is watched from its attach until just before its detach.
+void watchAttachment(const Client& client, Firebird::IAttachment* attachment);
+void unwatchAttachment(Firebird::IAttachment* attachment);
 
 // The failure a status holds: every gds code, the text as the client library
 // formats it (one line per message, joined by LF) and the SQLCODE.

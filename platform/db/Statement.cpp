@@ -194,8 +194,7 @@ void Statement::fetchAll(const std::function<void(const unsigned char*)>& onRow)
     if (result == IStatus::RESULT_NO_DATA) break;
     if (result != IStatus::RESULT_OK)
       throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading rows").arg(result), {});
-    if (platform::db::stopRequested())
-      throw DriverError(QStringLiteral("The program was asked to stop; reading rows ended"), {});
+    if (platform::db::stopRequested()) throw platform::StopRequested();
     onRow(outBuffer_.data());
   }
   rs->close(&st);

@@ -10,9 +10,10 @@
 // "term-after-placing" sends itself SIGTERM once both files are in place,
 // "kill-between-renames" SIGKILL between the two renames.
 //
-// Exit status: 0 when the run wrote its files, 2 when it failed, and the
-// module's status for a stop request (xmlgen::StatusDaParada) when one came
-// during the run.
+// Exit status: 0 when the run wrote its files, 2 when it failed (the run,
+// or the connection: said on stderr), and the module's status for a stop
+// request (xmlgen::StatusDaParada: 1, or 0 once the pair is in place) when
+// one came during the run.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,8 +22,10 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 #include "app/startup/ExceptionHandler.h"
+#include "platform/Errors.h"
 #include "app/ui/Application.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
@@ -31,13 +34,12 @@
 #include "app/windows/GenerationWindow.h"
 
 namespace {
-
 // Sends the process `signal` at one moment of putting the pair in place.
 class SignalAt : public xmlgen::FileSystemCalls {
  public:
   SignalAt(Moment moment, int file, int signal) : moment_(moment), file_(file), signal_(signal) {}
   void reached(Moment moment, int file) override {
-    if (moment == moment_ && file == file_) ::raise(signal_);
+    if (moment == moment_ && file == file_) ::kill(::getpid(), signal_);  // to the process: the stop-request thread takes it
   }
 
  private:
@@ -46,17 +48,11 @@ class SignalAt : public xmlgen::FileSystemCalls {
   int signal_;
 };
 
-bool runEnded = false;
+bool runEnded = false;  // the run's window has finished its click
 
-}  // namespace
+constexpr int kFailed = 2;
 
-int main(int argc, char** argv) {
-  app::TApplication aplicacao(argc, argv);
-  const QStringList args = aplicacao.arguments();
-  if (args.size() != 5 && args.size() != 6) {
-    std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]\n", stderr);
-    return 64;
-  }
+int run(const QStringList& args) {
   std::unique_ptr<SignalAt> stop;
   using Moment = xmlgen::FileSystemCalls::Moment;
   if (args.size() == 6 && args[5] == QLatin1String("term-after-placing"))
@@ -68,18 +64,19 @@ int main(int argc, char** argv) {
     return 64;
   }
   if (stop) xmlgen::FileSystemCalls::install(stop.get());
-  // As the module's main does; a request that comes after the run has ended
-  // leaves the run's status.
-  platform::db::setSignalShutdownHandler([] {
-    QMetaObject::invokeMethod(
-        qApp, [] { if (!runEnded) QCoreApplication::exit(xmlgen::StatusDaParada()); }, Qt::QueuedConnection);
-  });
 
   platform::ui::MessageRecorder mensagens;
   platform::db::Connection conexao;
   conexao.params().database = args[1];
   platform::db::applyCredentials(conexao.params());
-  conexao.open();
+  try {
+    conexao.open();
+  } catch (const platform::StopRequested&) {
+    return xmlgen::StatusDaParada();
+  } catch (const platform::Error& e) {
+    std::fprintf(stderr, "cannot connect to %s: %s\n", qPrintable(args[1]), qPrintable(e.message()));
+    return kFailed;
+  }
   auto* dm = new xmlgen::TdmGeraArqXML(conexao);
   app::ModulosDasJanelas modulos;
   modulos.dmGeraArqXML = dm;
@@ -98,7 +95,7 @@ int main(int argc, char** argv) {
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
     runEnded = true;
-    QCoreApplication::exit(platform::db::stopRequested() ? xmlgen::StatusDaParada() : dm->erro ? 2 : 0);
+    QCoreApplication::exit(platform::db::stopRequested() ? xmlgen::StatusDaParada() : dm->erro ? kFailed : 0);
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
@@ -112,5 +109,30 @@ int main(int argc, char** argv) {
   delete janela;
   delete dm;
   xmlgen::FileSystemCalls::install(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the module's main does, first of all.
+  platform::db::watchStopRequests();
+  int status = 0;
+  {
+    app::TApplication aplicacao(argc, argv);
+    const QStringList args = aplicacao.arguments();
+    if (args.size() != 5 && args.size() != 6) {
+      std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]\n", stderr);
+      return 64;
+    }
+    // A request that comes after the run has ended leaves the run's status.
+    platform::db::setSignalShutdownHandler([] {
+      QMetaObject::invokeMethod(
+          qApp, [] { if (!runEnded) QCoreApplication::exit(xmlgen::StatusDaParada()); }, Qt::QueuedConnection);
+    });
+    status = run(args);
+    platform::db::setSignalShutdownHandler({});
+  }
+  platform::db::shutdownClient();
   return status;
 }

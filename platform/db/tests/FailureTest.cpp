@@ -260,7 +260,8 @@ TEST_F(Failures, AReadWhoseConnectionIsEndedStopsWithTheError) {
 }  // namespace
 
 // The client library shutting its connections down under a running read (as
-// it does on a stop request, from a thread of its own): the read ends with
+// it does, from a thread of its own, on a stop request in a program that does
+// not watch the stop requests itself): the read ends with
 // the failure instead of reading on. In a process of its own, since the
 // library serves no connection after that.
 TEST(ClientShutdown, EndsARunningReadWithAFailure) {
@@ -296,17 +297,34 @@ TEST(ClientShutdown, EndsARunningReadWithAFailure) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A stop request, as SIGTERM or as the client library's shutdown for a
-// signal (from a thread of its own): noted before the connections close, so
-// that the read it breaks knows why; the program's handler runs once after;
-// no new connection is made afterwards.
+// A query that works long before its first row (nothing to fetch meanwhile).
+const char* const kLongBeforeTheFirstRow =
+    "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 0; WHILE (N < 2000000000) DO N = N + 1; SUSPEND; END";
+
+// A stop request (SIGTERM, SIGINT), watched from the start of the program:
+// a read streaming rows and a statement still working on its first row both
+// end silently on the main thread, which knows why; the program's handler
+// runs once; no new connection is made afterwards; the client library shuts
+// down in order on the main thread. Repeated, with signals at different
+// moments: the request never crashes the process, whatever it is doing.
 TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const bool bySignal : {true, false}) {
-    SCOPED_TRACE(bySignal ? "SIGTERM" : "client shutdown");
+  struct Case {
+    int signal;
+    const char* sql;
+    int delayMs;
+  };
+  const Case cases[] = {
+      {SIGTERM, kEndless, 300},       {SIGINT, kEndless, 300},    {SIGTERM, kLongBeforeTheFirstRow, 300},
+      {SIGINT, kLongBeforeTheFirstRow, 50}, {SIGTERM, kEndless, 0}, {SIGTERM, kEndless, 5},
+      {SIGTERM, kEndless, 20},        {SIGTERM, kLongBeforeTheFirstRow, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << " after " << c.delayMs << " ms, " << c.sql);
     EXPECT_EXIT(
         {
-          alarm(60);
+          alarm(120);  // a read that never ends fails the test instead of hanging it
+          if (!watchStopRequests()) std::exit(7);
           QTemporaryDir dir;
           ConnectionParams params;
           params.database = dir.filePath("S.FDB");
@@ -316,33 +334,34 @@ TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
           conn.open();
           std::atomic<int> handlerRuns{0};
           setSignalShutdownHandler([&] { handlerRuns += 1; });
-          std::thread stopper([bySignal] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (bySignal) {
-              kill(getpid(), SIGTERM);
-            } else {
-              using Shutdown = int (*)(unsigned, int);
-              reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"))(0, fb_shutrsn_signal);
-            }
+          std::thread stopper([&c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+            kill(getpid(), c.signal);
           });
           int status = 0;
           try {
-            rowsOf(conn, QString::fromLatin1(kEndless));
+            rowsOf(conn, QString::fromLatin1(c.sql));
             status = 1;
-          } catch (const DriverError& e) {
-            if (!stopRequested()) status = 2;  // the failure came before the request was known
+          } catch (const platform::StopRequested&) {
+            if (!stopRequested()) status = 2;
+          } catch (const std::exception& e) {
+            fprintf(stderr, "%s\n", e.what());
+            status = 8;  // a failure with a message
           }
           stopper.join();
           for (int i = 0; i < 100 && handlerRuns == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
           if (handlerRuns != 1) status = 3;
+          setSignalShutdownHandler({});
           conn.close();
           try {
             conn.open();
             status = 4;
-          } catch (const DriverError& e) {
-            if (!e.gdsCodes().empty()) status = 5;  // refused by the layer, not tried
+          } catch (const platform::StopRequested&) {
+          } catch (...) {
+            status = 5;  // not refused by the layer
           }
           if (fb::liveHandles() != 0) status = 6;
+          if (!shutdownClient()) status = 9;
           std::exit(status);
         },
         ::testing::ExitedWithCode(0), "");

@@ -11,7 +11,8 @@
 # holding an older pair and sends SIGTERM at a random moment: a quarter in
 # the first 100 ms after launch, a quarter within 40 ms of either file being
 # put in place, the rest anywhere in the run. Each kill trial sends SIGKILL
-# within 40 ms of either file being put in place, then starts a new run on
+# within 40 ms of either file being put in place (every third one: the
+# driver kills itself between the two renames), then starts a new run on
 # the same folder and stops it after 1.5 s (what a next run does first has
 # been done by then); the folder is judged after that next run. --build
 # names the build folder whose programs it runs (default build/).
@@ -68,9 +69,11 @@ if [[ -z $db ]]; then
   "$bench_exe" generate --db "$db" --lines "$lines" --month 12 >"$work/generate.log"
 fi
 
+# The loops are not this shell's children (each is started by a subshell
+# that ends at once): a shell with children that never end can block for
+# good in a wait of its own, such as the one after a process substitution.
 for ((i = 0; i < $(nproc); i++)); do
-  (while :; do :; done) &
-  busy+=($!)
+  busy+=("$( (while :; do :; done) >/dev/null 2>&1 & echo $!)")
 done
 echo "$(nproc) processors kept busy"
 
@@ -84,7 +87,7 @@ launch() {
   rm -f "$work/status" "$work/pid"
   (
     trap - INT TERM HUP  # the driver starts with the signals' usual effect
-    "$run_exe" "$db" "$1/" 12 1 >"$work/trial.out" 2>"$work/trial.err" &
+    "$run_exe" "$db" "$1/" 12 1 ${2:+"$2"} >"$work/trial.out" 2>"$work/trial.err" &
     echo $! >"$work/pid.new"
     mv "$work/pid.new" "$work/pid"
     status=0
@@ -285,12 +288,19 @@ for ((k = 1; k <= kills; k++)); do
   folder=$work/trial
   prepare "$folder"
   start=$(now_ms)
-  launch "$folder"
-  if ((k % 2)); then await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)"
-  else await_pair "$pid" "$folder" renamed; fi
-  moment=$(($(now_ms) - start))
-  kill -KILL "$pid" 2>/dev/null || true
-  until ! alive; do sleep 0.01; done
+  if ((k % 3 == 0)); then
+    # The driver kills itself between the two renames.
+    launch "$folder" kill-between-renames
+    until ! alive; do sleep 0.01; done
+    moment=$(($(now_ms) - start))
+  else
+    launch "$folder"
+    if ((k % 2)); then await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)"
+    else await_pair "$pid" "$folder" renamed; fi
+    moment=$(($(now_ms) - start))
+    kill -KILL "$pid" 2>/dev/null || true
+    until ! alive; do sleep 0.01; done
+  fi
   # As the kill left it (shown), then as the next run sees it (counted).
   look "$folder"
   right_after="$pair $extra"

@@ -9,6 +9,9 @@ namespace {
 // Firebird 3 takes at most 1500 values in one IN list; a member list is
 // written as IN lists of at most 1000 values each, joined by "or".
 constexpr int kInListMax = 1000;
+
+// The members of one group: the one place that reads the membership table.
+const QString kGroupMembersSql = QStringLiteral("select EMPRESA from TABEMPREL where GRUPO = ?");
 }  // namespace
 
 QString EntityFilter::sql(const QString& column, std::vector<platform::db::Value>& params) const {
@@ -20,8 +23,7 @@ QString EntityFilter::sql(const QString& column, std::vector<platform::db::Value
       return QStringLiteral(" and ") + column + QStringLiteral(" = ?");
     case Kind::Group:
       params.emplace_back(codes.value(0));
-      return QStringLiteral(" and ") + column +
-             QStringLiteral(" in (select EMPRESA from TABEMPREL where GRUPO = ?)");
+      return QStringLiteral(" and ") + column + QStringLiteral(" in (") + kGroupMembersSql + QLatin1Char(')');
     case Kind::Members: {
       if (codes.isEmpty()) return QStringLiteral(" and 1 = 0");
       QStringList lists;
@@ -43,11 +45,11 @@ QString EntityFilter::sql(const QString& column, std::vector<platform::db::Value
 
 QStringList groupMembers(platform::db::Connection& connection, const QString& groupCode) {
   platform::db::Dataset ds(connection);
-  ds.setCommandText(QStringLiteral("select EMPRESA from TABEMPREL where GRUPO = ?"));
+  ds.setCommandText(kGroupMembersSql);
   ds.setParams({groupCode});
   ds.open();
   QStringList out;
-  for (ds.first(); !ds.eof(); ds.next()) out << ds.fieldByName(QStringLiteral("EMPRESA")).asString();
+  for (ds.first(); !ds.eof(); ds.next()) out << ds.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
   ds.close();
   return out;
 }

@@ -37,8 +37,8 @@ struct EntityFilter {
 };
 
 // The member codes of an entity group, in the membership table's order
-// (TABEMPREL.EMPRESA where GRUPO = the code, bound). Empty when the group has
-// no members.
+// (TABEMPREL.EMPRESA where GRUPO = the code, bound), each trimmed. Empty when
+// the group has no members.
 QStringList groupMembers(platform::db::Connection& connection, const QString& groupCode);
 
 }  // namespace xmlgen

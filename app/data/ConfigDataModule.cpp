@@ -2,21 +2,13 @@
 
 #include <QStringList>
 
-#include "app/data/MainDataModule.h"
 #include "app/journal/Renumbering.h"
 #include "platform/Errors.h"
+#include "xmlgen/EntityFilter.h"
 
 namespace app {
 
-Tdm_Config* dm_Config = nullptr;
-
 using platform::db::Field;
-
-QObject* CriaDm_Config(QObject* owner) {
-  dm_Config = new Tdm_Config(BaseDados::ModuloPrincipal().Conexao, owner);
-  dm_Config->setObjectName(QStringLiteral("dm_Config"));
-  return dm_Config;
-}
 
 Tdm_Config::Tdm_Config(platform::db::Connection& conexao, QObject* owner)
     : QObject(owner),
@@ -24,13 +16,12 @@ Tdm_Config::Tdm_Config(platform::db::Connection& conexao, QObject* owner)
       cdsListaEmpresa(conexao, QStringLiteral("cdsListaEmpresa")),
       cdsResp(conexao, QStringLiteral("cdsResp")),
       cdsA(conexao, QStringLiteral("cdsA")) {
+  setObjectName(QStringLiteral("dm_Config"));
   cdsListaEmpresa.setCommandText(QStringLiteral("select empresa, nome from tabempresa order by empresa"));
   cdsResp.setCommandText(QStringLiteral("SELECT * FROM RESPONSAVEIS WHERE EMPRESA = ?"));
 }
 
-Tdm_Config::~Tdm_Config() {
-  if (dm_Config == this) dm_Config = nullptr;
-}
+Tdm_Config::~Tdm_Config() = default;
 
 void Tdm_Config::AbreResponsaveis(const QString& Empresa) {
   cdsResp.close();
@@ -40,14 +31,7 @@ void Tdm_Config::AbreResponsaveis(const QString& Empresa) {
 
 QString Tdm_Config::ACHA_GRUPO(const QString& TABELA, const QString& GRUPO) {
   Q_UNUSED(TABELA);
-  cdsA.close();
-  cdsA.setCommandText(QStringLiteral("select EMPRESA from TABEMPREL WHERE GRUPO = ?"));
-  cdsA.setParams({GRUPO.trimmed()});
-  cdsA.open();
-  QStringList codigos;
-  for (cdsA.first(); !cdsA.eof(); cdsA.next()) codigos << cdsA.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
-  cdsA.close();
-  cdsA.setParams({});
+  const QStringList codigos = xmlgen::groupMembers(Conexao, GRUPO.trimmed());
   if (codigos.isEmpty()) return QString();
   return QLatin1Char('(') + codigos.join(QStringLiteral(" , ")) + QLatin1Char(')');
 }

@@ -57,11 +57,4 @@ class Tdm_Config : public QObject {
   int AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSequencia& progresso = {});
 };
 
-// The instance the start-up creates.
-extern Tdm_Config* dm_Config;
-
-// The program block's creator: builds the module on the main data module's
-// accounting connection, owned by `owner`, into dm_Config.
-QObject* CriaDm_Config(QObject* owner);
-
 }  // namespace app

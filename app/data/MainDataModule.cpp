@@ -7,41 +7,23 @@
 #include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"
 #include "pcasp/TPCASPDataVELQ.h"
-#include "pcasp/datamodule/UnitDMPCASP.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/LockFolder.h"
-#include "platform/ui/Messages.h"
 
 namespace app {
 
 using platform::config::IniFile;
 using platform::db::Connection;
-using platform::ui::MsgIcon;
-using platform::ui::showMessage;
+using platform::MsgIcon;
 
 namespace BaseDados {
 Tdm* dm = nullptr;
-QString AnoExercicio;
-QString ExercicioCliente;
-QString UFPlanoPCASP;
-QString MesSequencia;
-QString EmpresasSequencia;
-QString EmpresaSelecionada;
 
 Tdm& ModuloPrincipal() {
   if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
   return *dm;
-}
-
-void LimpaValores() {
-  AnoExercicio.clear();
-  ExercicioCliente.clear();
-  UFPlanoPCASP.clear();
-  MesSequencia.clear();
-  EmpresasSequencia.clear();
-  EmpresaSelecionada.clear();
 }
 }  // namespace BaseDados
 
@@ -103,7 +85,7 @@ void Tdm::setEngineFactory(pcasp::EngineFactory factory) {
 
 void Tdm::setDataAccessFactory(DataAccessFactory factory) { fabricaAcesso() = std::move(factory); }
 
-Tdm::Tdm(QObject* owner)
+Tdm::Tdm(platform::Notices& avisos, QObject* owner)
     : QObject(owner),
       qrCliente(Conexao, QStringLiteral("qrCliente")),
       cdscliente(Conexao, QStringLiteral("cdscliente")),
@@ -111,9 +93,7 @@ Tdm::Tdm(QObject* owner)
       cdsPCASP(ConexaoPCASP, QStringLiteral("cdsPCASP")),
       QrPcasp(ConexaoPCASP, QStringLiteral("QrPcasp")),
       CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")),
-      cdsLogo(Conexao, QStringLiteral("cdsLogo")),
-      qrAtualiza(Conexao, QStringLiteral("qrAtualiza")),
-      CdsAuxiliar(Conexao, QStringLiteral("CdsAuxiliar")) {
+      avisos_(avisos) {
   setObjectName(QStringLiteral("dm"));
   // Both connections: the shared user, password and role, SQL dialect 3; the
   // connection events fill in the database and the client library.
@@ -130,7 +110,6 @@ Tdm::Tdm(QObject* owner)
   qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
   cdscliente.setCommandText(QStringLiteral("select * from CADCLI"));
   CdsConfig_VELQ.setCommandText(QStringLiteral("SELECT * FROM CONFIG_VELQ"));
-  cdsLogo.setCommandText(QStringLiteral("select * from LOGO"));
 
   // The utility routine that asks the engine about the revenue nature goes
   // through this module's engine.
@@ -138,6 +117,10 @@ Tdm::Tdm(QObject* owner)
     if (!PCASP_OBJ) throw platform::Error(QStringLiteral("chart engine not built"));
     return PCASP_OBJ->UtilizaNovaNaturezaReceita();
   });
+
+  // The exception handler reconnects this module's accounting connection
+  // after a failed network request.
+  DefineReconexao([this] { Reconecta(); });
 
   try {
     DataModuleCreate();
@@ -147,6 +130,7 @@ Tdm::Tdm(QObject* owner)
 }
 
 Tdm::~Tdm() {
+  DefineReconexao({});
   Funcoes::RegistraNovaNaturezaReceita({});
   PCASP_OBJ.reset();
   ConexaoPCASP.close();
@@ -162,7 +146,7 @@ void Tdm::CarregaAjustesPCASP() {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   pcasp::TPCASP::DefineCnpjFonteConcatenada(
       ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
-  pcasp::SiglasSistemaTribunal() = SiglasSistemaTribunalDoArquivo(ini);
+  SiglasSistemaTribunal = SiglasSistemaTribunalDoArquivo(ini);
 }
 
 QHash<QString, QString> SiglasSistemaTribunalDoArquivo(const IniFile& ini) {
@@ -198,10 +182,10 @@ void Tdm::DataModuleCreate() {
     // cut short, damaged pages) is as unusable as a missing one: the same
     // one message, with the reason, ends the start-up.
     if (!BancoDanificado(e)) throw;
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
                     LinhaDoMotivo(MotivoErroBanco(std::current_exception())),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Conexao.close();
     Finaliza();
   }
@@ -212,29 +196,28 @@ void Tdm::DataModuleCreate() {
   std::shared_ptr<pcasp::IPCASPDataAccess> dados =
       acesso ? acesso() : std::make_shared<pcasp::TPCASPDataVELQ>(cdsPCASP, Conexao);
   PCASP_OBJ = fabricaMotor()(est, mexer, std::move(dados));
-  BaseDados::ExercicioCliente = mexer;
-  if (PCASP_OBJ) BaseDados::UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
+  ExercicioCliente = mexer;
+  if (PCASP_OBJ) UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
 }
 
 void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
   const QString ano = ini.readString(QStringLiteral("VELQ"), QStringLiteral("ano"), QString());
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
-  BaseDados::AnoExercicio = ano;
+  AnoExercicio = ano;
 
   // The test's attachment is the connection's own (attached once).
   QString motivo;
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo, &Sender)) {
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
                     LinhaDoMotivo(motivo) + LinhaDoMotivo(ProblemaArquivoIni(ini)),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Finaliza();
   }
   if (dll.isEmpty()) dll = QStringLiteral("gds32.DLL");
 
   platform::db::ConnectionParams& p = Sender.params();
-  p.driverLibrary = PastaExecutavel() + QStringLiteral("dbexpida30.dll");
   p.database = RetornaCaminhoSistema(QStringLiteral("B")) + QStringLiteral("VELQ") + ano + QStringLiteral(".FDB");
   p.clientLibrary = dll;
 }
@@ -249,14 +232,14 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
       throw pcasp::ReferenceUnavailable(
           QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
                          "(dbxfb.dlll) !!! "));
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
                                "(dbxfb.dlll) !!! ") +
                     CR + CR + QStringLiteral("SOLUÇÃO:") + CR +
                     QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção ") +
                     QStringLiteral("\"Biblioteca para Conexão Nova\"") + QStringLiteral(" .") + CR + CR +
                     QStringLiteral("O Sistema será finalizado."),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Finaliza();
   }
 
@@ -269,17 +252,30 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
     if (!EmCriacao)
       throw pcasp::ReferenceUnavailable(QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                                         QStringLiteral("!!!"));
-    showMessage(kErroBaseDados,
+    avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
                     QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo) +
                     LinhaDoMotivo(ProblemaArquivoIni(ini)),
-                MsgIcon::Error, nullptr);
+                MsgIcon::Error);
     Finaliza();
   }
   platform::db::ConnectionParams& p = Sender.params();
   p.clientLibrary = dll;
   p.database = RetornaCaminhoSistema(QStringLiteral("TB")) + arquivo;
   p.charset = QStringLiteral("WIN1252");
+}
+
+void Tdm::Reconecta() {
+  try {
+    Conexao.close();
+    Conexao.open();
+  } catch (const platform::Abort&) {
+  } catch (...) {
+    avisos_.notice(QStringLiteral("Atenção"),
+                   QStringLiteral("O seguinte erro ocorreu...") + CR + QStringLiteral("Erro:") +
+                       platform::messageOf(std::current_exception()),
+                   MsgIcon::Information);
+  }
 }
 
 bool Tdm::VersaoBancoOK(bool Exibir) {
@@ -295,13 +291,13 @@ bool Tdm::VersaoBancoOK(bool Exibir) {
   if (script >= kScriptMinimo) return true;
   if (Exibir) {
     const QString atual = semLinha ? QString() : campo.asString();
-    showMessage(QStringLiteral("Atenção"),
+    avisos_.notice(QStringLiteral("Atenção"),
                 QStringLiteral("Para utilizar essa versão do Gerador TCE! É necessário ATUALIZAR O TABDEF no mínimo "
                                "para o script ") +
                     QString::number(kScriptMinimo) + QStringLiteral(" !") + CR +
                     QStringLiteral("O script atual do seu banco de dados é ") + atual + QStringLiteral(".") + CR +
                     QStringLiteral("O módulo será finalizado!"),
-                MsgIcon::Information, nullptr);
+                MsgIcon::Information);
   }
   return false;
 }

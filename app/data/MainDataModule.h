@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "pcasp/IPCASP.h"
+#include "platform/Notices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 
@@ -29,7 +30,9 @@ class Tdm : public QObject {
   // Builds the module (object name "dm") and runs DataModuleCreate (connects,
   // reads the client row, builds the engine). Failures inside the creation
   // handler go to the application's exception handling; the module stays.
-  explicit Tdm(QObject* owner = nullptr);
+  // The module's messages go to `avisos`. While it exists, the exception
+  // handler's reconnection is this module's Reconecta.
+  explicit Tdm(platform::Notices& avisos, QObject* owner = nullptr);
   ~Tdm() override;
 
   platform::db::Connection Conexao;       // the fiscal year's accounting database
@@ -41,13 +44,20 @@ class Tdm : public QObject {
   platform::db::Dataset cdsPCASP;        // engine queries on ConexaoPCASP
   platform::db::Dataset QrPcasp;         // query on ConexaoPCASP (chart data module)
   platform::db::Dataset CdsConfig_VELQ;  // RETORNA_PARAMETRO
-  platform::db::Dataset cdsLogo;         // "select * from LOGO"; never opened
-  platform::db::Dataset qrAtualiza;      // query on Conexao; never used
-  platform::db::Dataset CdsAuxiliar;     // never used
 
   std::shared_ptr<pcasp::IPCASP> PCASP_OBJ;
 
-  // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source).
+  // Written for the record as the module connects and reads the client row;
+  // nothing in this program reads them: the fiscal year of the
+  // configuration file, the client row's year, the state whose chart applies.
+  QString AnoExercicio;
+  QString ExercicioCliente;
+  QString UFPlanoPCASP;
+
+  // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source):
+  // the acronyms of the court systems by state code, for the chart data
+  // module.
+  QHash<QString, QString> SiglasSistemaTribunal;
 
   void CarregaAjustesPCASP();
 
@@ -62,6 +72,11 @@ class Tdm : public QObject {
   // 10974; otherwise False, with a message when Exibir is set. A failure of
   // the query propagates.
   bool VersaoBancoOK(bool Exibir);
+  // Closes and opens again the accounting connection (its connection event
+  // runs once more). A failure of the reconnection is shown rather than
+  // raised; a silent abort (the connection event already showed its
+  // message) shows nothing.
+  void Reconecta();
   // The trimmed VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO; empty
   // when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
@@ -75,24 +90,18 @@ class Tdm : public QObject {
   static void setDataAccessFactory(DataAccessFactory factory);
 
  private:
+  platform::Notices& avisos_;
   bool EmCriacao = false;  // DataModuleCreate is running (the start-up)
 };
 
 // The script number the module needs at least.
 inline constexpr int kScriptMinimo = 10974;
 
-// Unit-wide values of the main data module's unit.
 namespace BaseDados {
+// The running program's main data module, for the lookups that are opened
+// without a connection of their own (the program's module set sets it while
+// the module exists; null otherwise).
 extern Tdm* dm;
-extern QString AnoExercicio;
-extern QString ExercicioCliente;
-extern QString UFPlanoPCASP;
-extern QString MesSequencia;
-extern QString EmpresasSequencia;
-extern QString EmpresaSelecionada;
-// Empties the values above (dm is left alone); the program block does it at
-// its start and end.
-void LimpaValores();
 // The main data module; platform::Error when it does not exist.
 Tdm& ModuloPrincipal();
 }  // namespace BaseDados

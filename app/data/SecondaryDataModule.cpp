@@ -4,11 +4,8 @@
 
 namespace app {
 
-namespace BaseDadosFD {
-TDmFD* DmFD = nullptr;
-}
-
-TDmFD::TDmFD(QObject* owner) : QObject(owner), QRATUALIZA(FDCnx, QStringLiteral("QRATUALIZA")) {
+TDmFD::TDmFD(const Tdm* principal, QObject* owner)
+    : QObject(owner), QRATUALIZA(FDCnx, QStringLiteral("QRATUALIZA")), principal_(principal) {
   setObjectName(QStringLiteral("DmFD"));
   platform::db::ConnectionParams& p = FDCnx.params();
   p.charset = QStringLiteral("WIN1252");
@@ -18,11 +15,10 @@ TDmFD::TDmFD(QObject* owner) : QObject(owner), QRATUALIZA(FDCnx, QStringLiteral(
 
 TDmFD::~TDmFD() {
   FDCnx.close();
-  if (BaseDadosFD::DmFD == this) BaseDadosFD::DmFD = nullptr;
 }
 
 void TDmFD::FDCnxBeforeConnect(platform::db::Connection& Sender) {
-  if (Tdm* dm = BaseDados::dm) Sender.params().database = dm->Conexao.params().database;
+  if (principal_) Sender.params().database = principal_->Conexao.params().database;
 }
 
 }  // namespace app

@@ -9,10 +9,14 @@
 
 namespace app {
 
+class Tdm;
+
 class TDmFD : public QObject {
   Q_OBJECT
  public:
-  explicit TDmFD(QObject* owner = nullptr);
+  // `principal`: the main data module whose accounting database the
+  // connection takes (none: the connection keeps what it has).
+  explicit TDmFD(const Tdm* principal = nullptr, QObject* owner = nullptr);
   ~TDmFD() override;
 
   // The shared user and password, character set WIN1252; its database comes
@@ -23,10 +27,9 @@ class TDmFD : public QObject {
 
   // Copies the database of the main data module's accounting connection.
   void FDCnxBeforeConnect(platform::db::Connection& Sender);
-};
 
-namespace BaseDadosFD {
-extern TDmFD* DmFD;
-}
+ private:
+  const Tdm* principal_;
+};
 
 }  // namespace app

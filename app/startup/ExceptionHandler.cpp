@@ -4,25 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QStringList>
-#include <QTranslator>
 #include <memory>
 
-#include "app/data/MainDataModule.h"
 #include "app/startup/ConfigLocator.h"
 #include "app/startup/PathResolver.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
-#include "platform/ui/Messages.h"
 
 namespace app {
 
+using platform::MsgIcon;
 using platform::config::IniFile;
-using platform::ui::MsgIcon;
-using platform::ui::showMessage;
 
 namespace {
 
@@ -75,8 +70,17 @@ QString ClosingC1() {
          QStringLiteral(" ou pela internet no site.");
 }
 
+platform::Notices*& avisosAplicacao() {
+  static platform::Notices* avisos = nullptr;
+  return avisos;
+}
+
+void showMessage(const QString& titulo, const QString& texto, MsgIcon icone) {
+  if (platform::Notices* avisos = avisosAplicacao()) avisos->notice(titulo, texto, icone);
+}
+
 void Mostra(const QString& texto, MsgIcon icone = MsgIcon::Information, const QString& titulo = kAtencao) {
-  showMessage(titulo, texto, icone, nullptr);
+  showMessage(titulo, texto, icone);
 }
 
 // ---- Application state ------------------------------------------------------
@@ -105,21 +109,13 @@ std::unique_ptr<TfrmAppException>& handlerSemDono() {
 
 // ---- Reconnection -----------------------------------------------------------
 
-// Closes and opens again the main data module's accounting connection (its
-// connection event runs once more). A failure of the reconnection is shown
-// rather than left to escape the handler; a silent abort (the connection
-// event already showed its message) shows nothing.
+std::function<void()>& reconexao() {
+  static std::function<void()> reconecta;
+  return reconecta;
+}
+
 void Reconecta() {
-  Tdm* dm = BaseDados::dm;
-  if (!dm) return;
-  try {
-    dm->Conexao.close();
-    dm->Conexao.open();
-  } catch (const platform::Abort&) {
-  } catch (...) {
-    Mostra(QStringLiteral("O seguinte erro ocorreu...") + CR + QStringLiteral("Erro:") +
-           platform::messageOf(std::current_exception()));
-  }
+  if (const std::function<void()>& reconecta = reconexao()) reconecta();
 }
 
 QString FalhaConexao(const QString& Msg) { return QStringLiteral("FALHA DE CONEXÃO. TENTE NOVAMENTE!!") + Msg; }
@@ -247,7 +243,6 @@ void PreparaConexaoAnoCorrente(platform::db::Connection& cnx) {
   platform::db::ConnectionParams& p = cnx.params();
   p.database = RetornaCaminhoSistema(QStringLiteral("B")) + QStringLiteral("VELQ") + ano + QStringLiteral(".FDB");
   p.clientLibrary = dll.isEmpty() ? QStringLiteral("fbclient.dll") : dll;
-  p.driverLibrary = dll.isEmpty() ? QStringLiteral("dbxfb.dll") : PastaExecutavel() + QStringLiteral("dbxfb.dll");
   platform::db::applyCredentials(p);
 }
 
@@ -281,7 +276,8 @@ void TrataExcecaoAplicacao(QObject* Sender, std::exception_ptr E) {
     } catch (const platform::Abort&) {
       return;
     } catch (...) {
-      showMessage(platform::ui::applicationTitle(), platform::messageOf(std::current_exception()), MsgIcon::Error, nullptr);
+      // An empty caption: the application's title.
+      showMessage(QString(), platform::messageOf(std::current_exception()), MsgIcon::Error);
     }
   } catch (...) {
     // A failure while reporting a failure has nowhere left to go.
@@ -299,24 +295,11 @@ int StatusTermino() { return terminoSolicitado(); }
 
 void LimpaTerminoAplicacao() { terminoSolicitado() = 0; }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // Qt's Portuguese catalogue, from the distribution's Qt translations. Without
-  // it Qt's texts stay in English and the program runs as before.
-  auto* traducao = new QTranslator(this);
-  if (traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    installTranslator(traducao);
-  else
-    delete traducao;
-}
+void DefineAvisosAplicacao(platform::Notices* avisos) { avisosAplicacao() = avisos; }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (...) {
-    TrataExcecaoAplicacao(receiver, std::current_exception());
-    return false;
-  }
-}
+platform::Notices* AvisosAplicacao() { return avisosAplicacao(); }
+
+void DefineReconexao(std::function<void()> reconecta) { reconexao() = std::move(reconecta); }
 
 // ---- The exception handler ------------------------------------------------------------
 
@@ -461,8 +444,8 @@ bool TrataErroBanco(const QString& Mensagem) {
     const qsizetype aspas = Mensagem.indexOf(QM, posicao - 1);
     return LF + (aspas < 0 ? Mensagem.mid(posicao - 1) : Mensagem.mid(posicao - 1, aspas - posicao + 2));
   };
-  const auto erro = [](const QString& texto) { showMessage(QStringLiteral("Erro"), texto, MsgIcon::Error, nullptr); };
-  const auto aviso = [](const QString& texto) { showMessage(kAtencao, texto, MsgIcon::Warning, nullptr); };
+  const auto erro = [](const QString& texto) { showMessage(QStringLiteral("Erro"), texto, MsgIcon::Error); };
+  const auto aviso = [](const QString& texto) { showMessage(kAtencao, texto, MsgIcon::Warning); };
   const QString atencao = QStringLiteral("Atenção!!! ") + CR + CR;
   bool resposta = false;
 

@@ -3,12 +3,13 @@
 // exception handler that turns every failure escaping a user action into a
 // Portuguese message box. (The configuration file's folder is found in
 // ConfigLocator.h, the paths of the code words in PathResolver.h.)
-#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
+
+#include "platform/Notices.h"
 
 namespace app {
 
@@ -16,6 +17,18 @@ namespace app {
 inline const QString CR = QStringLiteral("\r");
 
 // ---- The application object --------------------------------------------------
+// (The application class itself, TApplication, is in app/ui/Application.h: it
+// sets the notices below to message boxes.)
+
+// Where the application's own messages go: the exception handler's, those of
+// TrataErroBanco and of the exception event's default. Null: nothing is shown.
+void DefineAvisosAplicacao(platform::Notices* avisos);
+platform::Notices* AvisosAplicacao();
+
+// The reconnection of the accounting database that the handler starts after
+// a failed network request (the main data module sets it while it exists);
+// an empty one does nothing.
+void DefineReconexao(std::function<void()> reconecta);
 
 // The application's exception event: Sender and the failure.
 using EventoExcecao = std::function<void(QObject* Sender, std::exception_ptr E)>;
@@ -36,18 +49,6 @@ void TerminaAplicacao(int status = 1);
 bool AplicacaoTerminada();
 int StatusTermino();  // the status of the request (0 when none)
 void LimpaTerminoAplicacao();
-
-// The application object: every failure that escapes an event handler (a user
-// action, a timer, a queued call) goes to the application's exception
-// handling, and the program runs on. Qt's own texts (the edit menu, the
-// message boxes' buttons) are in Brazilian Portuguese, whatever the machine's
-// language.
-class TApplication : public QApplication {
-  Q_OBJECT
- public:
-  TApplication(int& argc, char** argv);
-  bool notify(QObject* receiver, QEvent* event) override;
-};
 
 // ---- The exception handler ---------------------------------------------------
 

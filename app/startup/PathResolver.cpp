@@ -199,7 +199,6 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
   try {
     p.database = banco;
     p.clientLibrary = dll;
-    p.driverLibrary = PastaExecutavel() + QStringLiteral("dbxfb.dll");
     platform::db::applyCredentials(p);
     cnx.attach();
     if (!Conexao) cnx.close();

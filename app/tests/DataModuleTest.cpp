@@ -17,8 +17,8 @@
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
 #include "pcasp/TPCASPDataVELQ.h"
-#include "pcasp/datamodule/UnitDMPCASP.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/datamodule/ChartDataModule.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Dataset.h"
@@ -39,7 +39,6 @@ class TdmTest : public ::testing::Test {
   void SetUp() override { app::LimpaTerminoAplicacao(); }
   void TearDown() override {
     app::LimpaTerminoAplicacao();
-    app::BaseDados::LimpaValores();
     Tdm::setEngineFactory({});
   }
   Instalacao inst;
@@ -55,7 +54,7 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
     return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(rec.count(), 0);
   EXPECT_EQ(dm.objectName(), QStringLiteral("dm"));
   EXPECT_TRUE(dm.Conexao.connected());
@@ -66,14 +65,13 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   EXPECT_EQ(estado, QStringLiteral("RS"));
   EXPECT_EQ(exercicio, QStringLiteral("2020"));
   ASSERT_NE(dm.PCASP_OBJ, nullptr);
-  EXPECT_EQ(app::BaseDados::AnoExercicio, QStringLiteral("2020"));
-  EXPECT_EQ(app::BaseDados::ExercicioCliente, QStringLiteral("2020"));
+  EXPECT_EQ(dm.AnoExercicio, QStringLiteral("2020"));
+  EXPECT_EQ(dm.ExercicioCliente, QStringLiteral("2020"));
   // The state's ESTADOS_PCASP row puts RS on the default chart.
-  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("SP"));
+  EXPECT_EQ(dm.UFPlanoPCASP, QStringLiteral("SP"));
   EXPECT_EQ(dm.Conexao.params().database, inst.bancoAno());
   // No "DLL" key: the accounting connection's default client.
   EXPECT_EQ(dm.Conexao.params().clientLibrary, QStringLiteral("gds32.DLL"));
-  EXPECT_EQ(dm.Conexao.params().driverLibrary, inst.exe + QStringLiteral("dbexpida30.dll"));
   EXPECT_EQ(dm.Conexao.params().user, QStringLiteral("KDJPTCB7"));
   EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
   EXPECT_EQ(dm.Conexao.params().dialect, 3);
@@ -93,11 +91,11 @@ TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
     c.execute(QStringLiteral("UPDATE ESTADOS_PCASP SET UTILIZA_PLANO_PADRAO = 'N', UTILIZA_RECEITA_PADRAO = 'S'"));
   }
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(rec.count(), 0);
   auto* motor = dynamic_cast<pcasp::TPCASP*>(dm.PCASP_OBJ.get());
   ASSERT_NE(motor, nullptr);
-  EXPECT_EQ(app::BaseDados::UFPlanoPCASP, QStringLiteral("RS"));
+  EXPECT_EQ(dm.UFPlanoPCASP, QStringLiteral("RS"));
   EXPECT_EQ(motor->GetUFReceita(), QStringLiteral("SP"));
   EXPECT_EQ(motor->GetUFDespesa(), QStringLiteral("RS"));
   // Later reference queries go through the module's reference connection
@@ -117,18 +115,18 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   inst.criaBancoReferencia();
   {
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     EXPECT_EQ(rec.count(), 0);
     EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QStringLiteral("12.345.678/0001-90"));
-    EXPECT_EQ(pcasp::SiglasSistemaTribunal(),
+    EXPECT_EQ(dm.SiglasSistemaTribunal,
               (QHash<QString, QString>{{QStringLiteral("RS"), QStringLiteral("SIAPC")},
                                        {QStringLiteral("PR"), QStringLiteral("SIM-AM")}}));
   }
   // Without the keys both are empty: no client matches, no acronym is known.
   inst.iniLocal();
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QString());
-  EXPECT_TRUE(pcasp::SiglasSistemaTribunal().isEmpty());
+  EXPECT_TRUE(dm.SiglasSistemaTribunal.isEmpty());
 }
 
 // TO and AL share one court system: one key gives both; the two keys of
@@ -183,7 +181,7 @@ TEST_F(TdmTest, DllSettingOfBothConnections) {
     SCOPED_TRACE(c.extra.join(" ").toStdString());
     inst.iniLocal(QStringLiteral("2020"), c.extra);
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     dm.ConexaoPCASP.open();
     EXPECT_EQ(rec.count(), 0);
     EXPECT_EQ(dm.Conexao.params().clientLibrary, c.contabil);
@@ -196,7 +194,7 @@ TEST_F(TdmTest, DllSettingOfBothConnections) {
 TEST_F(TdmTest, MissingAccountingDatabaseShowsOneMessageAndEnds) {
   inst.iniLocal();  // no database files
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   // The reason on a line of its own.
@@ -254,7 +252,7 @@ TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedIsNamedInTheBox) {
     i.criaBancoAno();
     c.prepara(i);
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 1);
     EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
     EXPECT_EQ(rec.last().icon, MsgIcon::Error);
@@ -284,7 +282,7 @@ TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
     return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("ERRO DE ESTRUTURA"));
   EXPECT_TRUE(rec.last().text.startsWith(QStringLiteral("A Tabela \"CADCLI\" não foi encontrada")));
@@ -309,7 +307,7 @@ TEST_F(TdmTest, VersaoBancoOK) {
     local.criaBancoAno(QStringLiteral("2020"), c.script);
     local.criaBancoReferencia();
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 0);
     EXPECT_EQ(dm.VersaoBancoOK(false), c.ok);
     EXPECT_EQ(rec.count(), 0);
@@ -338,7 +336,7 @@ TEST_F(TdmTest, VersaoBancoOKQueryFailurePropagatesAndClosesTheDataset) {
     c.executeScript(QStringLiteral("DROP TABLE VERSAO;"));
   }
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_THROW(dm.VersaoBancoOK(true), platform::db::DriverError);
   EXPECT_FALSE(dm.cdsAUX.active());
   EXPECT_EQ(rec.count(), 0);
@@ -355,7 +353,7 @@ TEST_F(TdmTest, RetornaParametro) {
               {QStringLiteral("D'AGUA"), QStringLiteral("Ç"), QStringLiteral("sim")});
   }
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
   EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("NADA")), QString());
   // Values with quotes or accents are values, never SQL.
@@ -384,7 +382,7 @@ TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
     return pcasp::TPCASP::Fabrica()(e, x, a);
   });
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);
@@ -397,7 +395,7 @@ TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
 TEST_F(TdmTest, ReferenceClientLibraryMissingLaterIsAnErrorForTheCaller) {
   inst.completa();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 0);
   ASSERT_NE(dm.PCASP_OBJ, nullptr);
   // The setting changes while the program runs; the reference connection's
@@ -415,7 +413,7 @@ TEST_F(TdmTest, MissingReferenceDatabase) {
   inst.iniLocal();
   inst.criaBancoAno();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   // At start-up: the engine's first reference query ends the program.
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
@@ -443,7 +441,7 @@ TEST_F(TdmTest, MissingReferenceDatabase) {
 TEST_F(TdmTest, ReferenceConnectionIsPreparedOnEveryConnect) {
   inst.completa();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   dm.cdsPCASP.setCommandText(QStringLiteral("SELECT UF FROM ESTADOS_PCASP"));
   for (int i = 0; i < 2; ++i) {
     dm.cdsPCASP.open();
@@ -474,7 +472,7 @@ TEST_F(TdmTest, EachDatabaseIsAttachedOnceForItsTestAndItsWork) {
   inst.completa();
   Sonda ano(inst.bancoAno()), referencia(inst.bancoReferencia());
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 0);
   // The connection test's attachment is the working one.
   dm.cdsAUX.setCommandText(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
@@ -498,9 +496,8 @@ TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {
   Instalacao inst;
   inst.completa();
   MessageRecorder rec;
-  Tdm dm;
-  app::BaseDados::dm = &dm;
-  app::TDmFD fd;
+  Tdm dm(testsupport::caixas());
+  app::TDmFD fd(&dm);
   EXPECT_FALSE(fd.FDCnx.connected());
   EXPECT_EQ(fd.FDCnx.params().charset, QStringLiteral("WIN1252"));
   fd.QRATUALIZA.setCommandText(QStringLiteral("SELECT CLNT1 FROM CADCLI"));
@@ -508,9 +505,7 @@ TEST(TDmFD, TakesTheAccountingDatabaseWhenItConnects) {
   EXPECT_EQ(fd.FDCnx.params().database, inst.bancoAno());
   EXPECT_EQ(fd.QRATUALIZA.fieldByName(QStringLiteral("CLNT1")).asString(),
             QStringLiteral("Prefeitura Municipal de Teste"));
-  app::BaseDados::dm = nullptr;
   EXPECT_EQ(rec.count(), 0);
-  app::BaseDados::LimpaValores();
 }
 
 TEST(TDMImg, ListsAsTheWindowsUseThem) {

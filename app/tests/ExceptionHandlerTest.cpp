@@ -241,7 +241,7 @@ TEST(AppException, LostConnectionReconnectsTheMainDataModule) {
   Instalacao inst;
   inst.completa();
   MessageRecorder rec;
-  app::Tdm dm;
+  app::Tdm dm(testsupport::caixas());
   app::BaseDados::dm = &dm;
   ASSERT_EQ(rec.count(), 0);
   ASSERT_TRUE(dm.Conexao.connected());

@@ -60,7 +60,6 @@ class ModoServidor : public ::testing::Test {
     app::BaseDados::dm = nullptr;
     app::DefinePastaExecutavel(QString());
     app::LimpaTerminoAplicacao();
-    app::BaseDados::LimpaValores();
     servidor.para();
   }
 
@@ -105,7 +104,7 @@ TEST_F(ModoServidor, GenerationOverTheServerGivesTheEmbeddedFiles) {
 
   escreveIni();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
   ASSERT_TRUE(dm.Conexao.connected());
   EXPECT_EQ(dm.Conexao.params().database, servidor.banco(bancoAno()));
@@ -121,7 +120,7 @@ TEST_F(ModoServidor, GenerationOverTheServerGivesTheEmbeddedFiles) {
 TEST_F(ModoServidor, LostConnectionComesBackOnTheNextAction) {
   escreveIni();
   MessageRecorder rec;
-  Tdm dm;
+  Tdm dm(testsupport::caixas());
   app::BaseDados::dm = &dm;
   ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
   app::InstalaTratamentoExcecao();
@@ -214,7 +213,7 @@ TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
     qputenv("ISC_USER", "NINGUEM");
     qputenv("ISC_PASSWORD", "senhaSecreta9");
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 1);
     EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
     EXPECT_TRUE(rec.last().text.startsWith(
@@ -242,7 +241,7 @@ TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
                 .toUtf8());
     f.close();
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 1);
     EXPECT_TRUE(rec.last().text.startsWith(caixa + QStringLiteral("I/O error during \"lock\" operation for file \"") +
                                            bancoAno() + QLatin1Char('"')))
@@ -256,7 +255,7 @@ TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
     // Files the server's user cannot read.
     ASSERT_TRUE(QFile::setPermissions(dados, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     MessageRecorder rec;
-    Tdm dm;
+    Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 1);
     EXPECT_TRUE(rec.last().text.startsWith(caixa + QStringLiteral("I/O error during \"open\" operation for file \"") +
                                            bancoAno() + QLatin1Char('"')))

@@ -15,8 +15,17 @@
 #include "database/testing/TestDatabase.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Cp1252.h"
+#include "platform/ui/BoxNotices.h"
 
 namespace testsupport {
+
+// The messages of the start-up services and of the data modules, shown as
+// message boxes (a MessageRecorder records them), as the program shows them.
+inline platform::Notices& caixas() { return platform::ui::boxNotices(); }
+inline const bool kAvisosEmCaixas = [] {
+  app::DefineAvisosAplicacao(&caixas());
+  return true;
+}();
 
 class Instalacao {
  public:

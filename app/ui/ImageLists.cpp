@@ -8,9 +8,6 @@
 
 namespace app {
 
-namespace UImg {
-TDMImg* DMImg = nullptr;
-}
 
 QImage TImageList::image(int index) const {
   if (index < 0 || index >= count()) return QImage();  // count() draws the list
@@ -373,9 +370,7 @@ TDMImg::TDMImg(QObject* owner) : QObject(owner) {
   });
 }
 
-TDMImg::~TDMImg() {
-  if (UImg::DMImg == this) UImg::DMImg = nullptr;
-}
+TDMImg::~TDMImg() = default;
 
 QList<const TImageList*> TDMImg::lists() const {
   return {&Img16x16,      &ImgImpressao,  &ImgCadastro32x32, &Img24x24,      &ImgCadastro26x26,

@@ -71,8 +71,4 @@ class TDMImg : public QObject {
   QList<const TImageList*> lists() const;
 };
 
-namespace UImg {
-extern TDMImg* DMImg;
-}
-
 }  // namespace app

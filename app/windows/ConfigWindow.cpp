@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
 #include "platform/ui/MostraMensagem.h"
 #include "app/ui/FormState.h"
@@ -28,7 +27,6 @@
 
 namespace app {
 
-TFrmConfig* FrmConfig = nullptr;
 
 namespace {
 
@@ -66,7 +64,7 @@ QWidget* painel(QWidget* parent) {
 
 }  // namespace
 
-TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig ? dmConfig : dm_Config) {
+TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig) {
   if (!dm_) throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
   setObjectName(QStringLiteral("FrmConfig"));
   setWindowTitle(QStringLiteral("Configurações"));
@@ -83,12 +81,9 @@ TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent),
   montaResponsaveis();
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsResponsavel), false);
   RzPageControl1->setCurrentWidget(TabSheet1);
-  FrmConfig = this;
 }
 
-TFrmConfig::~TFrmConfig() {
-  if (FrmConfig == this) FrmConfig = nullptr;
-}
+TFrmConfig::~TFrmConfig() = default;
 
 void TFrmConfig::montaSequenciaDiario() {
   TabSheet1 = new QWidget;
@@ -186,14 +181,22 @@ void TFrmConfig::montaResponsaveis() {
   auto* rolagem = new QScrollArea;
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
-  auto* conteudo = new QWidget;
   tsCadastro = rolagem;
+  tsCadastro->setObjectName(QStringLiteral("tsCadastro"));
   tsListagem = new QWidget;
+  tsListagem->setObjectName(QStringLiteral("tsListagem"));
   RzPageControl2->addTab(tsCadastro, QStringLiteral("Cadastro"));
   RzPageControl2->addTab(tsListagem, QStringLiteral("Listagem de Responsáveis"));
   v->addWidget(RzPageControl2, 1);
 
-  // Record page.
+  montaCadastroResponsavel(rolagem);
+  montaListaResponsaveis();
+  conectaResponsaveis();
+}
+
+// Record page: the fields of one responsible person, in a scrolling area.
+void TFrmConfig::montaCadastroResponsavel(QScrollArea* rolagem) {
+  auto* conteudo = new QWidget;
   auto edit = [&](DbEdit*& alvo, const char* campo, int tamanho, bool maiusculas, const char* mascara = nullptr) {
     alvo = new DbEdit(QString::fromLatin1(campo), conteudo);
     if (mascara)
@@ -316,7 +319,10 @@ void TFrmConfig::montaResponsaveis() {
                               EvDBDateEdit1, DBEdit3,     DBEdit4,    EvDBDateEdit2, BtnOk,      BtnCancel};
   for (int i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 
-  // List page.
+}
+
+// List page: the entity's responsible persons.
+void TFrmConfig::montaListaResponsaveis() {
   auto* lista = new QVBoxLayout(tsListagem);
   DBGrid5 = new QTableView(tsListagem);
   DBGrid5->setObjectName(QStringLiteral("DBGrid5"));
@@ -329,7 +335,9 @@ void TFrmConfig::montaResponsaveis() {
   styleDataGrid(DBGrid5, QStringLiteral("Tahoma"));
   DSListaResponsaveis->applyLayout(DBGrid5);
   lista->addWidget(DBGrid5);
+}
 
+void TFrmConfig::conectaResponsaveis() {
   for (RzBitBtn* b : {BtnIncluir, BtnAlterar, BtnExcluir, BtnOk, BtnCancel}) b->setAutoDefault(false);
   connect(ComboEmpresaResp, &QComboBox::currentIndexChanged, this, &TFrmConfig::ComboEmpresaRespChange);
   connect(BtnIncluir, &QPushButton::clicked, this, &TFrmConfig::BtnIncluirClick);
@@ -420,7 +428,7 @@ void TFrmConfig::BtnOkDiarioClick() {
       return;
     }
     mes_ = ComboMes->currentIndex() + 1;
-    BaseDados::MesSequencia = QStringLiteral("%1").arg(mes_, 2, 10, QLatin1Char('0'));
+    mesSequencia_ = QStringLiteral("%1").arg(mes_, 2, 10, QLatin1Char('0'));
   }
   if (mes_ < 1 || mes_ > 12) {
     // The month list was switched off before a month was taken.
@@ -435,7 +443,7 @@ void TFrmConfig::BtnOkDiarioClick() {
     // The code is the item's own value: a code of five or more digits is
     // never cut to its first four.
     empresa_ = ComboEmpresaSeqDiario->currentData().toLongLong();
-    BaseDados::EmpresasSequencia = QString::number(empresa_);
+    empresasSequencia_ = QString::number(empresa_);
   }
   if (empresa_ < 0) {
     mensagem(QStringLiteral("Informe a Entidade!!!"));
@@ -476,7 +484,6 @@ void TFrmConfig::BtnCancelDiarioClick() { fechaJanela(); }
 void TFrmConfig::BtnSairClick() { fechaJanela(); }
 
 void TFrmConfig::fechaJanela() {
-  if (FrmConfig == this) FrmConfig = nullptr;
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->close();

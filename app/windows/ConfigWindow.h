@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 
@@ -24,12 +25,64 @@ class Tdm_Config;
 class TFrmConfig : public QWidget {
   Q_OBJECT
  public:
-  // `dmConfig` null: the program's dm_Config.
-  explicit TFrmConfig(QWidget* parent = nullptr, Tdm_Config* dmConfig = nullptr);
+  // On the configuration window's data module (which must outlive the
+  // window).
+  explicit TFrmConfig(QWidget* parent, Tdm_Config* dmConfig);
   ~TFrmConfig() override;
 
   Tdm_Config& dmConfig() { return *dm_; }
 
+  // The responsible persons' list model and the date edits' record.
+  DatasetModel* DSListaResponsaveis = nullptr;
+  controls::dateedit::TDataSource* dsResp = nullptr;  // the date edits' record
+
+  // Fills the two entity lists; runs when the window shows (or earlier, when
+  // the opener wants a failure before the window appears).
+  void FormShow();
+
+  void BtnOkDiarioClick();
+  void BtnCancelDiarioClick();
+  void BtnSairClick();
+
+  void ComboEmpresaRespChange();
+  void BtnIncluirClick();
+  void BtnAlterarClick();
+  void BtnExcluirClick();
+  void BtnOkClick();
+  void BtnCancelClick();
+
+  // State of the responsible-person record being edited.
+  enum class EstadoResp { Navegacao, Edicao, Insercao };
+  EstadoResp estadoResp() const { return estadoResp_; }
+
+  // Written for the record by a renumbering that passes its checks; nothing
+  // in this program reads them: the month ("03") and the entity.
+  QString MesSequencia() const { return mesSequencia_; }
+  QString EmpresasSequencia() const { return empresasSequencia_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void montaSequenciaDiario();
+  // Page "Responsáveis": its frame, then the record page, the list page and
+  // the handlers.
+  void montaResponsaveis();
+  void montaCadastroResponsavel(QScrollArea* rolagem);
+  void montaListaResponsaveis();
+  void conectaResponsaveis();
+  void fechaJanela();
+  void carregaResponsavel();
+  void mostraRegistro(const QMap<QString, platform::db::Value>& valores);
+  QMap<QString, platform::db::Value> leCampos() const;
+  void gravaResponsavel();
+  void recarregaResponsaveis();
+
+  // Controls (tests find them by object name).
   // Page "Sequência Diário".
   QTabWidget* RzPageControl1 = nullptr;
   QWidget* TabSheet1 = nullptr;
@@ -51,7 +104,6 @@ class TFrmConfig : public QWidget {
   QWidget* tsCadastro = nullptr;
   QWidget* tsListagem = nullptr;
   QTableView* DBGrid5 = nullptr;
-  DatasetModel* DSListaResponsaveis = nullptr;
   DbEdit* EdtCodigo = nullptr;
   DbComboBox* EdtTipoResp = nullptr;
   DbEdit* EdtCPFResp = nullptr;
@@ -70,7 +122,6 @@ class TFrmConfig : public QWidget {
   DbEdit* DBEdit2 = nullptr;
   DbEdit* DBEdit3 = nullptr;
   DbEdit* DBEdit4 = nullptr;
-  controls::dateedit::TDataSource* dsResp = nullptr;  // the date edits' record
   controls::dateedit::TEvDBDateEdit* EdtInicioCargo = nullptr;
   controls::dateedit::TEvDBDateEdit* EdtFimCargo = nullptr;
   controls::dateedit::TEvDBDateEdit* EvDBDateEdit1 = nullptr;
@@ -78,47 +129,13 @@ class TFrmConfig : public QWidget {
   RzBitBtn* BtnOk = nullptr;
   RzBitBtn* BtnCancel = nullptr;
 
-  // Fills the two entity lists; runs when the window shows (or earlier, when
-  // the opener wants a failure before the window appears).
-  void FormShow();
-
-  void BtnOkDiarioClick();
-  void BtnCancelDiarioClick();
-  void BtnSairClick();
-
-  void ComboEmpresaRespChange();
-  void BtnIncluirClick();
-  void BtnAlterarClick();
-  void BtnExcluirClick();
-  void BtnOkClick();
-  void BtnCancelClick();
-
-  // State of the responsible-person record being edited.
-  enum class EstadoResp { Navegacao, Edicao, Insercao };
-  EstadoResp estadoResp() const { return estadoResp_; }
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void montaSequenciaDiario();
-  void montaResponsaveis();
-  void fechaJanela();
-  void carregaResponsavel();
-  void mostraRegistro(const QMap<QString, platform::db::Value>& valores);
-  QMap<QString, platform::db::Value> leCampos() const;
-  void gravaResponsavel();
-  void recarregaResponsaveis();
-
   Tdm_Config* dm_;
   bool carregado_ = false;
   // The month and entity of this window's renumbering, kept once chosen.
   int mes_ = 0;
   qint64 empresa_ = -1;
+  QString mesSequencia_;
+  QString empresasSequencia_;
 
   EstadoResp estadoResp_ = EstadoResp::Navegacao;
   // Key of the record being changed (entity and code as they were read).
@@ -129,7 +146,5 @@ class TFrmConfig : public QWidget {
   bool pendenteInclusao_ = false;
 };
 
-// The open configuration window (null when none is open).
-extern TFrmConfig* FrmConfig;
 
 }  // namespace app

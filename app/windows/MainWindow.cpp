@@ -20,6 +20,7 @@
 #include "app/data/MainDataModule.h"
 #include "app/ui/DbControls.h"
 #include "app/windows/ConfigWindow.h"
+#include "app/windows/GenerationWindow.h"
 #include "app/startup/ExceptionHandler.h"
 #include "app/startup/ConfigLocator.h"
 #include "app/data/ConfigDataModule.h"
@@ -38,14 +39,7 @@
 
 namespace app {
 
-TFrmPrincipalRA2018* FrmPrincipalRA2018 = nullptr;
-
 namespace {
-
-GenerationWindowFactory& fabricaGeracao() {
-  static GenerationWindowFactory f;
-  return f;
-}
 
 const QColor kTeal(0, 128, 128);
 const QColor kCorBarra(64, 128, 128);
@@ -120,7 +114,6 @@ QString RetornaVersaoArquivo() {
   return partes.join(QLatin1Char('.'));
 }
 
-void setGenerationWindowFactory(GenerationWindowFactory factory) { fabricaGeracao() = std::move(factory); }
 
 namespace {
 
@@ -152,17 +145,26 @@ QPixmap banner() {
 
 }  // namespace
 
-TFrmPrincipalRA2018::TFrmPrincipalRA2018(QWidget* parent) : TFrmPrincipalRA2018(BaseDados::ModuloPrincipal(), parent) {}
+namespace {
+Tdm& principal(const ModulosDasJanelas& modulos) {
+  if (!modulos.dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  return *modulos.dm;
+}
+TFrmPrincipalRA2018::Ambiente comModulos(TFrmPrincipalRA2018::Ambiente ambiente, const ModulosDasJanelas& modulos) {
+  ambiente.modulos = modulos;
+  return ambiente;
+}
+}  // namespace
 
-TFrmPrincipalRA2018::TFrmPrincipalRA2018(Tdm& dm, QWidget* parent)
-    : TFrmPrincipalRA2018(dm.Conexao, dm.qrCliente, {}, parent) {}
+TFrmPrincipalRA2018::TFrmPrincipalRA2018(const ModulosDasJanelas& modulos, Ambiente ambiente, QWidget* parent)
+    : TFrmPrincipalRA2018(principal(modulos).Conexao, principal(modulos).qrCliente,
+                          comModulos(std::move(ambiente), modulos), parent) {}
 
 TFrmPrincipalRA2018::TFrmPrincipalRA2018(platform::db::Connection& conexao, platform::db::Dataset& qrCliente,
                                          Ambiente ambiente, QWidget* parent)
     : QMainWindow(parent), conexao_(conexao), qrCliente_(qrCliente), ambiente_(std::move(ambiente)) {
   setObjectName(QStringLiteral("FrmPrincipalRA2018"));
   monta();
-  FrmPrincipalRA2018 = this;
   FormCreate();
 }
 
@@ -170,7 +172,6 @@ TFrmPrincipalRA2018::~TFrmPrincipalRA2018() {
   // Child windows go first, while the connection is still there.
   for (QMdiSubWindow* s : mdiArea_->subWindowList()) delete s;
   conexao_.close();
-  if (FrmPrincipalRA2018 == this) FrmPrincipalRA2018 = nullptr;
 }
 
 void TFrmPrincipalRA2018::monta() {
@@ -351,9 +352,9 @@ void TFrmPrincipalRA2018::showEvent(QShowEvent* e) {
 void TFrmPrincipalRA2018::FormShow() {
   if (!qrCliente_.active()) qrCliente_.open();
   qrCliente_.first();
-  BaseDados::AnoExercicio = qrCliente_.fieldByName(QStringLiteral("mexer")).asString().trimmed();
+  anoExercicio_ = qrCliente_.fieldByName(QStringLiteral("mexer")).asString().trimmed();
   StatusPanel[1]->setText(qrCliente_.fieldByName(QStringLiteral("clnt1")).asString().trimmed());
-  StatusPanel[0]->setText(BaseDados::AnoExercicio);
+  StatusPanel[0]->setText(anoExercicio_);
   qrCliente_.close();
 }
 
@@ -440,7 +441,10 @@ void TFrmPrincipalRA2018::spSairClick() {
 }
 
 void TFrmPrincipalRA2018::btnGerarClick() {
-  const GenerationWindowFactory& fabrica = fabricaGeracao();
+  const ModulosDasJanelas& modulos = ambiente_.modulos;
+  GenerationWindowFactory fabrica = ambiente_.janelaGeracao;
+  if (!fabrica && modulos.dmGeraArqXML)
+    fabrica = [modulos](QWidget* parent) { return new xmlgen::TfrmGeraArquivoXML(modulos, parent); };
   if (!fabrica) {
     platform::ui::showMessage(QStringLiteral("Atenção"), QStringLiteral("Geração de arquivos indisponível."),
                               platform::ui::MsgIcon::Warning, this);
@@ -454,7 +458,9 @@ void TFrmPrincipalRA2018::btnGerarClick() {
 
 void TFrmPrincipalRA2018::btnConfigClick() {
   if (!fechaFilha()) return;
-  auto* janela = new TFrmConfig(nullptr, dm_Config);
+  if (!ambiente_.modulos.dm_Config)
+    throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
+  auto* janela = new TFrmConfig(nullptr, ambiente_.modulos.dm_Config);
   try {
     // The lists are read before the window appears: a failure leaves no
     // half-filled window behind.

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/windows/WindowModules.h"
+
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -30,10 +32,8 @@ class Tdm;
 // the build stamps in); missing parts count as 0.
 QString RetornaVersaoArquivo();
 
-// "Gerar TXT" opens the window this creator makes (the program block
-// registers the generation window's). `parent` is the main window.
+// A creator of the window "Gerar TXT" opens; `parent` is the main window.
 using GenerationWindowFactory = std::function<QWidget*(QWidget* parent)>;
-void setGenerationWindowFactory(GenerationWindowFactory factory);
 
 class TFrmPrincipalRA2018 : public QMainWindow {
   Q_OBJECT
@@ -42,10 +42,17 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   struct Ambiente {
     QString pastaPrograma;                  // empty: the executable's folder (PastaExecutavel)
     std::optional<QStringList> argumentos;  // none: the program's command line
+    // The data modules of the windows it opens: "Configurações" opens the
+    // configuration window on dm_Config, "Gerar TXT" the generation window
+    // on dmGeraArqXML.
+    ModulosDasJanelas modulos;
+    // What "Gerar TXT" opens instead (empty: the generation window; without
+    // either, a message that the generation is unavailable).
+    GenerationWindowFactory janelaGeracao;
   };
 
-  // On the main data module's connection and client row.
-  explicit TFrmPrincipalRA2018(QWidget* parent = nullptr);
+  // On the main data module's connection and client row (modulos.dm).
+  explicit TFrmPrincipalRA2018(const ModulosDasJanelas& modulos, Ambiente ambiente = {}, QWidget* parent = nullptr);
   // On the given connection and client row (which must outlive the window).
   TFrmPrincipalRA2018(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, Ambiente ambiente = {},
                       QWidget* parent = nullptr);
@@ -56,7 +63,6 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   static int larguraLateral(int larguraJanela);
 
   QString statusPanelText(int panel) const;
-  QMdiArea* mdiArea() const { return mdiArea_; }
   // The open child window (its MDI frame), or null.
   QMdiSubWindow* filhaAtiva() const;
 
@@ -69,22 +75,9 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   void btnGerarClick();
   void btnConfigClick();
 
-  QFrame* painel2 = nullptr;
-  QFrame* Panel13 = nullptr;
-  QFrame* Panel14 = nullptr;
-  QFrame* Panel15 = nullptr;
-  QToolButton* spSair = nullptr;
-  QFrame* Barra = nullptr;
-  QFrame* RzGroupBar1 = nullptr;
-  QLabel* RzGroup1 = nullptr;  // the group's caption
-  QToolButton* btnGerar = nullptr;
-  QToolButton* btnConfig = nullptr;
-  QFrame* Panel1 = nullptr;
-  QFrame* PLeft = nullptr;
-  QFrame* PCenter = nullptr;
-  QFrame* PRight = nullptr;
-  QLabel* StatusPanel[4] = {};
-  controls::focus::TEvFocusColor* EvFocusColor1 = nullptr;
+  // The fiscal year the window shows, written for the record when it is
+  // shown; nothing in this program reads it.
+  QString AnoExercicio() const { return anoExercicio_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -103,9 +96,25 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   Ambiente ambiente_;
   QMdiArea* mdiArea_ = nullptr;
   bool mostrada_ = false;
-};
+  QString anoExercicio_;
 
-// The program's main window (null until created).
-extern TFrmPrincipalRA2018* FrmPrincipalRA2018;
+  // Controls (tests find them by object name).
+  QFrame* painel2 = nullptr;
+  QFrame* Panel13 = nullptr;
+  QFrame* Panel14 = nullptr;
+  QFrame* Panel15 = nullptr;
+  QToolButton* spSair = nullptr;
+  QFrame* Barra = nullptr;
+  QFrame* RzGroupBar1 = nullptr;
+  QLabel* RzGroup1 = nullptr;  // the group's caption
+  QToolButton* btnGerar = nullptr;
+  QToolButton* btnConfig = nullptr;
+  QFrame* Panel1 = nullptr;
+  QFrame* PLeft = nullptr;
+  QFrame* PCenter = nullptr;
+  QFrame* PRight = nullptr;
+  QLabel* StatusPanel[4] = {};
+  controls::focus::TEvFocusColor* EvFocusColor1 = nullptr;
+};
 
 }  // namespace app

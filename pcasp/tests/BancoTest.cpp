@@ -8,7 +8,7 @@
 #include "database/Fixtures.h"
 #include "pcasp/TPCASPDataVELQ.h"
 #include "pcasp/tests/AcessoFalso.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/Cp1252.h"

@@ -7,7 +7,7 @@
 #include "pcasp/filters/FiltrosPCASP.h"
 #include "pcasp/filters/InfoMSC.h"
 #include "pcasp/tests/AcessoFalso.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 
 namespace pcasp {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/config/ProgramSettings.h"
 #include "platform/db/Value.h"
 
 namespace platform::db {
@@ -15,16 +16,17 @@ namespace platform::db {
 struct ConnectionParams {
   QString database;        // file path, or "host:path"
   QString clientLibrary;   // setting "DLL"; Windows names mean this system's client
-  QString driverLibrary;   // kept for the record; nothing to load on this platform
-  QString user = QStringLiteral("KDJPTCB7");
-  QString password = QStringLiteral("wumo");
-  QString role = QStringLiteral("RoleName");
+  // The program's login (its settings), unless the caller sets another.
+  QString user = config::kDatabaseLogin.user;
+  QString password = config::kDatabaseLogin.password;
+  QString role = config::kDatabaseLogin.role;
   QString charset;         // connection character set; empty = NONE
   int dialect = 3;
 };
 
 // The shared credentials: user, password and role for every connection, from
-// ISC_USER / ISC_PASSWORD when set, else the built-in defaults above.
+// ISC_USER / ISC_PASSWORD when set, else the program's login
+// (platform/config/ProgramSettings.h).
 void applyCredentials(ConnectionParams& params);
 
 // Resolves the setting "DLL" to a library this system can load:

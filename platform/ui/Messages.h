@@ -5,11 +5,13 @@
 #include <QString>
 #include <deque>
 
+#include "platform/Notices.h"
+
 class QWidget;
 
 namespace platform::ui {
 
-enum class MsgIcon { None, Information, Warning, Error, Question };
+using platform::MsgIcon;
 
 // A modal box with `caption`, `text`, `icon` and one OK button, over `owner`
 // (the active window when null). Texts are composed with carriage returns

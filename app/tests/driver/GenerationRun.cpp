@@ -26,11 +26,12 @@
 
 #include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
+#include "app/ui/Application.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/OutputFile.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/windows/GenerationWindow.h"
 
 namespace {
 // Sends the process `signal` at one moment of putting the pair in place.
@@ -77,8 +78,9 @@ int run(const QStringList& args) {
     return kFailed;
   }
   auto* dm = new xmlgen::TdmGeraArqXML(conexao);
-  xmlgen::dmGeraArqXML = dm;
-  auto* janela = new xmlgen::TfrmGeraArquivoXML;
+  app::ModulosDasJanelas modulos;
+  modulos.dmGeraArqXML = dm;
+  auto* janela = new xmlgen::TfrmGeraArquivoXML(modulos);
   janela->show();
   // The window's controls, by their names, as a clerk would use them.
   janela->findChild<QComboBox*>(QStringLiteral("cbGeraTalmoPor"))->setCurrentIndex(0);

@@ -11,7 +11,8 @@
 #include <cstdio>
 
 #include "app/startup/ExceptionHandler.h"
-#include "app/startup/Programa.h"
+#include "app/program/Programa.h"
+#include "app/ui/Application.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 

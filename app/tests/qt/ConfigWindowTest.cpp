@@ -11,10 +11,14 @@
 
 #include "database/testing/TestDatabase.h"
 #include "app/data/MainDataModule.h"
+#include "app/ui/PartsBar.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
 
+#include "app/tests/qt/WindowControls.h"
+
+using xmlgen::testing::ctl;
 using app::TFrmConfig;
 using platform::ui::MessageRecorder;
 using platform::ui::MsgIcon;
@@ -97,10 +101,10 @@ class ConfigWindowTest : public QObject {
   }
 
   static void escolhe(TFrmConfig& j, int mes, const QString& entidadeInicio) {
-    j.ComboMes->setCurrentIndex(mes - 1);
-    for (int i = 0; i < j.ComboEmpresaSeqDiario->count(); ++i)
-      if (j.ComboEmpresaSeqDiario->itemText(i).startsWith(entidadeInicio)) {
-        j.ComboEmpresaSeqDiario->setCurrentIndex(i);
+    ctl<QComboBox>(&j, "ComboMes")->setCurrentIndex(mes - 1);
+    for (int i = 0; i < ctl<app::RzComboBox>(&j, "ComboEmpresaSeqDiario")->count(); ++i)
+      if (ctl<app::RzComboBox>(&j, "ComboEmpresaSeqDiario")->itemText(i).startsWith(entidadeInicio)) {
+        ctl<app::RzComboBox>(&j, "ComboEmpresaSeqDiario")->setCurrentIndex(i);
         return;
       }
     QFAIL(qPrintable(QStringLiteral("entity not listed: ") + entidadeInicio));
@@ -124,30 +128,30 @@ class ConfigWindowTest : public QObject {
 
   void listsShowMonthsAndEntitiesByName() {
     auto j = abreJanela();
-    QCOMPARE(j->RzPageControl1->currentWidget(), j->TabSheet1);
-    QCOMPARE(j->RzPageControl1->tabText(0), u("Sequência Diário"));
-    QVERIFY(!j->RzPageControl1->isTabVisible(1));
-    QCOMPARE(j->ComboMes->count(), 12);
-    QCOMPARE(j->ComboMes->itemText(0), u("01 - JANEIRO"));
-    QCOMPARE(j->ComboMes->itemText(2), u("03 - MARÇO"));
-    QCOMPARE(j->ComboMes->itemText(11), u("12 - DEZEMBRO"));
-    QCOMPARE(j->ComboMes->currentIndex(), -1);
-    QCOMPARE(j->BtnOkDiario->text(), u("&Confirmar"));
-    QCOMPARE(j->BtnCancelDiario->text(), u("Cancela&r"));
+    QCOMPARE(ctl<QTabWidget>(&*j, "RzPageControl1")->currentWidget(), ctl<QWidget>(&*j, "TabSheet1"));
+    QCOMPARE(ctl<QTabWidget>(&*j, "RzPageControl1")->tabText(0), u("Sequência Diário"));
+    QVERIFY(!ctl<QTabWidget>(&*j, "RzPageControl1")->isTabVisible(1));
+    QCOMPARE(ctl<QComboBox>(&*j, "ComboMes")->count(), 12);
+    QCOMPARE(ctl<QComboBox>(&*j, "ComboMes")->itemText(0), u("01 - JANEIRO"));
+    QCOMPARE(ctl<QComboBox>(&*j, "ComboMes")->itemText(2), u("03 - MARÇO"));
+    QCOMPARE(ctl<QComboBox>(&*j, "ComboMes")->itemText(11), u("12 - DEZEMBRO"));
+    QCOMPARE(ctl<QComboBox>(&*j, "ComboMes")->currentIndex(), -1);
+    QCOMPARE(ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->text(), u("&Confirmar"));
+    QCOMPARE(ctl<app::RzBitBtn>(&*j, "BtnCancelDiario")->text(), u("Cancela&r"));
 
     // Ordered by name, incorporated entities left out, letters a-z upper-cased.
     QStringList itens;
-    for (int i = 0; i < j->ComboEmpresaSeqDiario->count(); ++i) itens << j->ComboEmpresaSeqDiario->itemText(i);
+    for (int i = 0; i < ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->count(); ++i) itens << ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->itemText(i);
     QCOMPARE(itens, (QStringList{u("1000-CâMARA MUNICIPAL"), u("0030-DIRETORIA SEM DIáRIO"),
                                  u("0040-ENTIDADE LANçADA ATé FEVEREIRO"), u("0050-ENTIDADE TRAVADA NO DIáRIO"),
                                  u("10000-FUNDO DE SAúDE"), u("0020-INSTITUTO SEM TIPO"), u("0007-PREFEITURA MUNICIPAL")}));
-    QCOMPARE(j->ComboEmpresaSeqDiario->currentIndex(), -1);
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->currentIndex(), -1);
 
     // The responsible-person page lists every entity by code.
-    QCOMPARE(j->ComboEmpresaResp->count(), 8);
-    QCOMPARE(j->ComboEmpresaResp->itemText(0), u("7 - Prefeitura Municipal"));
-    QCOMPARE(j->ComboEmpresaResp->itemData(0).toString(), u("7"));
-    QCOMPARE(j->ComboEmpresaResp->currentIndex(), -1);
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->count(), 8);
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->itemText(0), u("7 - Prefeitura Municipal"));
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->itemData(0).toString(), u("7"));
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->currentIndex(), -1);
   }
 
   void checksRefuseBeforeAnythingIsWritten_data() {
@@ -170,17 +174,17 @@ class ConfigWindowTest : public QObject {
     QFETCH(QString, mensagem);
     const auto antes = numeros();
     auto j = abreJanela();
-    if (mes > 0) j->ComboMes->setCurrentIndex(mes - 1);
+    if (mes > 0) ctl<QComboBox>(&*j, "ComboMes")->setCurrentIndex(mes - 1);
     if (!entidade.isEmpty()) escolhe(*j, mes > 0 ? mes : 1, entidade);
-    if (mes == 0) j->ComboMes->setCurrentIndex(-1);
+    if (mes == 0) ctl<QComboBox>(&*j, "ComboMes")->setCurrentIndex(-1);
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, mensagem);
     QCOMPARE(rec.last().caption, u("TCE-RA [ZORBI]"));
     QVERIFY(numeros() == antes);
-    QVERIFY(j->ComboMes->isEnabled());
-    QVERIFY(j->ComboEmpresaSeqDiario->isEnabled());
+    QVERIFY(ctl<QComboBox>(&*j, "ComboMes")->isEnabled());
+    QVERIFY(ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->isEnabled());
   }
 
   void lockedMonthsAcceptTheirOwnBoundary_data() {
@@ -198,7 +202,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, mes, entidade);
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QCOMPARE(numeros()[linha], u("1"));
@@ -209,7 +213,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("0007"));
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QCOMPARE(rec.last().caption, u("TCE-RA [ZORBI]"));
@@ -230,15 +234,15 @@ class ConfigWindowTest : public QObject {
     for (int id : {10, 11, 12, 13, 14, 15}) antes.erase(id), depois.erase(id);
     QVERIFY(depois == antes);
 
-    QCOMPARE(app::BaseDados::MesSequencia, u("03"));
-    QCOMPARE(app::BaseDados::EmpresasSequencia, u("7"));
-    QVERIFY(!j->ComboMes->isEnabled());
-    QVERIFY(!j->ComboEmpresaSeqDiario->isEnabled());
-    QCOMPARE(j->ProgTotal->totalParts(), 0);
+    QCOMPARE(j->MesSequencia(), u("03"));
+    QCOMPARE(j->EmpresasSequencia(), u("7"));
+    QVERIFY(!ctl<QComboBox>(&*j, "ComboMes")->isEnabled());
+    QVERIFY(!ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->isEnabled());
+    QCOMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 0);
 
     // Another "Confirmar" renumbers the same month and entity again.
     banco->run(QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = NULL WHERE ID = 14;\n"));
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(numeros()[14], u("61"));
   }
 
@@ -246,7 +250,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 1, u("0007"));
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     auto n = numeros();
     QCOMPARE(n[21], u("1"));  // 02/01
     QCOMPARE(n[20], u("2"));  // 15/01
@@ -257,9 +261,9 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("10000-"));
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
-    QCOMPARE(app::BaseDados::EmpresasSequencia, u("10000"));
+    QCOMPARE(j->EmpresasSequencia(), u("10000"));
     auto n = numeros();
     QCOMPARE(n[32], u("5"));
     QCOMPARE(n[33], u("6"));
@@ -271,7 +275,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("0020"));
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     auto n = numeros();
     // The line without a kind is an entry of its own, ordered first as the
@@ -289,7 +293,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("0007"));
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.count(), 1);
     QVERIFY2(rec.last().text.startsWith(u("Acerto de Sequencial do Lançamento NÃO efetuado. Nenhum lançamento foi alterado.")),
              qPrintable(rec.last().text));
@@ -297,7 +301,7 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(rec.last().icon, MsgIcon::Error);
     QVERIFY(numeros() == antes);
     QVERIFY(!banco->conn.inTransaction());
-    QCOMPARE(j->ProgTotal->totalParts(), 0);
+    QCOMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 0);
   }
 
   void monthWithoutLinesChangesNothing() {
@@ -305,7 +309,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 5, u("0007"));
     MessageRecorder rec;
-    j->BtnOkDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QVERIFY(numeros() == antes);
   }
@@ -330,14 +334,12 @@ class ConfigWindowTest : public QObject {
   void escAndCancelCloseOnlyTheWindow() {
     QPointer<TFrmConfig> j = new TFrmConfig(nullptr, dmConfig.get());
     j->show();
-    QCOMPARE(app::FrmConfig, j.data());
-    QTest::keyClick(j->ComboMes, Qt::Key_Escape);
+    QTest::keyClick(ctl<QComboBox>(&*j, "ComboMes"), Qt::Key_Escape);
     QTRY_VERIFY(j.isNull());
-    QCOMPARE(app::FrmConfig, nullptr);
 
     j = new TFrmConfig(nullptr, dmConfig.get());
     j->show();
-    j->BtnCancelDiario->click();
+    ctl<app::RzBitBtn>(&*j, "BtnCancelDiario")->click();
     QTRY_VERIFY(j.isNull());
   }
 
@@ -347,13 +349,13 @@ class ConfigWindowTest : public QObject {
     auto j = std::make_unique<TFrmConfig>(nullptr, dmConfig.get());
     j->FormShow();  // as the main window does before showing it
     j->show();
-    QCOMPARE(j->ComboEmpresaResp->count(), 8);
-    j->ComboEmpresaResp->setCurrentIndex(j->ComboEmpresaResp->findData(u("1000")));
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->count(), 8);
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->findData(u("1000")));
     j->hide();
     j->show();
-    QCOMPARE(j->ComboEmpresaResp->count(), 8);
-    QCOMPARE(j->ComboEmpresaResp->value(), u("1000"));
-    QCOMPARE(j->ComboEmpresaSeqDiario->count(), 7);
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->count(), 8);
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->value(), u("1000"));
+    QCOMPARE(ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->count(), 7);
   }
 
   // On "Cadastro" Tab goes down the page as the eye reads it: each field
@@ -361,17 +363,17 @@ class ConfigWindowTest : public QObject {
   // their acts' groups, then the two buttons.
   void tabFollowsTheLayoutOfTheRecordPage() {
     auto j = abreJanela();
-    j->RzPageControl1->setTabVisible(1, true);  // the page is hidden in use
-    j->RzPageControl1->setCurrentWidget(j->tsResponsavel);
+    ctl<QTabWidget>(&*j, "RzPageControl1")->setTabVisible(1, true);  // the page is hidden in use
+    ctl<QTabWidget>(&*j, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&*j, "tsResponsavel"));
     j->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(j.get()));
-    j->ComboEmpresaResp->setCurrentIndex(0);
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);
     j->BtnIncluirClick();
-    QTRY_COMPARE(QApplication::focusWidget(), j->EdtCodigo);
-    QStringList ordem{j->EdtCodigo->objectName()};
-    QWidget* pagina = static_cast<QScrollArea*>(j->tsCadastro)->widget();
-    QPoint antes = j->EdtCodigo->mapTo(pagina, QPoint(0, 0));
-    for (int i = 0; i < 40 && QApplication::focusWidget() != j->BtnCancel; ++i) {
+    QTRY_COMPARE(QApplication::focusWidget(), ctl<app::DbEdit>(&*j, "EdtCodigo"));
+    QStringList ordem{ctl<app::DbEdit>(&*j, "EdtCodigo")->objectName()};
+    QWidget* pagina = static_cast<QScrollArea*>(ctl<QWidget>(&*j, "tsCadastro"))->widget();
+    QPoint antes = ctl<app::DbEdit>(&*j, "EdtCodigo")->mapTo(pagina, QPoint(0, 0));
+    for (int i = 0; i < 40 && QApplication::focusWidget() != ctl<app::RzBitBtn>(&*j, "BtnCancel"); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* atual = QApplication::focusWidget();
       QVERIFY(atual);
@@ -392,20 +394,20 @@ class ConfigWindowTest : public QObject {
 
   void responsibleDatesAreTypedCompletedAndSavedAsDates() {
     auto j = abreJanela();
-    QCOMPARE(j->EvDBDateEdit1->DataField(), u("DATA_NOMEACAO"));
-    QVERIFY(j->EdtFimCargo->ShowButton());
-    j->ComboEmpresaResp->setCurrentIndex(0);  // entity 7
+    QCOMPARE(ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EvDBDateEdit1")->DataField(), u("DATA_NOMEACAO"));
+    QVERIFY(ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EdtFimCargo")->ShowButton());
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);  // entity 7
     j->BtnIncluirClick();
-    QVERIFY(j->EdtInicioCargo->isEnabled());
-    j->EdtCodigo->setText(u("5"));
-    QTest::keyClicks(j->EvDBDateEdit1, u("2.5.21"));  // completed with the century
-    QTest::keyClicks(j->EdtInicioCargo, u("31022024"));  // cut to the month's end
+    QVERIFY(ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EdtInicioCargo")->isEnabled());
+    ctl<app::DbEdit>(&*j, "EdtCodigo")->setText(u("5"));
+    QTest::keyClicks(ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EvDBDateEdit1"), u("2.5.21"));  // completed with the century
+    QTest::keyClicks(ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EdtInicioCargo"), u("31022024"));  // cut to the month's end
     j->BtnOkClick();
-    QVERIFY(!j->EdtInicioCargo->isEnabled());  // browse state again
+    QVERIFY(!ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EdtInicioCargo")->isEnabled());  // browse state again
     QCOMPARE(banco->scalar(u("SELECT DATA_NOMEACAO FROM RESPONSAVEIS WHERE CODIGO = 5")), u("02/05/2021"));
     QCOMPARE(banco->scalar(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE CODIGO = 5")), u("29/02/2024"));
     QCOMPARE(banco->scalar(u("SELECT COALESCE(DATA_EXONERACAO, DATA_FIM) FROM RESPONSAVEIS WHERE CODIGO = 5")), u(""));
-    QCOMPARE(j->EvDBDateEdit1->text(), u("02/05/2021"));
+    QCOMPARE(ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EvDBDateEdit1")->text(), u("02/05/2021"));
   }
 
   void responsiblePersonsAreInsertedChangedAndDeleted() {
@@ -419,23 +421,23 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(rec.last().icon, MsgIcon::Information);
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
 
-    j->ComboEmpresaResp->setCurrentIndex(0);  // entity 7
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);  // entity 7
     j->BtnIncluirClick();
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Insercao);
-    QCOMPARE(j->RzPageControl2->currentWidget(), j->tsCadastro);
-    QCOMPARE(j->EdtCodigo->text(), u("0"));
-    QVERIFY(j->BtnOk->isEnabled());
-    QVERIFY(!j->BtnIncluir->isEnabled());
-    j->EdtCodigo->setText(u("3"));
-    QTest::keyClicks(j->EdtNome, u("maria da silva"));
-    QCOMPARE(j->EdtNome->text(), u("MARIA DA SILVA"));
-    j->EdtTipoResp->setCurrentIndex(3);
-    j->EdtInicioCargo->setText(u("05/03/2024"));
+    QCOMPARE(ctl<QTabWidget>(&*j, "RzPageControl2")->currentWidget(), ctl<QWidget>(&*j, "tsCadastro"));
+    QCOMPARE(ctl<app::DbEdit>(&*j, "EdtCodigo")->text(), u("0"));
+    QVERIFY(ctl<app::RzBitBtn>(&*j, "BtnOk")->isEnabled());
+    QVERIFY(!ctl<app::RzBitBtn>(&*j, "BtnIncluir")->isEnabled());
+    ctl<app::DbEdit>(&*j, "EdtCodigo")->setText(u("3"));
+    QTest::keyClicks(ctl<app::DbEdit>(&*j, "EdtNome"), u("maria da silva"));
+    QCOMPARE(ctl<app::DbEdit>(&*j, "EdtNome")->text(), u("MARIA DA SILVA"));
+    ctl<app::DbComboBox>(&*j, "EdtTipoResp")->setCurrentIndex(3);
+    ctl<controls::dateedit::TEvDBDateEdit>(&*j, "EdtInicioCargo")->setText(u("05/03/2024"));
     j->BtnOkClick();
     QCOMPARE(rec.count(), 1);
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
-    QVERIFY(!j->BtnOk->isEnabled());
-    QVERIFY(j->BtnIncluir->isEnabled());
+    QVERIFY(!ctl<app::RzBitBtn>(&*j, "BtnOk")->isEnabled());
+    QVERIFY(ctl<app::RzBitBtn>(&*j, "BtnIncluir")->isEnabled());
     QCOMPARE(banco->scalar(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));
     QCOMPARE(banco->scalar(u("SELECT TIPO_RESP FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("4 - Contador"));
     QCOMPARE(banco->scalar(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("05/03/2024"));
@@ -445,7 +447,7 @@ class ConfigWindowTest : public QObject {
     // A second record with the same code fails: the message says so and the
     // record stays on screen for correction.
     j->BtnIncluirClick();
-    j->EdtCodigo->setText(u("3"));
+    ctl<app::DbEdit>(&*j, "EdtCodigo")->setText(u("3"));
     j->BtnOkClick();
     QCOMPARE(rec.count(), 2);
     QCOMPARE(rec.last().caption, u("Erro"));
@@ -458,9 +460,9 @@ class ConfigWindowTest : public QObject {
 
     // Change.
     j->BtnAlterarClick();
-    QVERIFY(!j->EdtCodigo->isEnabled());
-    QCOMPARE(j->EdtNome->text(), u("MARIA DA SILVA"));
-    j->EdtCargo->setText(u("CONTADORA"));
+    QVERIFY(!ctl<app::DbEdit>(&*j, "EdtCodigo")->isEnabled());
+    QCOMPARE(ctl<app::DbEdit>(&*j, "EdtNome")->text(), u("MARIA DA SILVA"));
+    ctl<app::DbEdit>(&*j, "EdtCargo")->setText(u("CONTADORA"));
     j->BtnOkClick();
     QCOMPARE(banco->scalar(u("SELECT CARGO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("CONTADORA"));
     QCOMPARE(banco->scalar(u("SELECT NOME FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("MARIA DA SILVA"));

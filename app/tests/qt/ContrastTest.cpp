@@ -58,13 +58,15 @@
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/tests/WindowControls.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/tests/qt/WindowControls.h"
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"
 #endif
+
+using xmlgen::testing::ctl;
 
 namespace {
 
@@ -249,6 +251,21 @@ class ContrastTest : public QObject {
   std::unique_ptr<platform::db::Dataset> qrCliente;
   std::unique_ptr<app::Tdm_Config> dmConfig;
   std::unique_ptr<xmlgen::TdmGeraArqXML> dmGera;
+
+  // The windows' data modules: the generation and configuration ones.
+  app::ModulosDasJanelas modulos() const {
+    app::ModulosDasJanelas m;
+    m.dmGeraArqXML = dmGera.get();
+    m.dm_Config = dmConfig.get();
+    return m;
+  }
+  // The main window's surroundings: this test's folder and command line,
+  // the data modules, and a generation window of its own.
+  app::TFrmPrincipalRA2018::Ambiente ambiente() const {
+    const app::ModulosDasJanelas m = modulos();
+    return {tmp.path(), QStringList{"tcera", "VELQ", "demo"}, m,
+            [m](QWidget*) { return new xmlgen::TfrmGeraArquivoXML(m); }};
+  }
   std::unique_ptr<app::TFrmPrincipalRA2018> principal;
   QString pasta;
   QStringList falhas, abaixoFixo;
@@ -322,12 +339,9 @@ class ContrastTest : public QObject {
     qrCliente = std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"));
     qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
     dmConfig = std::make_unique<app::Tdm_Config>(conexao);
-    app::dm_Config = dmConfig.get();
     dmGera = std::make_unique<xmlgen::TdmGeraArqXML>(conexao);
-    xmlgen::dmGeraArqXML = dmGera.get();
-    app::setGenerationWindowFactory([](QWidget*) { return new xmlgen::TfrmGeraArquivoXML; });
     principal = std::make_unique<app::TFrmPrincipalRA2018>(
-        conexao, *qrCliente, app::TFrmPrincipalRA2018::Ambiente{tmp.path(), QStringList{"tcera", "VELQ", "demo"}});
+        conexao, *qrCliente, ambiente());
     principal->setWindowState(Qt::WindowNoState);
     principal->resize(1044, 721);
     principal->show();
@@ -337,15 +351,13 @@ class ContrastTest : public QObject {
 
   void cleanupTestCase() {
     principal.reset();
-    xmlgen::dmGeraArqXML = nullptr;
-    app::dm_Config = nullptr;
   }
 
   // 1: a flat speed button of the side bar keeps the bar's colour under the
   // mouse and when pressed, and its white caption stays readable; disabled,
   // it looks disabled.
   void sideBarButtons() {
-    for (QToolButton* b : {principal->btnGerar, principal->btnConfig, principal->spSair}) {
+    for (QToolButton* b : {ctl<QToolButton>(&*principal, "btnGerar"), ctl<QToolButton>(&*principal, "btnConfig"), ctl<QToolButton>(&*principal, "spSair")}) {
       const Blank blank = blankFor(b);
       const Reading normal = measure(b, blank);
       b->setAttribute(Qt::WA_UnderMouse, true);
@@ -371,13 +383,13 @@ class ContrastTest : public QObject {
                           rgb(normal.text)));
     }
     // For a person: the side bar with its buttons off, and under the mouse.
-    for (QToolButton* b : {principal->btnGerar, principal->btnConfig, principal->spSair}) b->setEnabled(false);
+    for (QToolButton* b : {ctl<QToolButton>(&*principal, "btnGerar"), ctl<QToolButton>(&*principal, "btnConfig"), ctl<QToolButton>(&*principal, "spSair")}) b->setEnabled(false);
     saveWindow(principal.get(), QStringLiteral("principal-comandos-desligados"));
-    for (QToolButton* b : {principal->btnGerar, principal->btnConfig, principal->spSair}) b->setEnabled(true);
-    principal->btnGerar->setAttribute(Qt::WA_UnderMouse, true);
-    principal->btnGerar->update();
+    for (QToolButton* b : {ctl<QToolButton>(&*principal, "btnGerar"), ctl<QToolButton>(&*principal, "btnConfig"), ctl<QToolButton>(&*principal, "spSair")}) b->setEnabled(true);
+    ctl<QToolButton>(&*principal, "btnGerar")->setAttribute(Qt::WA_UnderMouse, true);
+    ctl<QToolButton>(&*principal, "btnGerar")->update();
     saveWindow(principal.get(), QStringLiteral("principal-sob-mouse"));
-    principal->btnGerar->setAttribute(Qt::WA_UnderMouse, false);
+    ctl<QToolButton>(&*principal, "btnGerar")->setAttribute(Qt::WA_UnderMouse, false);
   }
 
   // 2: disabled edits, combos and date edits show their values in the
@@ -411,7 +423,7 @@ class ContrastTest : public QObject {
   // 3: the generation window's bars are filled with the teal gradient, both
   // of them outside the restyling.
   void generationBars() {
-    xmlgen::TfrmGeraArquivoXML w;
+    xmlgen::TfrmGeraArquivoXML w(modulos());
     w.resize(1000, 650);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -462,7 +474,7 @@ class ContrastTest : public QObject {
       QVERIFY2(cut == 0, qPrintable(QString::number(cut)));
     }
 
-    xmlgen::TfrmGeraArquivoXML w;
+    xmlgen::TfrmGeraArquivoXML w(modulos());
     w.resize(600, 500);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -545,22 +557,22 @@ class ContrastTest : public QObject {
     auto* config = qobject_cast<app::TFrmConfig*>(sub->widget());
     QVERIFY(config);
     // The responsible persons' page as well, a record shown for viewing.
-    config->RzPageControl1->setTabVisible(config->RzPageControl1->indexOf(config->tsResponsavel), true);
-    for (int i = 0; i < config->RzPageControl1->count(); ++i) {
-      if (!config->RzPageControl1->isTabVisible(i)) continue;
-      config->RzPageControl1->setCurrentIndex(i);
-      if (config->RzPageControl1->widget(i) == config->tsResponsavel) {
-        if (config->ComboEmpresaResp->count() > 0) config->ComboEmpresaResp->setCurrentIndex(0);
+    ctl<QTabWidget>(&*config, "RzPageControl1")->setTabVisible(ctl<QTabWidget>(&*config, "RzPageControl1")->indexOf(ctl<QWidget>(&*config, "tsResponsavel")), true);
+    for (int i = 0; i < ctl<QTabWidget>(&*config, "RzPageControl1")->count(); ++i) {
+      if (!ctl<QTabWidget>(&*config, "RzPageControl1")->isTabVisible(i)) continue;
+      ctl<QTabWidget>(&*config, "RzPageControl1")->setCurrentIndex(i);
+      if (ctl<QTabWidget>(&*config, "RzPageControl1")->widget(i) == ctl<QWidget>(&*config, "tsResponsavel")) {
+        if (ctl<app::RzComboBox>(&*config, "ComboEmpresaResp")->count() > 0) ctl<app::RzComboBox>(&*config, "ComboEmpresaResp")->setCurrentIndex(0);
         Funcoes::DesabilitaCampos(config);
-        for (int j = 0; j < config->RzPageControl2->count(); ++j) {
-          config->RzPageControl2->setCurrentIndex(j);
+        for (int j = 0; j < ctl<QTabWidget>(&*config, "RzPageControl2")->count(); ++j) {
+          ctl<QTabWidget>(&*config, "RzPageControl2")->setCurrentIndex(j);
           saveWindow(principal.get(), QStringLiteral("config-%1-%2").arg(i).arg(j));
-          checkControls(config->RzPageControl2->widget(j), QStringLiteral("config-%1-%2").arg(i).arg(j));
+          checkControls(ctl<QTabWidget>(&*config, "RzPageControl2")->widget(j), QStringLiteral("config-%1-%2").arg(i).arg(j));
         }
-        checkControls(config->RzPageControl1->widget(i), QStringLiteral("config-%1").arg(i));
+        checkControls(ctl<QTabWidget>(&*config, "RzPageControl1")->widget(i), QStringLiteral("config-%1").arg(i));
       } else {
         saveWindow(principal.get(), QStringLiteral("config-%1").arg(i));
-        checkControls(config->RzPageControl1->widget(i), QStringLiteral("config-%1").arg(i));
+        checkControls(ctl<QTabWidget>(&*config, "RzPageControl1")->widget(i), QStringLiteral("config-%1").arg(i));
       }
     }
     principal->spSairClick();  // closes the child only

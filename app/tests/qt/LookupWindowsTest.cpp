@@ -16,7 +16,7 @@
 #include "app/lookups/GroupLookup.h"
 #include "app/lookups/EntityLookup.h"
 #include "platform/Errors.h"
-#include "xmlgen/window/tests/WindowControls.h"
+#include "app/tests/qt/WindowControls.h"
 
 using app::TFLocalizaEmpGrupo;
 using app::TFrmPesquisaEmpresa;

@@ -22,6 +22,9 @@
 #include "app/windows/ConfigWindow.h"
 #include "app/data/ConfigDataModule.h"
 
+#include "app/tests/qt/WindowControls.h"
+
+using xmlgen::testing::ctl;
 using app::TFrmPrincipalRA2018;
 
 namespace {
@@ -58,19 +61,21 @@ class MainWindowTest : public QObject {
   QPointer<JanelaGeracao> ultimaGeracao;
 
   std::unique_ptr<TFrmPrincipalRA2018> janela(QStringList argumentos = {u("tcera"), u("VELQ"), u("joao")}) {
+    app::ModulosDasJanelas modulos;
+    modulos.dm_Config = dmConfig.get();
     return std::make_unique<TFrmPrincipalRA2018>(
-        banco->conn, *qrCliente, TFrmPrincipalRA2018::Ambiente{pastaPrograma.path(), argumentos});
+        banco->conn, *qrCliente,
+        TFrmPrincipalRA2018::Ambiente{pastaPrograma.path(), argumentos, modulos, [this](QWidget* parent) {
+                                        auto* j = new JanelaGeracao(parent);
+                                        ultimaGeracao = j;
+                                        return j;
+                                      }});
   }
+
+  // The configuration window the main window has open (null when none).
+  static app::TFrmConfig* configAberta(QWidget* principal) { return principal->findChild<app::TFrmConfig*>(); }
 
  private slots:
-  void initTestCase() {
-    app::setGenerationWindowFactory([this](QWidget* parent) {
-      auto* j = new JanelaGeracao(parent);
-      ultimaGeracao = j;
-      return j;
-    });
-  }
-
   void init() {
     banco = std::make_unique<testdb::TestDatabase>();
     banco->run(QStringLiteral(
@@ -79,7 +84,6 @@ class MainWindowTest : public QObject {
     qrCliente = std::make_unique<platform::db::Dataset>(banco->conn, QStringLiteral("qrCliente"));
     qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
     dmConfig = std::make_unique<app::Tdm_Config>(banco->conn);
-    app::dm_Config = dmConfig.get();
     QFile::remove(pastaPrograma.filePath(u("tcera2018.exe")));
     QFile::remove(pastaPrograma.filePath(u("TCERA2018.EXE")));
   }
@@ -101,17 +105,17 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->windowTitle(), u("Tribunal de Contas do Estado do Vumi"));
     QCOMPARE(w->statusPanelText(2), u("Versão : ") + app::RetornaVersaoArquivo());
     QCOMPARE(w->statusPanelText(3), u("Usuário: joao"));
-    QCOMPARE(w->btnGerar->text(), u("Gerar TXT"));
-    QCOMPARE(w->btnConfig->text(), u("Configurações"));
-    QCOMPARE(w->spSair->text(), u("Sair"));
-    QCOMPARE(w->RzGroup1->text(), u("TCE-RA"));
+    QCOMPARE(ctl<QToolButton>(&*w, "btnGerar")->text(), u("Gerar TXT"));
+    QCOMPARE(ctl<QToolButton>(&*w, "btnConfig")->text(), u("Configurações"));
+    QCOMPARE(ctl<QToolButton>(&*w, "spSair")->text(), u("Sair"));
+    QCOMPARE(ctl<QLabel>(&*w, "RzGroup1")->text(), u("TCE-RA"));
 
     w->show();
     QCOMPARE(w->statusPanelText(0), u("2024"));
     QCOMPARE(w->statusPanelText(1), u("PREFEITURA MUNICIPAL DE VUMI"));
-    QCOMPARE(app::BaseDados::AnoExercicio, u("2024"));
+    QCOMPARE(w->AnoExercicio(), u("2024"));
     QVERIFY(!qrCliente->active());
-    QVERIFY(w->PCenter->isVisible());
+    QVERIFY(ctl<QFrame>(&*w, "PCenter")->isVisible());
   }
 
   void noSecondArgumentLeavesTheUserEmpty() {
@@ -168,52 +172,58 @@ class MainWindowTest : public QObject {
     w->setWindowState(Qt::WindowNoState);
     w->resize(1280, 700);
     QTRY_COMPARE(w->width(), 1280);
-    QCOMPARE(w->PLeft->maximumWidth(), 128);
-    QCOMPARE(w->PRight->maximumWidth(), 128);
+    QCOMPARE(ctl<QFrame>(&*w, "PLeft")->maximumWidth(), 128);
+    QCOMPARE(ctl<QFrame>(&*w, "PRight")->maximumWidth(), 128);
   }
 
   void oneChildWindowAtATime() {
     auto w = janela();
     w->show();
 
-    w->btnGerar->click();
+    ctl<QToolButton>(&*w, "btnGerar")->click();
     QPointer<JanelaGeracao> geracao = ultimaGeracao;
     QVERIFY(geracao);
     QVERIFY(w->filhaAtiva());
     QCOMPARE(w->filhaAtiva()->widget(), geracao.data());
     QVERIFY(w->filhaAtiva()->isMaximized());
-    QVERIFY(!w->PCenter->isVisible());
+    QVERIFY(!ctl<QFrame>(&*w, "PCenter")->isVisible());
 
     // "Configurações" frees the generation window before its own shows.
     bool semConfigAoFechar = false;
-    connect(geracao, &QObject::destroyed, this, [&] { semConfigAoFechar = app::FrmConfig == nullptr; });
-    w->btnConfig->click();
+    // (Any configuration window at all: the main window's object tree is being
+    // taken apart at that moment.)
+    connect(geracao, &QObject::destroyed, this, [&] {
+      semConfigAoFechar = true;
+      for (QWidget* x : QApplication::allWidgets())
+        if (qobject_cast<app::TFrmConfig*>(x)) semConfigAoFechar = false;
+    });
+    ctl<QToolButton>(&*w, "btnConfig")->click();
     QVERIFY(geracao.isNull());
     QVERIFY(semConfigAoFechar);
-    QPointer<app::TFrmConfig> config = app::FrmConfig;
+    QPointer<app::TFrmConfig> config = configAberta(&*w);
     QVERIFY(config);
     QCOMPARE(w->filhaAtiva()->widget(), config.data());
-    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
-    QCOMPARE(config->ComboEmpresaSeqDiario->count(), 1);  // the lists were read
+    QCOMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 1);
+    QCOMPARE(ctl<app::RzComboBox>(&*config, "ComboEmpresaSeqDiario")->count(), 1);  // the lists were read
 
     // "Sair" closes the child only; a second "Sair" ends the program.
-    w->spSair->click();
+    ctl<QToolButton>(&*w, "spSair")->click();
     QVERIFY(config.isNull());
     QCOMPARE(w->filhaAtiva(), nullptr);
     QVERIFY(w->isVisible());
-    QTRY_VERIFY(w->PCenter->isVisible());
-    w->spSair->click();
+    QTRY_VERIFY(ctl<QFrame>(&*w, "PCenter")->isVisible());
+    ctl<QToolButton>(&*w, "spSair")->click();
     QVERIFY(!w->isVisible());
   }
 
   void childWindowClosingItselfBringsTheCentreBack() {
     auto w = janela();
     w->show();
-    w->btnConfig->click();
-    QVERIFY(app::FrmConfig);
-    app::FrmConfig->BtnCancelDiario->click();
-    QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
-    QTRY_VERIFY(w->PCenter->isVisible());
+    ctl<QToolButton>(&*w, "btnConfig")->click();
+    QVERIFY(configAberta(&*w));
+    ctl<app::RzBitBtn>(configAberta(&*w), "BtnCancelDiario")->click();
+    QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
+    QTRY_VERIFY(ctl<QFrame>(&*w, "PCenter")->isVisible());
     QVERIFY(w->isVisible());
   }
 
@@ -221,18 +231,18 @@ class MainWindowTest : public QObject {
     auto w = janela();
     w->show();
     // The configuration window takes Esc as its "Cancelar".
-    w->btnConfig->click();
-    QTest::keyClick(app::FrmConfig->ComboMes, Qt::Key_Escape);
-    QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+    ctl<QToolButton>(&*w, "btnConfig")->click();
+    QTest::keyClick(ctl<QComboBox>(configAberta(&*w), "ComboMes"), Qt::Key_Escape);
+    QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
     QVERIFY(w->isVisible());
     // A child that ignores Esc: nothing closes.
-    w->btnGerar->click();
+    ctl<QToolButton>(&*w, "btnGerar")->click();
     QTest::keyClick(ultimaGeracao->edit, Qt::Key_Escape);
     QCoreApplication::processEvents();
     QVERIFY(ultimaGeracao);
     QVERIFY(w->isVisible());
     // Esc on the main window itself closes it.
-    w->spSair->click();
+    ctl<QToolButton>(&*w, "spSair")->click();
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
   }
@@ -243,24 +253,24 @@ class MainWindowTest : public QObject {
   void closingTheConfigurationWindowWhileEditingEndsTheEdit() {
     auto w = janela();
     w->show();
-    const QList<QToolButton*> comandos{w->btnGerar, w->btnConfig, w->spSair};
+    const QList<QToolButton*> comandos{ctl<QToolButton>(&*w, "btnGerar"), ctl<QToolButton>(&*w, "btnConfig"), ctl<QToolButton>(&*w, "spSair")};
     for (const char* como : {"Esc in a date edit", "close button"}) {
-      w->btnConfig->click();
-      QPointer<app::TFrmConfig> config = app::FrmConfig;
+      ctl<QToolButton>(&*w, "btnConfig")->click();
+      QPointer<app::TFrmConfig> config = configAberta(&*w);
       QVERIFY(config);
-      QCOMPARE(config->ComboEmpresaResp->count(), 1);  // listed once
-      config->ComboEmpresaResp->setCurrentIndex(0);
+      QCOMPARE(ctl<app::RzComboBox>(&*config, "ComboEmpresaResp")->count(), 1);  // listed once
+      ctl<app::RzComboBox>(&*config, "ComboEmpresaResp")->setCurrentIndex(0);
       config->BtnIncluirClick();
       for (QToolButton* b : comandos) QVERIFY2(!b->isEnabled(), como);
-      config->EdtCodigo->setText(u("9"));
-      QTest::keyClicks(config->EdtNome, u("jose"));
-      QTest::keyClicks(config->EdtInicioCargo, u("01022024"));
+      ctl<app::DbEdit>(&*config, "EdtCodigo")->setText(u("9"));
+      QTest::keyClicks(ctl<app::DbEdit>(&*config, "EdtNome"), u("jose"));
+      QTest::keyClicks(ctl<controls::dateedit::TEvDBDateEdit>(&*config, "EdtInicioCargo"), u("01022024"));
       if (QByteArray(como).startsWith("Esc"))
-        QTest::keyClick(config->EdtInicioCargo, Qt::Key_Escape);
+        QTest::keyClick(ctl<controls::dateedit::TEvDBDateEdit>(&*config, "EdtInicioCargo"), Qt::Key_Escape);
       else
         w->filhaAtiva()->close();
       QTRY_VERIFY2(config.isNull(), como);
-      QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 0);
+      QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
       for (QToolButton* b : comandos) QVERIFY2(b->isEnabled(), como);
       QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
       QVERIFY(w->isVisible());
@@ -270,20 +280,20 @@ class MainWindowTest : public QObject {
   void aBusyChildWindowStaysAndNothingElseOpens() {
     auto w = janela();
     w->show();
-    w->btnGerar->click();
+    ctl<QToolButton>(&*w, "btnGerar")->click();
     QPointer<JanelaGeracao> geracao = ultimaGeracao;
     geracao->ocupada = true;
-    w->spSair->click();
-    w->btnConfig->click();
-    w->btnGerar->click();
+    ctl<QToolButton>(&*w, "spSair")->click();
+    ctl<QToolButton>(&*w, "btnConfig")->click();
+    ctl<QToolButton>(&*w, "btnGerar")->click();
     w->close();
     QCoreApplication::processEvents();
     QVERIFY(geracao);
-    QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
-    QCOMPARE(app::FrmConfig, nullptr);
+    QCOMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 1);
+    QCOMPARE(configAberta(&*w), nullptr);
     QVERIFY(w->isVisible());
     geracao->ocupada = false;
-    w->spSair->click();
+    ctl<QToolButton>(&*w, "spSair")->click();
     QVERIFY(geracao.isNull());
   }
 
@@ -292,17 +302,17 @@ class MainWindowTest : public QObject {
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    w->btnConfig->click();
-    QPointer<app::TFrmConfig> config = app::FrmConfig;
+    ctl<QToolButton>(&*w, "btnConfig")->click();
+    QPointer<app::TFrmConfig> config = configAberta(&*w);
     const QColor verde(192, 220, 192);
     auto base = [](QWidget* c) { return c->palette().color(QPalette::Base); };
-    config->ComboMes->setFocus();
-    QTRY_COMPARE(base(config->ComboMes), verde);
-    QCOMPARE(config->ComboMes->font(), config->font());  // the font stays
-    config->ComboEmpresaSeqDiario->setFocus();  // Tag 99: never marked
-    QTRY_VERIFY(base(config->ComboMes) != verde);
-    QVERIFY(base(config->ComboEmpresaSeqDiario) != verde);
-    w->btnGerar->click();  // the marked window goes away with its controls
+    ctl<QComboBox>(&*config, "ComboMes")->setFocus();
+    QTRY_COMPARE(base(ctl<QComboBox>(&*config, "ComboMes")), verde);
+    QCOMPARE(ctl<QComboBox>(&*config, "ComboMes")->font(), config->font());  // the font stays
+    ctl<app::RzComboBox>(&*config, "ComboEmpresaSeqDiario")->setFocus();  // Tag 99: never marked
+    QTRY_VERIFY(base(ctl<QComboBox>(&*config, "ComboMes")) != verde);
+    QVERIFY(base(ctl<app::RzComboBox>(&*config, "ComboEmpresaSeqDiario")) != verde);
+    ctl<QToolButton>(&*w, "btnGerar")->click();  // the marked window goes away with its controls
     QVERIFY(config.isNull());
     ultimaGeracao->edit->setFocus();
     QTRY_COMPARE(base(ultimaGeracao->edit), verde);
@@ -315,14 +325,12 @@ class MainWindowTest : public QObject {
     QVERIFY(banco->conn.connected());
     w.reset();
     QVERIFY(!banco->conn.connected());
-    QCOMPARE(app::FrmPrincipalRA2018, nullptr);
   }
 
   void withoutTheMainDataModuleTheWindowIsNotBuilt() {
     QCOMPARE(app::BaseDados::dm, nullptr);
-    QVERIFY_THROWS_EXCEPTION(platform::Error, TFrmPrincipalRA2018());
+    QVERIFY_THROWS_EXCEPTION(platform::Error, TFrmPrincipalRA2018(app::ModulosDasJanelas{}));
     QVERIFY_THROWS_EXCEPTION(platform::Error, app::BaseDados::ModuloPrincipal());
-    QCOMPARE(app::FrmPrincipalRA2018, nullptr);
   }
 };
 

@@ -14,13 +14,14 @@
 
 #include "app/data/MainDataModule.h"
 #include "app/data/SecondaryDataModule.h"
-#include "app/startup/Programa.h"
+#include "app/program/Programa.h"
 #include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
 #include "app/startup/ExceptionHandler.h"
+#include "app/ui/Application.h"
 #include "app/startup/ConfigLocator.h"
 #include "database/Fixtures.h"
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
 
@@ -82,7 +83,6 @@ class StartupTest : public QObject {
  private slots:
   void init() {
     app::Tdm::setEngineFactory({});
-    app::modulosDoPrograma() = {};
   }
 
   // The demo installation (configuration file beside the executable, both
@@ -94,17 +94,17 @@ class StartupTest : public QObject {
     MessageRecorder rec;
     QStringList ordem;
     int modulosFD = -1;
-    auto& m = app::modulosDoPrograma();
-    m.CriaDmGeraArqXML = [&](QObject* dono) {
-      ordem << (app::BaseDados::dm ? "dm" : "") << "GeraArqXML";
+    app::ModulosDoPrograma::Criadores m;
+    m.CriaDmGeraArqXML = [&](const app::ModulosDoPrograma& antes, QObject* dono) {
+      ordem << (antes.dm ? "dm" : "") << "GeraArqXML";
       return new QObject(dono);
     };
-    m.CriaDm_Config = [&](QObject* dono) {
+    m.CriaDm_Config = [&](const app::ModulosDoPrograma&, QObject* dono) {
       ordem << "Config";
       return new QObject(dono);
     };
-    m.CriaDmPCASP = [&](QObject* dono) {
-      ordem << (app::UImg::DMImg ? "DMImg" : "") << "PCASP";
+    m.CriaDmPCASP = [&](const app::ModulosDoPrograma& antes, QObject* dono) {
+      ordem << (antes.DMImg ? "DMImg" : "") << "PCASP";
       return new QObject(dono);
     };
     QStringList paineis;
@@ -118,11 +118,12 @@ class StartupTest : public QObject {
       modulosFD = int(qApp->findChildren<app::TDmFD*>().size());
       // The chart engine answered the plan state from the state's settings
       // (SC follows the default chart).
-      ufPlano = app::BaseDados::UFPlanoPCASP;
-      motor = app::BaseDados::dm && dynamic_cast<pcasp::TPCASP*>(app::BaseDados::dm->PCASP_OBJ.get());
+      auto* dm = qApp->findChild<app::Tdm*>();
+      ufPlano = dm ? dm->UFPlanoPCASP : QString();
+      motor = dm && dynamic_cast<pcasp::TPCASP*>(dm->PCASP_OBJ.get());
       w->close();
     });
-    const int status = app::ExecutaPrograma();
+    const int status = app::ExecutaPrograma(m);
     QCOMPARE(status, 0);
     QCOMPARE(rec.count(), 0);
     app::DefinePastaExecutavel(QString());
@@ -135,8 +136,8 @@ class StartupTest : public QObject {
     QVERIFY(motor);
     // The run's modules are gone with it.
     QVERIFY(!app::BaseDados::dm);
-    QVERIFY(!app::UImg::DMImg);
-    QVERIFY(!app::BaseDadosFD::DmFD);
+    QVERIFY(qApp->findChildren<app::TDMImg*>().isEmpty());
+    QVERIFY(qApp->findChildren<app::TDmFD*>().isEmpty());
     QVERIFY(qApp->findChildren<app::Tdm*>().isEmpty());
   }
 
@@ -147,11 +148,12 @@ class StartupTest : public QObject {
     MessageRecorder rec;
     JanelasMostradas janelas;
     bool outrosModulos = false;
-    app::modulosDoPrograma().CriaDmGeraArqXML = [&](QObject*) {
+    app::ModulosDoPrograma::Criadores criadores;
+    criadores.CriaDmGeraArqXML = [&](const app::ModulosDoPrograma&, QObject*) {
       outrosModulos = true;
       return nullptr;
     };
-    const int status = app::ExecutaPrograma();
+    const int status = app::ExecutaPrograma(criadores);
     QVERIFY(status != 0);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QStringLiteral("Erro na Base de Dados"));

@@ -34,12 +34,15 @@
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/GenerationDataModule.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/tests/qt/WindowControls.h"
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"
 #endif
+
+using xmlgen::testing::ctl;
 
 class WindowPictures : public QObject {
   Q_OBJECT
@@ -49,6 +52,21 @@ class WindowPictures : public QObject {
   std::unique_ptr<platform::db::Dataset> qrCliente;
   std::unique_ptr<app::Tdm_Config> dmConfig;
   std::unique_ptr<xmlgen::TdmGeraArqXML> dmGera;
+
+  // The windows' data modules: the generation and configuration ones.
+  app::ModulosDasJanelas modulos() const {
+    app::ModulosDasJanelas m;
+    m.dmGeraArqXML = dmGera.get();
+    m.dm_Config = dmConfig.get();
+    return m;
+  }
+  // The main window's surroundings: this test's folder and command line,
+  // the data modules, and a generation window of its own.
+  app::TFrmPrincipalRA2018::Ambiente ambiente() const {
+    const app::ModulosDasJanelas m = modulos();
+    return {tmp.path(), QStringList{"tcera", "VELQ", "demo"}, m,
+            [m](QWidget*) { return new xmlgen::TfrmGeraArquivoXML(m); }};
+  }
   QString pasta;
 
   void save(QWidget* w, const QString& name) {
@@ -68,25 +86,20 @@ class WindowPictures : public QObject {
     qrCliente = std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"));
     qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
     dmConfig = std::make_unique<app::Tdm_Config>(conexao);
-    app::dm_Config = dmConfig.get();
     dmGera = std::make_unique<xmlgen::TdmGeraArqXML>(conexao);
-    xmlgen::dmGeraArqXML = dmGera.get();
-    app::setGenerationWindowFactory([](QWidget*) { return new xmlgen::TfrmGeraArquivoXML; });
   }
 
   void cleanupTestCase() {
-    xmlgen::dmGeraArqXML = nullptr;
-    app::dm_Config = nullptr;
   }
 
   void mainWindow() {
     app::TFrmPrincipalRA2018 w(conexao, *qrCliente,
-                               app::TFrmPrincipalRA2018::Ambiente{tmp.path(), QStringList{"tcera", "VELQ", "demo"}});
+                               ambiente());
     auto* style = controls::style::TEvXPStyle::instance();
     QVERIFY(style);  // the main window installs the restyler
     QCOMPARE(style->SkipTag(), 99);
-    QVERIFY(!style->restyles(w.spSair));
-    QVERIFY(!style->restyles(w.btnGerar));  // inside the tagged group bar
+    QVERIFY(!style->restyles(ctl<QToolButton>(&w, "spSair")));
+    QVERIFY(!style->restyles(ctl<QToolButton>(&w, "btnGerar")));  // inside the tagged group bar
     w.setWindowState(Qt::WindowNoState);
     w.resize(1044, 721);
     w.show();
@@ -103,9 +116,9 @@ class WindowPictures : public QObject {
     w.FormShow();
     w.resize(1000, 650);
     w.show();
-    for (int i = 0; i < w.RzPageControl1->count(); ++i) {
-      if (!w.RzPageControl1->isTabVisible(i)) continue;
-      w.RzPageControl1->setCurrentIndex(i);
+    for (int i = 0; i < ctl<QTabWidget>(&w, "RzPageControl1")->count(); ++i) {
+      if (!ctl<QTabWidget>(&w, "RzPageControl1")->isTabVisible(i)) continue;
+      ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentIndex(i);
       save(&w, QStringLiteral("config-%1").arg(i));
     }
   }

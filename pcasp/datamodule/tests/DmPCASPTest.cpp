@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 
 #include "database/Fixtures.h"
-#include "pcasp/datamodule/UnitDMPCASP.h"
+#include "pcasp/datamodule/ChartDataModule.h"
+#include "platform/ui/BoxNotices.h"
 #include "platform/ui/Messages.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -75,14 +76,8 @@ class DmPCASPTest : public ::testing::Test {
     Cliente(QStringLiteral("SP"), QStringLiteral("2020"), QStringLiteral("S"));
     Conexao.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES ('CONTAS', "
                                    "'HABIL_FONRO', 'N')"));
-    pcasp::SiglasSistemaTribunal().clear();
-    pcasp::SistemaTribunal.clear();
   }
-  void TearDown() override {
-    dm.reset();
-    pcasp::SiglasSistemaTribunal().clear();
-    pcasp::SistemaTribunal.clear();
-  }
+  void TearDown() override { dm.reset(); }
 
   // The one client row.
   void Cliente(const QString& est, const QString& mexer, const QString& pcasp, const QString& nivel = QString()) {
@@ -117,7 +112,9 @@ class DmPCASPTest : public ::testing::Test {
         erros << m;
         return true;
       };
-      dm.reset(static_cast<TdmPCASP*>(pcasp::CriaDmPCASP(nullptr, r, motor)));
+      r.Avisos = &platform::ui::boxNotices();
+      r.SiglasSistemaTribunal = siglas;
+      dm = std::make_unique<TdmPCASP>(r, motor);
     }
     return *dm;
   }
@@ -133,11 +130,11 @@ class DmPCASPTest : public ::testing::Test {
   std::shared_ptr<MotorTeste> motor = std::make_shared<MotorTeste>();
   QStringList erros;
   std::unique_ptr<TdmPCASP> dm;
+  QHash<QString, QString> siglas;  // the court systems' acronyms the module is given
 };
 
 TEST_F(DmPCASPTest, CreationHoldsTheEngineAndTheDatasets) {
   TdmPCASP& m = Modulo();
-  EXPECT_EQ(pcasp::dmPCASP, &m);
   EXPECT_EQ(m.PCASP_OBJ, motor);
   EXPECT_FALSE(m.CdsValidaCatec.active());
   Conexao.execute(QStringLiteral("INSERT INTO TABCATEC (CATEC, NOME, VALIDO, EXCLUIDO) VALUES "
@@ -149,14 +146,12 @@ TEST_F(DmPCASPTest, CreationHoldsTheEngineAndTheDatasets) {
   m.CDSCONPLA_TCE.open();
   EXPECT_NE(m.CDSCONPLA_TCE.findField(QStringLiteral("IDENTIFICADOR_SUP_FINAN")), nullptr);
   dm.reset();
-  EXPECT_EQ(pcasp::dmPCASP, nullptr);
-  EXPECT_THROW(pcasp::ClienteUsaPCASP(), platform::Error);
   EXPECT_THROW(TdmPCASP(pcasp::RecursosDmPCASP{}, motor), platform::Error);
 }
 
 TEST_F(DmPCASPTest, ClientTestsAndCourtSystem) {
-  pcasp::SiglasSistemaTribunal().insert(QStringLiteral("RS"), QStringLiteral("SIGLA-RS"));
-  pcasp::SiglasSistemaTribunal().insert(QStringLiteral("PR"), QStringLiteral("SIGLA-PR"));
+  siglas.insert(QStringLiteral("RS"), QStringLiteral("SIGLA-RS"));
+  siglas.insert(QStringLiteral("PR"), QStringLiteral("SIGLA-PR"));
   struct Caso {
     const char* est;
     const char* mexer;
@@ -173,14 +168,14 @@ TEST_F(DmPCASPTest, ClientTestsAndCourtSystem) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.est);
     Cliente(QString::fromLatin1(c.est), QString::fromLatin1(c.mexer), QString::fromLatin1(c.pcasp));
-    pcasp::SistemaTribunal.clear();
     TdmPCASP& m = Modulo();
-    EXPECT_EQ(pcasp::ClienteUsaPCASP(), c.usa);
-    EXPECT_EQ(pcasp::EhEstadoPR(), c.pr);
-    EXPECT_EQ(pcasp::EhEstadoRS(), c.rs);
+    m.SistemaTribunal.clear();
+    EXPECT_EQ(m.ClienteUsaPCASP(), c.usa);
+    EXPECT_EQ(m.EhEstadoPR(), c.pr);
+    EXPECT_EQ(m.EhEstadoRS(), c.rs);
     EXPECT_EQ(m.EhEstadoMT(), c.mt);
     EXPECT_FALSE(m.EhEstadoTO() || m.EhEstadoAL() || m.EhEstadoRO());
-    EXPECT_EQ(pcasp::SistemaTribunal, QString::fromLatin1(c.sistema));
+    EXPECT_EQ(m.SistemaTribunal, QString::fromLatin1(c.sistema));
   }
 }
 

@@ -9,8 +9,8 @@
 
 #include "database/testing/TestDatabase.h"
 #include "platform/Errors.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/GenerationView.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/data/GenerationView.h"
 
 using xmlgen::GenerationView;
 using xmlgen::TdmGeraArqXML;
@@ -85,7 +85,7 @@ class GenerationViewTest : public QObject {
                                      QStringLiteral("Diretório não encontrado ou inacessível!")}));
     QCOMPARE(v.focused, (QList<GenerationView::Choice>{GenerationView::Choice::Month, GenerationView::Choice::Code,
                                                         GenerationView::Choice::Folder}));
-    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::members({}));
+    QCOMPARE(dm.FiltroEntidade, xmlgen::EntityFilter::members({}));
   }
 
   void aRunIsDescribedByTheCheckedChoicesAndShownInTheView() {
@@ -244,7 +244,7 @@ class GenerationViewTest : public QObject {
       QCOMPARE(v.focused, QList<GenerationView::Choice>{GenerationView::Choice::Folder});
     } else {
       QVERIFY(v.notices.isEmpty());
-      QCOMPARE(xmlgen::CaminhoArquivo, folder);
+      QCOMPARE(dm.CaminhoArquivo, folder);
     }
     QCOMPARE(TdmGeraArqXML::PastaDeSaida(typed), folder);
   }

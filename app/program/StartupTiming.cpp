@@ -1,4 +1,4 @@
-#include "app/startup/StartupTiming.h"
+#include "app/program/StartupTiming.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -35,9 +35,9 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/tests/WindowControls.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/tests/qt/WindowControls.h"
 
 using platform::ui::MessageRecorder;
 using xmlgen::TdmGeraArqXML;
@@ -65,6 +65,7 @@ class GeraArquivoXMLTest : public QObject {
   QString pasta;  // an existing output folder, ending with "/"
   TdmGeraArqXML* dm = nullptr;
   TfrmGeraArquivoXML* w = nullptr;
+  std::unique_ptr<app::Tdm_Config> config;  // the configuration data module, for the group's entity list
   int pesquisasEmpresa = 0;
   int pesquisasGrupo = 0;
   std::optional<xmlgen::LookupResult> respostaPesquisa;
@@ -89,8 +90,16 @@ class GeraArquivoXMLTest : public QObject {
     });
   }
 
+  // The window's data modules: the generation one and the configuration one.
+  app::ModulosDasJanelas modulos() const {
+    app::ModulosDasJanelas m;
+    m.dmGeraArqXML = dm;
+    m.dm_Config = config.get();
+    return m;
+  }
+
   void openWindow() {
-    w = new TfrmGeraArquivoXML;
+    w = new TfrmGeraArquivoXML(modulos());
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -152,12 +161,12 @@ class GeraArquivoXMLTest : public QObject {
     pasta = tmp.filePath(QStringLiteral("saida")) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(pasta));
 
+    config = std::make_unique<app::Tdm_Config>(conn);
     useTestLookups();
   }
 
   void init() {
     dm = new TdmGeraArqXML(conn);
-    xmlgen::dmGeraArqXML = dm;
     // The file steps are not the subject here: a run that gets past the
     // checks records that it started.
     dm->lancamentoStep = [](const xmlgen::GenerationInput&) {};
@@ -165,7 +174,6 @@ class GeraArquivoXMLTest : public QObject {
     pesquisasEmpresa = pesquisasGrupo = 0;
     respostaPesquisa.reset();
     achaGrupoPedidos.clear();
-    app::BaseDados::EmpresaSelecionada.clear();
     openWindow();
   }
 
@@ -174,7 +182,6 @@ class GeraArquivoXMLTest : public QObject {
       QPointer<TfrmGeraArquivoXML> p(w);
       w->close();  // frees itself
       QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
-      QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
     }
     w = nullptr;
     delete dm;
@@ -258,7 +265,7 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("PREFEITURA"));
     QCOMPARE(rec.count(), 0);
     QCOMPARE(pesquisasEmpresa, 0);
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("1"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("1"));
   }
 
   void entityWithoutTypeWarnsAndStillRuns() {
@@ -273,7 +280,7 @@ class GeraArquivoXMLTest : public QObject {
                             "\"14-Entidades Contábeis\" - \"TIPO DE ENTIDADE\""));
     QVERIFY(rec.last().icon == platform::ui::MsgIcon::Warning);
     QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("2"));
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QString());
+    QCOMPARE(w->EmpresaSelecionada(), QString());
 
     // The blank type does not block a run.
     rec.clear();
@@ -282,7 +289,7 @@ class GeraArquivoXMLTest : public QObject {
     QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QCOMPARE(texts(rec), QStringList());
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
-    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::entity(QStringLiteral("2")));
+    QCOMPARE(dm->FiltroEntidade, xmlgen::EntityFilter::entity(QStringLiteral("2")));
   }
 
   void unknownEntityEmptiesTheEditAndOpensTheSearch() {
@@ -294,7 +301,7 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(pesquisasEmpresa, 1);
     QCOMPARE(ctl<QLineEdit>(w, "edEmpresa")->text(), QStringLiteral("3"));
     QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QStringLiteral("FUNDO DE SAUDE"));
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("3"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("3"));
     QCOMPARE(rec.count(), 0);
   }
 
@@ -341,7 +348,7 @@ class GeraArquivoXMLTest : public QObject {
     leave(ctl<QLineEdit>(w, "edgrupo"));
     QCOMPARE(ctl<QLabel>(w, "LBLGRUPO")->text(), QStringLiteral("CONSOLIDADO"));
     QCOMPARE(achaGrupoPedidos, QStringList{QStringLiteral("TABEMPRESA.|10")});
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("(1 , 3)"));
     QCOMPARE(pesquisasGrupo, 0);
   }
 
@@ -452,7 +459,7 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 0);
     QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList());
     // A failed check leaves no filter for a later run to reuse.
-    QCOMPARE(xmlgen::FiltroEntidade, xmlgen::EntityFilter::members({}));
+    QCOMPARE(dm->FiltroEntidade, xmlgen::EntityFilter::members({}));
   }
 
   void aGroupRunCoversItsMembers() {
@@ -486,7 +493,7 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(visto);
     QCOMPARE(visto->folder, pasta);
     QCOMPARE(visto->month, 1);
-    QCOMPARE(xmlgen::CaminhoArquivo, pasta);
+    QCOMPARE(dm->CaminhoArquivo, pasta);
   }
 
   void errorsPageStaysAfterALaterGoodRun() {
@@ -544,7 +551,7 @@ class GeraArquivoXMLTest : public QObject {
     QTreeWidgetItem* item = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0);
     QCOMPARE(item->text(0), QStringLiteral("Teste"));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgPreenchendo));
-    QCOMPARE(xmlgen::CaminhoArquivo, pasta + QStringLiteral("Teste"));
+    QCOMPARE(dm->CaminhoArquivo, pasta + QStringLiteral("Teste"));
 
     dm->ESCREVE_ESTATUS_XML(QStringLiteral("Teste.xml"), QStringLiteral("1"));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgSucesso));
@@ -572,58 +579,10 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 3);
   }
 
-  void theUnusedOperationsWork() {
-    const QString a = pasta + QStringLiteral("a.txt");
-    const QString b = pasta + QStringLiteral("b.txt");
-    QFile(a).open(QIODevice::WriteOnly);
-    QVERIFY(QFile::exists(a));
-    QVERIFY(!dm->APAGAXML({a, b}));
-    QVERIFY(!QFile::exists(a));
-
-    xmlgen::CaminhoArquivo = b;
-    {
-      QFile antigo(b);
-      QVERIFY(antigo.open(QIODevice::WriteOnly));
-      antigo.write("conteúdo antigo");
-    }
-    dm->AbreArquivo();
-    QCOMPARE(QFileInfo(b).size(), 0);
-    xmlgen::CaminhoArquivo = tmp.filePath(QStringLiteral("nao-existe/c.txt"));
-    QVERIFY_THROWS_EXCEPTION(platform::InOutError, dm->AbreArquivo());
-
-    // The installation's TALMO folder, from the configuration file beside
-    // the executable.
-    const QString exe = tmp.filePath(QStringLiteral("bin")) + QLatin1Char('/');
-    const QString dados = tmp.filePath(QStringLiteral("dados")) + QLatin1Char('/');
-    QVERIFY(QDir().mkpath(exe));
-    app::DefinePastaExecutavel(exe);
-    struct Restaura {
-      ~Restaura() { app::DefinePastaExecutavel(QString()); }
-    } restaura;
-    QVariantList r = dm->RetornaCaminhoArquivo();
-    QCOMPARE(r.size(), 3);
-    QCOMPARE(r.at(0).toBool(), true);
-    QCOMPARE(r.at(1).toString(), QStringLiteral("Arquivo : ") + exe + QStringLiteral("Velq.ini, não existe"));
-    {
-      QFile ini(exe + QStringLiteral("VELQ.INI"));
-      QVERIFY(ini.open(QIODevice::WriteOnly));
-      ini.write(("[VELQ]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=" + dados.toUtf8() + "\r\n"));
-    }
-    r = dm->RetornaCaminhoArquivo();
-    QCOMPARE(r.at(0).toBool(), false);
-    QCOMPARE(r.at(1).toString(), QString());
-    QCOMPARE(r.at(2).toString(), app::RetornaCaminhoSistema(QStringLiteral("D")) + QStringLiteral("TALMO/"));
-    QVERIFY(r.at(2).toString().startsWith(dados));
-    QVERIFY(QFileInfo(r.at(2).toString()).isDir());
-    QCOMPARE(xmlgen::CaminhoArquivo, r.at(2).toString());
-  }
-
   void theProgramsLookupsFillTheEdits() {
     TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresaPadrao;
     TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupoPadrao;
     TfrmGeraArquivoXML::AchaGrupo = achaGrupoPadrao;
-    app::Tdm_Config config(conn);
-    app::dm_Config = &config;
     struct Restaura {
       GeraArquivoXMLTest* t;
       ~Restaura() { t->useTestLookups(); }
@@ -646,14 +605,13 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(w));
     type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("10"));
     leave(ctl<QLineEdit>(w, "edgrupo"));
-    QCOMPARE(app::BaseDados::EmpresaSelecionada, QStringLiteral("(1 , 3)"));
+    QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("(1 , 3)"));
   }
 
   void closingTheWindowFreesIt() {
     QPointer<TfrmGeraArquivoXML> p(w);
     QVERIFY(w->close());
     QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
-    QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
     w = nullptr;
   }
 
@@ -665,7 +623,7 @@ class GeraArquivoXMLTest : public QObject {
     QWidget principal;
     auto* area = new QMdiArea(&principal);
     (new QVBoxLayout(&principal))->addWidget(area);
-    auto* janela = new TfrmGeraArquivoXML;
+    auto* janela = new TfrmGeraArquivoXML(modulos());
     QMdiSubWindow* sub = area->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     principal.show();

@@ -32,10 +32,10 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "app/ui/PartsBar.h"
+#include "app/windows/GenerationWindow.h"
+#include "app/data/GenerationDataModule.h"
+#include "app/tests/qt/WindowControls.h"
 #include "xmlgen/OutputFile.h"
-#include "xmlgen/window/GenerationWindow.h"
-#include "xmlgen/window/GenerationDataModule.h"
-#include "xmlgen/window/tests/WindowControls.h"
 #include "xmlgen/tests/FaultyDisk.h"
 
 using platform::ui::MessageRecorder;
@@ -72,6 +72,13 @@ class GeraArqExecucaoTest : public QObject {
   QString pasta;
   TdmGeraArqXML* dm = nullptr;
   TfrmGeraArquivoXML* w = nullptr;
+
+  // The window's data modules: the generation one.
+  app::ModulosDasJanelas modulos() const {
+    app::ModulosDasJanelas m;
+    m.dmGeraArqXML = dm;
+    return m;
+  }
 
   // Journal lines of event 8 (budget fixing): `count` entries of entity
   // `ug` in `month`, numbered from `first`.
@@ -178,8 +185,7 @@ class GeraArqExecucaoTest : public QObject {
     pasta = tmp.filePath(QStringLiteral("saida-%1/").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(pasta));
     dm = new TdmGeraArqXML(conn);
-    xmlgen::dmGeraArqXML = dm;
-    w = new TfrmGeraArquivoXML;
+    w = new TfrmGeraArquivoXML(modulos());
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -549,14 +555,16 @@ class GeraArqExecucaoTest : public QObject {
     }
     platform::db::Dataset qrCliente(conn, QStringLiteral("qrCliente"));
     qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
-    app::setGenerationWindowFactory(xmlgen::CriaFrmGeraArquivoXML);
     auto* principal = new app::TFrmPrincipalRA2018(
-        conn, qrCliente, {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}});
+        conn, qrCliente,
+        {tmp.path() + QLatin1Char('/'), QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}, modulos(), {}});
+    // The generation window the main window has open (null when none).
+    const auto aberta = [principal] { return principal->findChild<TfrmGeraArquivoXML*>(); };
     principal->show();
     QVERIFY(QTest::qWaitForWindowExposed(principal));
 
     principal->btnGerarClick();
-    w = xmlgen::frmGeraArquivoXML;
+    w = aberta();
     QVERIFY(w);
     QVERIFY(principal->filhaAtiva());
     QCOMPARE(principal->filhaAtiva()->widget(), w);
@@ -571,8 +579,8 @@ class GeraArqExecucaoTest : public QObject {
       principal->spSairClick();
       principal->btnGerarClick();
       QVERIFY(!principal->close());
-      QCOMPARE(xmlgen::frmGeraArquivoXML, w);
-      QCOMPARE(principal->mdiArea()->subWindowList().size(), 1);
+      QCOMPARE(aberta(), w);
+      QCOMPARE(ctl<QMdiArea>(principal, "mdiArea")->subWindowList().size(), 1);
       xmlgen::Gera_Lancamento(in);
     };
     MessageRecorder rec;
@@ -585,7 +593,7 @@ class GeraArqExecucaoTest : public QObject {
 
     // Once the run is over, "Sair" closes it.
     principal->spSairClick();
-    QCOMPARE(xmlgen::frmGeraArquivoXML, nullptr);
+    QTRY_COMPARE(aberta(), nullptr);
     w = nullptr;
     delete principal;
   }

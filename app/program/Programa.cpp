@@ -1,18 +1,15 @@
-#include "app/startup/Programa.h"
+#include "app/program/Programa.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
-#include <QPointer>
 #include <memory>
-#include <vector>
 
+#include "app/data/GenerationDataModule.h"
 #include "app/data/MainDataModule.h"
-#include "app/data/SecondaryDataModule.h"
 #include "app/web/MainModule.h"
-#include "app/startup/MainWindowFactory.h"
-#include "app/startup/StartupTiming.h"
+#include "app/program/MainWindowFactory.h"
+#include "app/program/StartupTiming.h"
 #include "app/web/ServerModule.h"
-#include "app/ui/ImageLists.h"
 #include "app/startup/ExceptionHandler.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
@@ -28,40 +25,14 @@ namespace {
   return true;
 }();
 
-// The data modules of one run, destroyed in the reverse order of their
-// creation when the run ends.
-class Modulos {
- public:
-  ~Modulos() {
-    for (auto it = criados_.rbegin(); it != criados_.rend(); ++it) delete it->data();
-    BaseDados::LimpaValores();
-  }
-  template <class T>
-  T* guarda(T* modulo) {
-    if (modulo) criados_.push_back(modulo);
-    return modulo;
-  }
-
- private:
-  std::vector<QPointer<QObject>> criados_;
-};
-
 }  // namespace
-
-ModulosDoPrograma& modulosDoPrograma() {
-  static ModulosDoPrograma modulos;
-  return modulos;
-}
 
 namespace {
 
 // A request to stop (Ctrl+C, the session's logout) ends the program with
 // this status, wherever it comes (success once a run has put its files in
 // place).
-int StatusParada() {
-  const auto& status = modulosDoPrograma().StatusDaParada;
-  return status ? status() : 1;
-}
+int StatusParada() { return xmlgen::StatusDaParada(); }
 
 // While the program runs, a stop request ends the message loop (any loop
 // running, a modal box's too); the start-up checks it after every step.
@@ -81,32 +52,26 @@ bool Parar() { return platform::db::stopRequested(); }
 
 }  // namespace
 
-int ExecutaPrograma() {
+int ExecutaPrograma(const ModulosDoPrograma::Criadores& criadores) {
   QCoreApplication* aplicacao = QCoreApplication::instance();
   const PedidoDeParada parada;
   if (Parar()) return StatusParada();
   LimpaTerminoAplicacao();
-  BaseDados::LimpaValores();
   QCoreApplication::setApplicationName(kTituloAplicacao);
   platform::ui::setApplicationTitle(kTituloAplicacao);
 
-  Modulos modulos;
+  ModulosDoPrograma modulos(aplicacao);
   // Only the main data module runs code when created: it connects to the
   // fiscal year's database, and a connection event that cannot find its
   // database or driver ends the start-up right there, after its one message.
-  BaseDados::dm = modulos.guarda(new Tdm(aplicacao));
+  Tdm& dm = modulos.CriaPrincipal();
   if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
-  const ModulosDoPrograma& externos = modulosDoPrograma();
-  if (externos.CriaDmGeraArqXML) modulos.guarda(externos.CriaDmGeraArqXML(aplicacao));
-  if (externos.CriaDm_Config) modulos.guarda(externos.CriaDm_Config(aplicacao));
-  UImg::DMImg = modulos.guarda(new TDMImg(aplicacao));
-  if (externos.CriaDmPCASP) modulos.guarda(externos.CriaDmPCASP(aplicacao));
-  BaseDadosFD::DmFD = modulos.guarda(new TDmFD(aplicacao));
+  modulos.CriaDemais(criadores);
 
   bool versaoOk = false;
   try {
-    versaoOk = BaseDados::dm->VersaoBancoOK(true);
+    versaoOk = dm.VersaoBancoOK(true);
   } catch (...) {
     // The check's own failure ends the start-up after its message.
     TrataExcecaoAplicacao(nullptr, std::current_exception());
@@ -115,11 +80,11 @@ int ExecutaPrograma() {
   if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
   if (!versaoOk) {
-    BaseDados::dm->Conexao.close();
+    dm.Conexao.close();
     return 1;
   }
 
-  std::unique_ptr<QMainWindow> principal(createMainWindow());
+  std::unique_ptr<QMainWindow> principal(createMainWindow(modulos.janelas()));
   MedePrimeiraPintura(principal.get());
   principal->show();
   // A request that came before the loop runs is not lost: the loop would

@@ -1,4 +1,4 @@
-#include "pcasp/uTPCASP.h"
+#include "pcasp/ChartEngine.h"
 
 #include <QSet>
 #include <QStringList>
@@ -215,10 +215,8 @@ int TPCASP::GetTamanhoSubdesdobro(const QString& UF) { return int(SufixoSubdesdo
 std::shared_ptr<IPCASPDespesaResult> TPCASP::GetDespesa(const QString& Catec) {
   const TCatec catec(Catec);
   const QString chave = catec.ToString(IndiceUF(FEstado), FExercicio);
-  std::shared_ptr<const DataPacket> regra = FDataAccess->ConsultaPCASP(
-      QStringLiteral("select * from TABCATEC where CATEC = ") + kTexto + QStringLiteral(" and uf = ") + kTexto +
-          QStringLiteral(" and ano = ") + kTexto + QStringLiteral(" "),
-      {chave, F_UF_DESPESA, FExercicio});
+  std::shared_ptr<const DataPacket> regra =
+      FDataAccess->ConsultaPCASP(SqlRegraDespesa(), {chave, F_UF_DESPESA, FExercicio});
   if (FEstado == QLatin1String("RS") && regra->IsEmpty()) {
     // RS keeps the rules of its own sub-elements in the accounting database.
     regra = FDataAccess->Consulta(QStringLiteral("select * from tabcatec_sub where catecsub = ") + kTexto +
@@ -237,10 +235,7 @@ std::shared_ptr<IPCASPDespesaResult> TPCASP::GetDespesa(const QString& Catec) {
 
 std::shared_ptr<IPCASPReceitaResult> TPCASP::GetReceita(const QString& Codre) {
   const QString chave = SemPontos(TCodre(Codre).ToString(IndiceUF(FEstado), FExercicio));
-  const auto regra = FDataAccess->ConsultaPCASP(
-      QStringLiteral("select * from tabreceita where codre = ") + kTexto + QStringLiteral(" and uf = ") + kTexto +
-          QStringLiteral(" and ano = ") + kTexto + QStringLiteral(" "),
-      {chave, F_UF_RECEITA, FExercicio});
+  const auto regra = FDataAccess->ConsultaPCASP(SqlRegraReceita(), {chave, F_UF_RECEITA, FExercicio});
   auto resultado = std::make_shared<TPCASPReceitaResult>();
   if (!regra->IsEmpty()) {
     resultado->SetFILTRO_BALCO_PATRIM_V(TrocaConta(regra->AsString(0, QStringLiteral("FILTRO_VARIACAO"))));

@@ -1,4 +1,4 @@
-#include "xmlgen/window/GenerationWindow.h"
+#include "app/windows/GenerationWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,18 +33,23 @@
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
+#include "app/data/GenerationDataModule.h"
 #include "xmlgen/Generation.h"
-#include "xmlgen/window/GenerationDataModule.h"
 
 namespace xmlgen {
 
-TfrmGeraArquivoXML* frmGeraArquivoXML = nullptr;
-
 namespace {
+
+// The connection of the window's generation data module.
+platform::db::Connection& conexaoDa(QWidget* janela) {
+  auto* w = qobject_cast<TfrmGeraArquivoXML*>(janela);
+  if (!w) throw platform::Error(QStringLiteral("The lookup needs the generation window"));
+  return w->dataModule().conexao();
+}
 
 // The entity search window, on the generation data module's connection.
 std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
-  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &dmGeraArq().conexao());
+  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &conexaoDa(owner));
   if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
   platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa();
   return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
@@ -52,25 +57,19 @@ std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
 }
 
 // The group search window, made by the application (no owner).
-std::optional<LookupResult> pesquisaGrupo(QWidget*) {
-  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &dmGeraArq().conexao());
+std::optional<LookupResult> pesquisaGrupo(QWidget* janela) {
+  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &conexaoDa(janela));
   if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
   platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo();
   return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
                       ds.fieldByName(QStringLiteral("descricao")).asString()};
 }
 
-// The configuration data module's list of a group's entity codes; nothing
-// when the program did not create that module.
-QString achaGrupo(const QString& TABELA, const QString& GRUPO) {
-  return app::dm_Config ? app::dm_Config->ACHA_GRUPO(TABELA, GRUPO) : QString();
-}
-
 }  // namespace
 
 TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresa;
 TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupo;
-std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo = achaGrupo;
+std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo;
 
 // ---------------------------------------------------------------------------
 
@@ -130,13 +129,13 @@ QIcon imagem(const app::TImageList* lista, int indice, QStyle::StandardPixmap pa
   return w->style()->standardIcon(padrao);
 }
 
-const app::TImageList* img16x16() { return app::UImg::DMImg ? &app::UImg::DMImg->Img16x16 : nullptr; }
-const app::TImageList* imgTCE() { return app::UImg::DMImg ? &app::UImg::DMImg->imgTCE : nullptr; }
+const app::TImageList* img16x16(const app::TDMImg* img) { return img ? &img->Img16x16 : nullptr; }
+const app::TImageList* imgTCE(const app::TDMImg* img) { return img ? &img->imgTCE : nullptr; }
 
-QToolButton* lookupButton(QWidget* parent, const QString& name) {
+QToolButton* lookupButton(QWidget* parent, const QString& name, const app::TDMImg* img) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(imagem(img16x16(), 15, QStyle::SP_FileDialogContentsView, parent));
+  b->setIcon(imagem(img16x16(img), 15, QStyle::SP_FileDialogContentsView, parent));
   b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
@@ -157,11 +156,16 @@ void aviso(const QString& texto, QWidget* owner) {
 
 }  // namespace
 
-QWidget* CriaFrmGeraArquivoXML(QWidget* parent) { return new TfrmGeraArquivoXML(parent); }
+TdmGeraArqXML& TfrmGeraArquivoXML::dataModule() {
+  if (!modulos_.dmGeraArqXML)
+    throw platform::Error(QStringLiteral("O módulo de dados de geração de arquivos não foi criado."));
+  return *modulos_.dmGeraArqXML;
+}
 
 QString TfrmGeraArquivoXML::pastaPadrao() { return QDir::homePath() + QStringLiteral("/XML/"); }
 
-TfrmGeraArquivoXML::TfrmGeraArquivoXML(QWidget* parent) : QWidget(parent) {
+TfrmGeraArquivoXML::TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos, QWidget* parent)
+    : QWidget(parent), modulos_(modulos) {
   setObjectName(QStringLiteral("frmGeraArquivoXML"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Gera Arquivo XML"));
@@ -175,20 +179,25 @@ TfrmGeraArquivoXML::TfrmGeraArquivoXML(QWidget* parent) : QWidget(parent) {
                statusPicture(QColor(250, 200, 40), QColor(150, 110, 0)),
                statusPicture(QColor(190, 190, 190), QColor(100, 100, 100))};
   buildUi();
-  frmGeraArquivoXML = this;
 }
 
 TfrmGeraArquivoXML::~TfrmGeraArquivoXML() {
   if (dm_ && dm_->view() == this) dm_->setView(nullptr);
-  if (frmGeraArquivoXML == this) frmGeraArquivoXML = nullptr;
 }
 
 void TfrmGeraArquivoXML::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  buildChoices(root);
+  buildCommands(root);
+  buildPages(root);
+  buildProgress(root);
+  connectHandlers();
+}
 
-  // Title panel with the four choice boxes.
+// Title panel with the four choice boxes.
+void TfrmGeraArquivoXML::buildChoices(QVBoxLayout* root) {
   pTitulo = new QFrame(this);
   pTitulo->setObjectName(QStringLiteral("pTitulo"));
   pTitulo->setMinimumHeight(58);
@@ -237,7 +246,7 @@ void TfrmGeraArquivoXML::buildUi() {
   edEmpresa = new QLineEdit(PAINELEMPRESA);
   edEmpresa->setObjectName(QStringLiteral("edEmpresa"));
   edEmpresa->setFixedWidth(57);
-  btnEntidade = lookupButton(PAINELEMPRESA, QStringLiteral("btnEntidade"));
+  btnEntidade = lookupButton(PAINELEMPRESA, QStringLiteral("btnEntidade"), modulos_.DMImg);
   lblNome = navyLabel(PAINELEMPRESA, QStringLiteral("lblNome"));
   {
     auto* l = new QHBoxLayout(PAINELEMPRESA);
@@ -253,7 +262,7 @@ void TfrmGeraArquivoXML::buildUi() {
   edgrupo = new QLineEdit(PAINELGRUPO);
   edgrupo->setObjectName(QStringLiteral("edgrupo"));
   edgrupo->setFixedWidth(57);
-  spGrupo = lookupButton(PAINELGRUPO, QStringLiteral("spGrupo"));
+  spGrupo = lookupButton(PAINELGRUPO, QStringLiteral("spGrupo"), modulos_.DMImg);
   LBLGRUPO = navyLabel(PAINELGRUPO, QStringLiteral("LBLGRUPO"));
   {
     auto* l = new QHBoxLayout(PAINELGRUPO);
@@ -264,8 +273,10 @@ void TfrmGeraArquivoXML::buildUi() {
   PAINELGRUPO->setVisible(false);
   titulo->addWidget(PAINELGRUPO, 1);
   root->addWidget(pTitulo);
+}
 
-  // Output folder, hidden options and the two buttons.
+// Output folder, hidden options and the two buttons.
+void TfrmGeraArquivoXML::buildCommands(QVBoxLayout* root) {
   auto* Panel10 = new QWidget(this);
   Panel10->setObjectName(QStringLiteral("Panel10"));
   auto* p10 = new QHBoxLayout(Panel10);
@@ -273,7 +284,7 @@ void TfrmGeraArquivoXML::buildUi() {
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   edCaminho = new QLineEdit(pastaPadrao(), GroupBox2);
   edCaminho->setObjectName(QStringLiteral("edCaminho"));
-  btnAbrir = lookupButton(GroupBox2, QStringLiteral("btnAbrir"));
+  btnAbrir = lookupButton(GroupBox2, QStringLiteral("btnAbrir"), modulos_.DMImg);
   {
     auto* l = new QHBoxLayout(GroupBox2);
     l->addWidget(edCaminho, 1);
@@ -299,10 +310,10 @@ void TfrmGeraArquivoXML::buildUi() {
 
   btnGeraArq = new QPushButton(QStringLiteral("Gerar Arquivos"), Panel10);
   btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
-  btnGeraArq->setIcon(imagem(imgTCE(), 0, QStyle::SP_DialogApplyButton, this));
+  btnGeraArq->setIcon(imagem(imgTCE(modulos_.DMImg), 0, QStyle::SP_DialogApplyButton, this));
   BitParar = new QPushButton(QStringLiteral("Cancelar"), Panel10);
   BitParar->setObjectName(QStringLiteral("BitParar"));
-  BitParar->setIcon(imagem(imgTCE(), 1, QStyle::SP_DialogCancelButton, this));
+  BitParar->setIcon(imagem(imgTCE(modulos_.DMImg), 1, QStyle::SP_DialogCancelButton, this));
   p10->addWidget(btnGeraArq);
   p10->addWidget(BitParar);
   root->addWidget(Panel10);
@@ -312,8 +323,10 @@ void TfrmGeraArquivoXML::buildUi() {
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setVisible(false);
   root->addWidget(lblStatus);
+}
 
-  // Pages: the status list with its legend, and the errors page.
+// Pages: the status list with its legend, and the errors page.
+void TfrmGeraArquivoXML::buildPages(QVBoxLayout* root) {
   RzPageControl1 = new QTabWidget(this);
   RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
   tsGerador = new QWidget;
@@ -363,8 +376,10 @@ void TfrmGeraArquivoXML::buildUi() {
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), false);
   RzPageControl1->setCurrentWidget(tsGerador);
   root->addWidget(RzPageControl1, 1);
+}
 
-  // Progress caption and the two bars.
+// Progress caption and the two bars.
+void TfrmGeraArquivoXML::buildProgress(QVBoxLayout* root) {
   auto* pBase = new QWidget(this);
   pBase->setObjectName(QStringLiteral("pBase"));
   auto* base = new QVBoxLayout(pBase);
@@ -385,7 +400,9 @@ void TfrmGeraArquivoXML::buildUi() {
   base->addWidget(GParte);
   base->addWidget(GTodos);
   root->addWidget(pBase);
+}
 
+void TfrmGeraArquivoXML::connectHandlers() {
   connect(cbGeraTalmoPor, &QComboBox::currentIndexChanged, this, [this] { cbGeraTalmoPorChange(); });
   connect(btnEntidade, &QToolButton::clicked, this, [this] { btnEntidadeClick(); });
   connect(spGrupo, &QToolButton::clicked, this, [this] { spGrupoClick(); });
@@ -570,7 +587,7 @@ void TfrmGeraArquivoXML::confereCodigo(const CodeCheck& c) {
     aviso(c.invalid(ed->text()), this);
     return;
   }
-  TdmGeraArqXML& dm = dmGeraArq();
+  TdmGeraArqXML& dm = dataModule();
   dm.cdsA.close();
   dm.cdsA.setCommandText(c.query);
   dm.cdsA.setParams({ed->text().trimmed()});
@@ -606,7 +623,7 @@ void TfrmGeraArquivoXML::edEmpresaExit() {
                               platform::ui::MsgIcon::Warning, this);
     return false;
   };
-  c.keep = [](const QString& codigo) { app::BaseDados::EmpresaSelecionada = codigo.trimmed(); };
+  c.keep = [this](const QString& codigo) { empresaSelecionada_ = codigo.trimmed(); };
   confereCodigo(c);
 }
 
@@ -620,9 +637,12 @@ void TfrmGeraArquivoXML::edgrupoExit() {
   c.nameField = QStringLiteral("DESCRICAO");
   // The group's members, kept for the record; a cancelled search leaves
   // no code to ask for.
-  c.keep = [](const QString& grupo) {
-    if (AchaGrupo && TdmGeraArqXML::CodigoValido(grupo))
-      app::BaseDados::EmpresaSelecionada = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+  c.keep = [this](const QString& grupo) {
+    if (!TdmGeraArqXML::CodigoValido(grupo)) return;
+    if (AchaGrupo)
+      empresaSelecionada_ = AchaGrupo(QStringLiteral("TABEMPRESA."), grupo.trimmed());
+    else if (modulos_.dm_Config)
+      empresaSelecionada_ = modulos_.dm_Config->ACHA_GRUPO(QStringLiteral("TABEMPRESA."), grupo.trimmed());
   };
   confereCodigo(c);
 }
@@ -642,7 +662,7 @@ void TfrmGeraArquivoXML::setChoicesEnabled(bool enabled) {
 
 void TfrmGeraArquivoXML::btnGeraArqClick() {
   if (emExecucao_) return;
-  TdmGeraArqXML& dm = dmGeraArq();
+  TdmGeraArqXML& dm = dataModule();
   dm_ = &dm;
   dm.setView(this);
   if (dm.TEM_ERRO()) {

@@ -8,11 +8,9 @@
 // The module knows the window only through GenerationView (what it reads and
 // what it shows); the window attaches itself before a run. It serves one run
 // at a time.
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,8 +31,9 @@ using FileStep = std::function<void(const GenerationInput&)>;
 class TdmGeraArqXML : public QObject, public GenerationProgress {
   Q_OBJECT
  public:
-  // On the main data module's connection and client row (app::BaseDados::dm).
-  explicit TdmGeraArqXML(QObject* owner = nullptr);
+  // On the main data module's connection and client row (both must outlive
+  // the module).
+  TdmGeraArqXML(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, QObject* owner = nullptr);
   // On the given connection; the client row (fiscal year) is read from its
   // CADCLI table.
   explicit TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner = nullptr);
@@ -54,6 +53,14 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   QString _cboMes;  // the same, trimmed, as the last check read it (kept for the record)
   bool erro = false;  // the last run failed
 
+  // Kept for the record; nothing in the program reads them (the run takes
+  // its entities and folder from GenerationInput).
+  // The entities of the last check (none when it failed).
+  EntityFilter FiltroEntidade = EntityFilter::members({});
+  // The output folder of the last check; from the first status call on, that
+  // folder followed by the current file name.
+  QString CaminhoArquivo;
+
   // The checks before a run; true when one failed (its message was shown).
   // On success the run's entity filter and output folder are set.
   bool TEM_ERRO();
@@ -69,16 +76,6 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // Status list: "2" adds the file's item, "3" marks it empty, "1" fills its
   // columns (lines, date, size, path).
   void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO);
-
-  // Not used by the run.
-  // Deletes the file at CaminhoArquivo and opens it anew as a text file
-  // (platform::InOutError when it cannot be opened).
-  void AbreArquivo();
-  // [error flag, message, folder]: the installation's "TALMO/" folder under
-  // the accounting folder, made when missing.
-  QVariantList RetornaCaminhoArquivo();
-  // Deletes the listed files that exist; answers false.
-  bool APAGAXML(const QStringList& FileList);
 
   // The two file steps (replaceable in tests).
   FileStep lancamentoStep;  // Lancamento.xml
@@ -129,18 +126,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   int linhaAtual_ = -1;             // the status row of the last "2" call
   QList<int> pendentes_;            // rows of the run in progress still without their result
   RunFiles* arquivos_ = nullptr;    // the files of the run in progress
-  QString situacaoArquivo_;         // AbreArquivo's open-file status
-  QFile arquivoTexto_;              // AbreArquivo's text file
 };
-
-// The single instance (created by the program block, or on first use by the
-// window).
-extern TdmGeraArqXML* dmGeraArqXML;
-// The program block's creator: the module on the main data module, owned by
-// `owner`, into dmGeraArqXML.
-QObject* CriaDmGeraArqXML(QObject* owner);
-// The instance; made on the main data module when the program did not.
-TdmGeraArqXML& dmGeraArq();
 
 // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
 // kStatusParada, except for a request that came after a run had put its pair
@@ -149,13 +135,5 @@ TdmGeraArqXML& dmGeraArq();
 // main thread, when the request is answered.
 inline constexpr int kStatusParada = 1;
 int StatusDaParada();
-
-// Unit-wide values, written by the module for whoever reads them (the run
-// itself takes its entities and folder from GenerationInput).
-// The entities of the last check (none when it failed).
-extern EntityFilter FiltroEntidade;
-// The output folder of the last check; from the first status call on, that
-// folder followed by the current file name. AbreArquivo opens it.
-extern QString CaminhoArquivo;
 
 }  // namespace xmlgen

@@ -16,6 +16,7 @@
 
 #include "pcasp/IPCASP.h"
 #include "platform/Errors.h"
+#include "platform/Notices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 
@@ -34,6 +35,11 @@ struct RecursosDmPCASP {
   // Shows the messages of a failed save's database text; answers whether it
   // was handled.
   std::function<bool(const QString& Mensagem)> TrataErroBanco;
+  // Where the module's messages go (the program shows them as boxes).
+  platform::Notices* Avisos = nullptr;
+  // The acronyms of the court systems by state code (PR, TO, AL, MT, RS, RO;
+  // TO and AL share one): settings of the program, empty by default.
+  QHash<QString, QString> SiglasSistemaTribunal;
 };
 
 // An operation that needs the chart engine on a module that has none (the
@@ -100,35 +106,19 @@ class TdmPCASP : public QObject {
   bool EhEstadoRS();
   bool EhEstadoRO();
 
+  // The acronym of the court system of the last state test that answered
+  // True (empty at start). Kept for the record: nothing in this program
+  // reads it.
+  QString SistemaTribunal;
+
  private:
   IPCASP& Motor();
+  // The utility routines' message, through the module's notices.
+  void MostraMensagem(const QString& Texto, platform::MsgIcon Tipo);
   bool EhEstado(const QString& UF);
   void ReconcileError(const QString& E, TipoAtualizacao UpdateKind, AcaoReconcile& Action);
 
   RecursosDmPCASP FRecursos;
 };
-
-// The instance the program block creates.
-extern TdmPCASP* dmPCASP;
-
-// Creates the data module owned by `owner` into dmPCASP and answers it.
-QObject* CriaDmPCASP(QObject* owner, RecursosDmPCASP Recursos, std::shared_ptr<IPCASP> Motor);
-
-// The acronym of the court system of the last state test that answered True
-// (empty at start).
-extern QString SistemaTribunal;
-// The acronyms of the court systems by state code (PR, TO, AL, MT, RS, RO;
-// TO and AL share one): settings of the program, empty by default.
-QHash<QString, QString>& SiglasSistemaTribunal();
-
-// The client tests as unit routines, on dmPCASP (raise platform::Error when
-// it does not exist).
-bool ClienteUsaPCASP();
-bool EhEstadoPR();
-bool EhEstadoTO();
-bool EhEstadoAL();
-bool EhEstadoMT();
-bool EhEstadoRS();
-bool EhEstadoRO();
 
 }  // namespace pcasp

@@ -1,23 +1,11 @@
-#include "pcasp/datamodule/UnitDMPCASP.h"
+#include "pcasp/datamodule/ChartDataModule.h"
 
 #include "pcasp/TextoSQL.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/MostraMensagem.h"
 
 namespace pcasp {
 
+using platform::MsgIcon;
 using platform::db::Dataset;
-using platform::db::kBoundText;
-using Funcoes::MostraMensagem;
-using platform::ui::MsgIcon;
-
-TdmPCASP* dmPCASP = nullptr;
-QString SistemaTribunal;
-
-QHash<QString, QString>& SiglasSistemaTribunal() {
-  static QHash<QString, QString> siglas;
-  return siglas;
-}
 
 namespace {
 
@@ -60,7 +48,7 @@ std::int64_t Inteiro(Dataset& ds, const QString& campo) { return ds.fieldByName(
 // The accounting connection of complete resources; raises otherwise.
 platform::db::Connection& Valida(const RecursosDmPCASP& r) {
   if (!r.Conexao || !r.ConexaoPCASP || !r.qrCliente || !r.cdscliente || !r.cdsAUX || !r.cdsPCASP ||
-      !r.RETORNA_PARAMETRO || !r.TrataErroBanco)
+      !r.RETORNA_PARAMETRO || !r.TrataErroBanco || !r.Avisos)
     throw platform::Error(QStringLiteral("The chart data module needs the main data module's connections and datasets"));
   return *r.Conexao;
 }
@@ -82,12 +70,10 @@ TdmPCASP::TdmPCASP(RecursosDmPCASP Recursos, std::shared_ptr<IPCASP> Motor, QObj
 TdmPCASP::~TdmPCASP() {
   CdsValidaCatec.close();
   CDSCONPLA_TCE.close();
-  if (dmPCASP == this) dmPCASP = nullptr;
 }
 
-QObject* CriaDmPCASP(QObject* owner, RecursosDmPCASP Recursos, std::shared_ptr<IPCASP> Motor) {
-  dmPCASP = new TdmPCASP(std::move(Recursos), std::move(Motor), owner);
-  return dmPCASP;
+void TdmPCASP::MostraMensagem(const QString& Texto, MsgIcon Tipo) {
+  FRecursos.Avisos->notice(platform::captionFor(Tipo), Texto, Tipo);
 }
 
 IPCASP& TdmPCASP::Motor() {
@@ -107,7 +93,7 @@ bool TdmPCASP::EhEstado(const QString& UF) {
   Dataset& cliente = *FRecursos.qrCliente;
   if (!cliente.active()) cliente.open();
   if (cliente.fieldByName(QStringLiteral("EST")).asString().toUpper() != UF) return false;
-  SistemaTribunal = SiglasSistemaTribunal().value(UF);
+  SistemaTribunal = FRecursos.SiglasSistemaTribunal.value(UF);
   return true;
 }
 
@@ -123,21 +109,6 @@ bool TdmPCASP::EhEstadoAL() { return EhEstado(QStringLiteral("AL")); }
 bool TdmPCASP::EhEstadoMT() { return EhEstado(QStringLiteral("MT")); }
 bool TdmPCASP::EhEstadoRS() { return EhEstado(QStringLiteral("RS")); }
 bool TdmPCASP::EhEstadoRO() { return EhEstado(QStringLiteral("RO")); }
-
-namespace {
-TdmPCASP& Modulo() {
-  if (!dmPCASP) throw platform::Error(QStringLiteral("The chart data module does not exist"));
-  return *dmPCASP;
-}
-}  // namespace
-
-bool ClienteUsaPCASP() { return Modulo().ClienteUsaPCASP(); }
-bool EhEstadoPR() { return Modulo().EhEstadoPR(); }
-bool EhEstadoTO() { return Modulo().EhEstadoTO(); }
-bool EhEstadoAL() { return Modulo().EhEstadoAL(); }
-bool EhEstadoMT() { return Modulo().EhEstadoMT(); }
-bool EhEstadoRS() { return Modulo().EhEstadoRS(); }
-bool EhEstadoRO() { return Modulo().EhEstadoRO(); }
 
 // ---- checks -------------------------------------------------------------------
 
@@ -241,9 +212,7 @@ QString TdmPCASP::RETORNA_FILTRO_PCASP(const QString& Tipo, const QString& tpfil
     // Codes and years are compared as texts of any length, as literals
     // would be.
     if (Tipo == QLatin1String("R") && !EmBranco(Codigo)) {
-      Abre(referencia,
-           QStringLiteral("select * from tabreceita where codre = ") + kBoundText + QStringLiteral(" and uf = ") +
-               kBoundText + QStringLiteral(" and ano = ") + kBoundText + QStringLiteral(" "),
+      Abre(referencia, SqlRegraReceita(),
            {SemPontos(Codigo).left(tamanho), motor.GetUFReceita(), exercicio});
       auto filtroOuConta = [&](const char* filtro, const char* conta) {
         const QString f = referencia.fieldByName(QLatin1String(filtro)).asString();
@@ -259,9 +228,7 @@ QString TdmPCASP::RETORNA_FILTRO_PCASP(const QString& Tipo, const QString& tpfil
                                  EhEstadoRS();
       const QString chave =
           codigoInteiro ? SemPontos(Codigo) : SemPontos(Codigo).left(8) + QStringLiteral("00");
-      Abre(referencia,
-           QStringLiteral("select * from TABCATEC where CATEC = ") + kBoundText + QStringLiteral(" and uf = ") +
-               kBoundText + QStringLiteral(" and ano = ") + kBoundText + QStringLiteral(" "),
+      Abre(referencia, SqlRegraDespesa(),
            {chave, motor.GetUFDespesa(), exercicio});
       const char* campo = tpfiltro == QLatin1String("ED")   ? "EMPENHO_DEBITO"
                           : tpfiltro == QLatin1String("EC") ? "EMPENHO_CREDITO"

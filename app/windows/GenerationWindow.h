@@ -14,7 +14,8 @@
 #include <functional>
 #include <optional>
 
-#include "xmlgen/window/GenerationView.h"
+#include "app/data/GenerationView.h"
+#include "app/windows/WindowModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +29,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace app {
 class PartsBar;
@@ -49,7 +51,9 @@ class TdmGeraArqXML;
 class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   Q_OBJECT
  public:
-  explicit TfrmGeraArquivoXML(QWidget* parent = nullptr);
+  // On the generation data module of `modulos` (dmGeraArqXML; its lookups
+  // and the group's entity list on dm_Config, its pictures from DMImg).
+  explicit TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos = {}, QWidget* parent = nullptr);
   ~TfrmGeraArquivoXML() override;
 
   // State images of lstStatus (index into imgStatus): GenerationView's
@@ -90,6 +94,14 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   // does not start and the window does not close.
   bool emExecucao() const { return emExecucao_; }
 
+  // The generation data module the window works with (platform::Error when
+  // it has none).
+  TdmGeraArqXML& dataModule();
+
+  // The entity, or the group's entity list, the last exit of the code edits
+  // found; written for the record, nothing in this program reads it.
+  QString EmpresaSelecionada() const { return empresaSelecionada_; }
+
   // The lookups the window opens: by default the entity and group search
   // windows on the generation data module's connection; both answer nothing
   // when the user cancels. Replaceable (tests); an empty function answers
@@ -99,7 +111,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   static Lookup PesquisaGrupo;    // group search: code and description
   // The entity codes of a group as a list text ("(12 , 15)"), for the
   // record of the chosen entities (by default the configuration data
-  // module's ACHA_GRUPO).
+  // module's ACHA_GRUPO; empty: that one, when the window has it).
   static std::function<QString(const QString& TABELA, const QString& GRUPO)> AchaGrupo;
 
   // The default output folder: the user's home folder + "/XML/".
@@ -129,11 +141,19 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void confereCodigo(const CodeCheck& check);
 
   void setStateImage(QTreeWidgetItem* item, int image);
+  // The window's parts, top to bottom, then the handlers.
   void buildUi();
+  void buildChoices(QVBoxLayout* root);
+  void buildCommands(QVBoxLayout* root);
+  void buildPages(QVBoxLayout* root);
+  void buildProgress(QVBoxLayout* root);
+  void connectHandlers();
   void setChoicesEnabled(bool enabled);
   bool shown_ = false;
   bool emExecucao_ = false;
   QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
+  app::ModulosDasJanelas modulos_;
+  QString empresaSelecionada_;
 
   // Controls (tests find them by object name).
   QFrame* pTitulo;
@@ -173,10 +193,5 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QList<QImage> imgStatus;  // 0 red, 1 green, 2 being filled, 3 nothing found
 };
 
-// The open generation window (null when none).
-extern TfrmGeraArquivoXML* frmGeraArquivoXML;
-
-// The main window's creator of the generation window ("Gerar TXT").
-QWidget* CriaFrmGeraArquivoXML(QWidget* parent);
 
 }  // namespace xmlgen

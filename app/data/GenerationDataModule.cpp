@@ -1,24 +1,16 @@
-#include "xmlgen/window/GenerationDataModule.h"
+#include "app/data/GenerationDataModule.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/data/MainDataModule.h"
-#include "app/startup/ConfigLocator.h"
-#include "app/startup/PathResolver.h"
 #include "platform/Errors.h"
-#include "platform/config/IniFile.h"
 #include "platform/text/Funcoes.h"
-#include "xmlgen/window/GenerationView.h"
+#include "app/data/GenerationView.h"
 
 namespace xmlgen {
 
-TdmGeraArqXML* dmGeraArqXML = nullptr;
-// No run has passed its checks yet: nothing is selected.
-EntityFilter FiltroEntidade = EntityFilter::members({});
-QString CaminhoArquivo;
 
 namespace {
 
@@ -36,18 +28,12 @@ void paraSeSolicitado() {
 bool parNoLugar = false;
 bool paradaAposGravar = false;
 
-app::Tdm& principal() {
-  if (!app::BaseDados::dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
-  return *app::BaseDados::dm;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-TdmGeraArqXML::TdmGeraArqXML(QObject* owner)
-    : QObject(owner), cdsA(principal().Conexao, QStringLiteral("cdsA")), conexao_(principal().Conexao),
-      qrCliente_(&principal().qrCliente) {
+TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, QObject* owner)
+    : QObject(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao), qrCliente_(&qrCliente) {
   init();
 }
 
@@ -65,19 +51,7 @@ void TdmGeraArqXML::init() {
   partidaStep = [](const GenerationInput& in) { xmlgen::Gera_Partida(in); };
 }
 
-TdmGeraArqXML::~TdmGeraArqXML() {
-  if (dmGeraArqXML == this) dmGeraArqXML = nullptr;
-}
-
-QObject* CriaDmGeraArqXML(QObject* owner) {
-  dmGeraArqXML = new TdmGeraArqXML(owner);
-  return dmGeraArqXML;
-}
-
-TdmGeraArqXML& dmGeraArq() {
-  if (!dmGeraArqXML) dmGeraArqXML = new TdmGeraArqXML(QCoreApplication::instance());
-  return *dmGeraArqXML;
-}
+TdmGeraArqXML::~TdmGeraArqXML() = default;
 
 void TdmGeraArqXML::setView(GenerationView* view) {
   if (view != view_) linhaAtual_ = -1;
@@ -224,15 +198,7 @@ bool TdmGeraArqXML::TEM_ERRO() {
 }
 
 EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
-  cdsA.close();
-  cdsA.setCommandText(QStringLiteral("select EMPRESA from TABEMPREL WHERE GRUPO = ?"));
-  cdsA.setParams({GRUPO});
-  cdsA.open();
-  QStringList membros;
-  for (cdsA.first(); !cdsA.eof(); cdsA.next())
-    membros << cdsA.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
-  cdsA.close();
-  return EntityFilter::members(membros);
+  return EntityFilter::members(groupMembers(conexao_, GRUPO));
 }
 
 // ---------------------------------------------------------------------------
@@ -406,44 +372,6 @@ void TdmGeraArqXML::rowWritten(int done, int rows) {
   vista().setBar(GenerationView::Bar::Part, rows, done);
   processaMensagens();
   paraSeSolicitado();
-}
-
-// ---------------------------------------------------------------------------
-// Operations the run does not use
-
-void TdmGeraArqXML::AbreArquivo() {
-  situacaoArquivo_ = QStringLiteral("1");
-  if (QFile::exists(CaminhoArquivo)) QFile::remove(CaminhoArquivo);
-  arquivoTexto_.close();
-  arquivoTexto_.setFileName(CaminhoArquivo);
-  if (!arquivoTexto_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    throw platform::InOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
-                                   .arg(CaminhoArquivo, arquivoTexto_.errorString()));
-}
-
-QVariantList TdmGeraArqXML::RetornaCaminhoArquivo() {
-  bool falhou = false;
-  QString mensagem;
-  const QString pasta = app::LocalizaArquivoIni(QStringLiteral("VELQ.INI"));
-  const QString ini = platform::config::findFileNoCase(pasta, QStringLiteral("Velq.ini"));
-  if (QFileInfo::exists(ini)) {
-    const platform::config::IniFile arquivoIni(ini);
-    CaminhoArquivo = app::RetornaCaminhoSistema(QStringLiteral("D")) + QStringLiteral("TALMO/");
-    if (!QDir(CaminhoArquivo).exists() && !QDir().mkpath(CaminhoArquivo)) {
-      falhou = true;
-      mensagem = QStringLiteral("Não é possível criar o diretório: ") + CaminhoArquivo;
-    }
-  } else {
-    falhou = true;
-    mensagem = QStringLiteral("Arquivo : ") + pasta + QStringLiteral("Velq.ini, não existe");
-  }
-  return QVariantList{falhou, mensagem, CaminhoArquivo};
-}
-
-bool TdmGeraArqXML::APAGAXML(const QStringList& FileList) {
-  for (const QString& arquivo : FileList)
-    if (QFile::exists(arquivo)) QFile::remove(arquivo);
-  return false;
 }
 
 }  // namespace xmlgen

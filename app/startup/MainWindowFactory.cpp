@@ -1,9 +1,0 @@
-#include "app/startup/MainWindowFactory.h"
-
-#include "app/windows/MainWindow.h"
-
-namespace app {
-
-QMainWindow* createMainWindow() { return new TFrmPrincipalRA2018; }
-
-}  // namespace app

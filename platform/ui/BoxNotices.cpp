@@ -1,0 +1,16 @@
+#include "platform/ui/BoxNotices.h"
+
+#include "platform/ui/Messages.h"
+
+namespace platform::ui {
+
+void BoxNotices::notice(const QString& caption, const QString& text, MsgIcon icon) {
+  showMessage(caption.isEmpty() ? applicationTitle() : caption, text, icon, nullptr);
+}
+
+Notices& boxNotices() {
+  static BoxNotices caixas;
+  return caixas;
+}
+
+}  // namespace platform::ui

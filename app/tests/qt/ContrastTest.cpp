@@ -52,6 +52,7 @@
 #include "app/ui/PartsBar.h"
 #include "app/windows/ConfigWindow.h"
 #include "app/windows/MainWindow.h"
+#include "app/tests/qt/DemoWindowModules.h"
 #include "controls/dateedit/DateEditCalendar.h"
 #include "controls/dateedit/DateEdit.h"
 #include "controls/style/Restyler.h"
@@ -243,29 +244,9 @@ bool fixedLow(QWidget* w, const QString& state) {
 
 }  // namespace
 
-class ContrastTest : public QObject {
+class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules {
   Q_OBJECT
 
-  QTemporaryDir tmp;
-  platform::db::Connection conexao;
-  std::unique_ptr<platform::db::Dataset> qrCliente;
-  std::unique_ptr<app::Tdm_Config> dmConfig;
-  std::unique_ptr<xmlgen::TdmGeraArqXML> dmGera;
-
-  // The windows' data modules: the generation and configuration ones.
-  app::ModulosDasJanelas modulos() const {
-    app::ModulosDasJanelas m;
-    m.dmGeraArqXML = dmGera.get();
-    m.dm_Config = dmConfig.get();
-    return m;
-  }
-  // The main window's surroundings: this test's folder and command line,
-  // the data modules, and a generation window of its own.
-  app::TFrmPrincipalRA2018::Ambiente ambiente() const {
-    const app::ModulosDasJanelas m = modulos();
-    return {tmp.path(), QStringList{"tcera", "VELQ", "demo"}, m,
-            [m](QWidget*) { return new xmlgen::TfrmGeraArquivoXML(m); }};
-  }
   std::unique_ptr<app::TFrmPrincipalRA2018> principal;
   QString pasta;
   QStringList falhas, abaixoFixo;
@@ -332,14 +313,7 @@ class ContrastTest : public QObject {
     QApplication::setFont(plain);
     pasta = QStringLiteral(PICTURE_DIR "/contrast/");
     QVERIFY(QDir().mkpath(pasta));
-    const QString banco = tmp.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
-    fixtures::createAccountingDatabase(banco);
-    fixtures::loadDemoData(banco);
-    conexao.params().database = banco;
-    qrCliente = std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"));
-    qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
-    dmConfig = std::make_unique<app::Tdm_Config>(conexao);
-    dmGera = std::make_unique<xmlgen::TdmGeraArqXML>(conexao);
+    criaModulos();
     principal = std::make_unique<app::TFrmPrincipalRA2018>(
         conexao, *qrCliente, ambiente());
     principal->setWindowState(Qt::WindowNoState);

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/journal/Renumbering.h"
-#include "bench/Queries.h"
+#include "xmlgen/ReadAhead.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -156,7 +156,7 @@ PhaseResult runFetch(platform::db::Connection& connection, int month, const xmlg
   // One snapshot for every query, as a generation run reads.
   xmlgen::RunSnapshot snapshot(connection);
   platform::db::Dataset ds(connection, QStringLiteral("cdsA"));
-  for (const auto& q : generationQueries(month, filter)) {
+  for (const auto& q : xmlgen::runQueries(month, filter)) {
     QElapsedTimer t;
     t.start();
     ds.close();
@@ -197,8 +197,11 @@ PhaseResult runGenerate(platform::db::Connection& connection, int month, const x
   const double cpu0 = cpuMsNow();
   QElapsedTimer total;
   total.start();
-  const xmlgen::GenerationInput in{connection, folder, month, filter, &progress};
+  // As the generation window runs it: one snapshot, the queries read one
+  // ahead of the writing.
   xmlgen::RunSnapshot snapshot(connection);
+  xmlgen::ReadAhead reads(connection, xmlgen::runQueries(month, filter));
+  const xmlgen::GenerationInput in{connection, folder, month, filter, &progress, nullptr, &reads};
   xmlgen::Gera_Lancamento(in);
   xmlgen::Gera_Partida(in);
   snapshot.end();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/Queries.h"
+#include "xmlgen/ReadAhead.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/LockFolder.h"
@@ -113,7 +113,7 @@ PhaseResult runRawFetch(const QString& database, int month, const xmlgen::Entity
   PhaseResult r;
   r.phase = QStringLiteral("raw");
   r.startRssKb = processStatusKb("VmRSS");
-  const std::vector<GenerationQuery> queries = generationQueries(month, filter);
+  const std::vector<xmlgen::RunQuery> queries = xmlgen::runQueries(month, filter);
   const double cpu0 = cpuMs();
   QElapsedTimer total;
   total.start();

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "bench/Hints.h"
-#include "bench/Queries.h"
+#include "xmlgen/ReadAhead.h"
 #include "bench/Schema.h"
 #include "bench/Shapes.h"
 #include "platform/Errors.h"
@@ -186,7 +186,7 @@ class Generator {
 
   // ---- planning ---------------------------------------------------------------
 
-  void addSelects(Group& g, const GenerationQuery& q, int from, int to) {
+  void addSelects(Group& g, const xmlgen::RunQuery& q, int from, int to) {
     const auto parsed = sql::parseQuery(q.query.sql, q.query.params);
     PlannedQuery pq;
     pq.name = q.file + QLatin1Char(' ') + q.name;
@@ -215,7 +215,7 @@ class Generator {
     const int closingFrom = xmlgen::journalBranchCountB();
     Group month{o_.month, o_.lines, {}};
     Group closing{12, o_.closingLines >= 0 ? o_.closingLines : o_.lines / 20, {}};
-    for (const auto& q : generationQueries(o_.month, filter, sections())) {
+    for (const auto& q : xmlgen::runQueries(o_.month, filter, sections())) {
       const bool journalB = q.file == QLatin1String("Lancamento") && q.name == QLatin1String("B");
       if (q.decemberOnly) addSelects(closing, q, 0, INT_MAX);
       else if (journalB) addSelects(month, q, 0, closingFrom);
@@ -223,7 +223,7 @@ class Generator {
       if (journalB && o_.month == 12) addSelects(closing, q, closingFrom, INT_MAX);
     }
     if (o_.month != 12) {
-      for (const auto& q : generationQueries(12, filter, sections())) {
+      for (const auto& q : xmlgen::runQueries(12, filter, sections())) {
         if (q.decemberOnly) addSelects(closing, q, 0, INT_MAX);
         else if (q.file == QLatin1String("Lancamento") && q.name == QLatin1String("B"))
           addSelects(closing, q, closingFrom, INT_MAX);
@@ -537,7 +537,7 @@ GeneratedParameters generatedParameters(platform::db::Connection& connection) {
 std::vector<SelectCoverage> selectCoverage(platform::db::Connection& connection, int month,
                                            const std::vector<xmlgen::PostingSection>& sections) {
   std::vector<SelectCoverage> out;
-  for (const auto& q : generationQueries(month, xmlgen::EntityFilter::all(), sections)) {
+  for (const auto& q : xmlgen::runQueries(month, xmlgen::EntityFilter::all(), sections)) {
     const auto selects = sql::parseQuery(q.query.sql, q.query.params);
     for (std::size_t i = 0; i < selects.size(); ++i) {
       platform::db::Dataset ds(connection);

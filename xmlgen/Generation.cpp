@@ -6,8 +6,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Formatting.h"
-#include "xmlgen/JournalQuery.h"
 #include "xmlgen/PostingQuery.h"
+#include "xmlgen/ReadAhead.h"
 #include "xmlgen/XmlListWriter.h"
 
 namespace xmlgen {
@@ -24,12 +24,23 @@ GenerationProgress& progressOf(GenerationProgress* progress) {
 
 GenerationProgress& progressOf(const GenerationInput& in) { return progressOf(in.progress); }
 
-void openQuery(Dataset& ds, const BoundQuery& q) {
-  ds.close();
-  ds.setCommandText(q.sql);
-  ds.setParams(q.params);
-  ds.open();
-}
+// The run's reading ahead, or the step's own over its queries.
+class StepReads {
+ public:
+  StepReads(const GenerationInput& in, std::vector<RunQuery> queries) {
+    if (in.reads) {
+      reads_ = in.reads;
+    } else {
+      own_ = std::make_unique<ReadAhead>(in.connection, std::move(queries));
+      reads_ = own_.get();
+    }
+  }
+  Dataset& next(const BoundQuery& q) { return reads_->next(q); }
+
+ private:
+  std::unique_ptr<ReadAhead> own_;
+  ReadAhead* reads_ = nullptr;
+};
 
 // Runs an open dataset's rows through `writeRow`, reporting progress.
 template <typename F>
@@ -244,14 +255,12 @@ QString Gera_Lancamento(const GenerationInput& in) {
   progress.fileStatus(QStringLiteral("Lancamento"), QLatin1String(kStatusFilling), path);
 
   auto xml = std::make_unique<XmlListWriter>(path);
-  Dataset ds(in.connection, QStringLiteral("cdsA"));
-  openQuery(ds, buildJournalQueryA(in.month, in.filter));
-  const int rowsA = writeLancamentos(ds, progress, *xml);
-  openQuery(ds, buildJournalQueryB(in.month, in.filter));
-  const int rowsB = writeLancamentos(ds, progress, *xml);
-  ds.close();
+  const std::vector<RunQuery> queries = journalQueries(in.month, in.filter);
+  StepReads reads(in, queries);
+  int rows = 0;
+  for (const RunQuery& q : queries) rows += writeLancamentos(reads.next(q.query), progress, *xml);
 
-  const QString code = QLatin1String(rowsA + rowsB > 0 ? kStatusWritten : kStatusNothingFound);
+  const QString code = QLatin1String(rows > 0 ? kStatusWritten : kStatusNothingFound);
   save(in, std::move(xml), QStringLiteral("Lancamento.xml"), code);
   return code;
 }
@@ -262,16 +271,15 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
   progress.fileStatus(QStringLiteral("Partida"), QLatin1String(kStatusFilling), path);
 
   auto xml = std::make_unique<XmlListWriter>(path);
-  Dataset ds(in.connection, QStringLiteral("cdsA"));
+  StepReads reads(in, postingQueries(in.month, in.filter, sections));
   for (const auto& section : sections) {
     if (section.decemberOnly && in.month != 12) continue;
     progress.caption(section.caption);
     if (section.branches.empty()) continue;
-    openQuery(ds, buildPostingQuery(section, in.month, in.filter));
+    Dataset& ds = reads.next(buildPostingQuery(section, in.month, in.filter));
     const PartidaWriter writer(ds, section);
     writeRows(ds, progress, *xml, [&] { writer.write(*xml); });
   }
-  ds.close();
   save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
 }
 

@@ -39,6 +39,7 @@ class GenerationProgress {
 
 class XmlListWriter;
 class RunFiles;
+class ReadAhead;
 
 struct GenerationInput {
   platform::db::Connection& connection;  // the fiscal year's accounting database
@@ -50,6 +51,9 @@ struct GenerationInput {
   // which puts them in place together; otherwise a step puts its own file in
   // place at its end.
   RunFiles* files = nullptr;
+  // The run's reading of its queries (runQueries), one ahead, made after its
+  // snapshot; when absent, each step reads its own queries ahead.
+  ReadAhead* reads = nullptr;
 };
 
 // The files of one run. Each file step writes its file whole to a temporary

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
+#include "xmlgen/ReadAhead.h"
 
 namespace xmlgen {
 
@@ -206,7 +207,7 @@ EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
 
 GenerationInput TdmGeraArqXML::entrada() {
   // The month "12" also takes the year's closing entries.
-  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this, arquivos_};
+  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this, arquivos_, leituras_};
 }
 
 void TdmGeraArqXML::Gera_Lancamento() {
@@ -271,6 +272,8 @@ void TdmGeraArqXML::Gera_Arq() {
     etapa = QStringLiteral("Lancamento.xml");
     // Both files are read from one state of the database.
     RunSnapshot leitura(conexao_);
+    ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_));
+    leituras_ = &leituras;
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
     etapa = QStringLiteral("Partida.xml");
@@ -296,6 +299,7 @@ void TdmGeraArqXML::Gera_Arq() {
     erro = true;
   }
   arquivos_ = nullptr;
+  leituras_ = nullptr;
   pendentes_.clear();
   if (!erro) {
     w.setBar(GenerationView::Bar::Part, 0, 0);

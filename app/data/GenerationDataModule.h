@@ -126,6 +126,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   int linhaAtual_ = -1;             // the status row of the last "2" call
   QList<int> pendentes_;            // rows of the run in progress still without their result
   RunFiles* arquivos_ = nullptr;    // the files of the run in progress
+  ReadAhead* leituras_ = nullptr;   // its queries, read one ahead
 };
 
 // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:

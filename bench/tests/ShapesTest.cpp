@@ -4,7 +4,7 @@
 // conditions ask.
 #include <gtest/gtest.h>
 
-#include "bench/Queries.h"
+#include "xmlgen/ReadAhead.h"
 #include "bench/Shapes.h"
 
 using namespace bench;
@@ -18,7 +18,7 @@ TEST(Shapes, EverySelectOfTheGenerationQueriesGetsLinesThatMeetIt) {
     SharedRows shared;
     const SolveContext ctx{Schema::accounting(), 2024, month, &shared};
     int selects = 0;
-    for (const auto& q : generationQueries(month, xmlgen::EntityFilter::all())) {
+    for (const auto& q : xmlgen::runQueries(month, xmlgen::EntityFilter::all())) {
       const auto parsed = sql::parseQuery(q.query.sql, q.query.params);
       for (std::size_t i = 0; i < parsed.size(); ++i) {
         ++selects;

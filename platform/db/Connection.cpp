@@ -90,9 +90,20 @@ Connection::~Connection() { close(); }
 
 Connection::Impl& Connection::impl() { return *impl_; }
 
-bool Connection::connected() const { return bool(impl_->att); }
+bool Connection::connected() const {
+  const std::lock_guard held(impl_->mutex);
+  return bool(impl_->att);
+}
+
+bool Connection::lost() const {
+  const std::lock_guard held(impl_->mutex);
+  return impl_->lost;
+}
+
+std::unique_lock<std::recursive_mutex> Connection::hold() { return std::unique_lock(impl_->mutex); }
 
 void Connection::open() {
+  const std::lock_guard held(impl_->mutex);
   if (impl_->lost) close();  // the attachment is gone: connect anew
   if (connected()) return;
   // The program is ending: no new connection (checked before the connection
@@ -106,6 +117,7 @@ void Connection::open() {
 }
 
 void Connection::attach() {
+  const std::lock_guard held(impl_->mutex);
   if (impl_->lost) close();
   if (connected()) return;
   if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
@@ -129,6 +141,7 @@ void Connection::attach() {
 }
 
 void Connection::close() {
+  const std::lock_guard held(impl_->mutex);
   if (!impl_->att) return;
   fb::unwatchAttachment(impl_->att.get());
   impl_->tra.reset();  // rolled back
@@ -137,6 +150,7 @@ void Connection::close() {
 }
 
 void Connection::startTransaction() {
+  const std::lock_guard held(impl_->mutex);
   open();
   if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
   try {
@@ -148,6 +162,7 @@ void Connection::startTransaction() {
 }
 
 void Connection::startSnapshot() {
+  const std::lock_guard held(impl_->mutex);
   open();
   if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
   try {
@@ -159,6 +174,7 @@ void Connection::startSnapshot() {
 }
 
 void Connection::commit() {
+  const std::lock_guard held(impl_->mutex);
   if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
   try {
     impl_->commitTra(impl_->tra);
@@ -169,15 +185,20 @@ void Connection::commit() {
 }
 
 void Connection::rollback() {
+  const std::lock_guard held(impl_->mutex);
   if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
   // Callers roll back on their failure paths: a transaction that a lost
   // connection took with it is just let go, the caller's failure stands.
   impl_->tra.reset();
 }
 
-bool Connection::inTransaction() const { return bool(impl_->tra); }
+bool Connection::inTransaction() const {
+  const std::lock_guard held(impl_->mutex);
+  return bool(impl_->tra);
+}
 
 long Connection::execute(const QString& sql, const std::vector<Value>& params) {
+  const std::lock_guard held(impl_->mutex);
   open();
   long affected = 0;
   impl_->inTransaction([&](ITransaction* t) {
@@ -216,6 +237,7 @@ void Connection::executeScript(const QString& script) {
   }
   if (!current.trimmed().isEmpty()) statements << current.trimmed();
 
+  const std::lock_guard held(impl_->mutex);
   open();
   const bool own = !inTransaction();
   if (own) startTransaction();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -69,6 +70,9 @@ bool stopRequested();
 class Transaction;
 class Dataset;
 
+// One thread at a time uses a connection: every call holds it for itself,
+// and a thread that runs a series of calls holds it for all of them
+// (hold()); another thread that calls meanwhile waits.
 class Connection {
  public:
   Connection();
@@ -94,6 +98,11 @@ class Connection {
   void attach();
   void close();   // disconnect; an open explicit transaction is rolled back
   bool connected() const;
+  // A call failed because the attachment is gone; the next open() drops it
+  // and connects anew.
+  bool lost() const;
+  // Keeps every other thread off the connection until the answer goes.
+  std::unique_lock<std::recursive_mutex> hold();
   void reconnect() { close(); open(); }
 
   // Explicit transaction (read committed, waits on locks). Outside one, every

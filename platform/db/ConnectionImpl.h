@@ -1,5 +1,7 @@
 #pragma once
 // Internal: the state behind Connection.
+#include <mutex>
+
 #include "platform/db/Connection.h"
 #include "platform/db/FirebirdApi.h"
 #include "platform/db/Statement.h"
@@ -7,6 +9,8 @@
 namespace platform::db {
 
 struct Connection::Impl {
+  // Held by every call on the connection (see Connection::hold).
+  std::recursive_mutex mutex;
   const fb::Client* client = nullptr;
   fb::Handle<Firebird::IAttachment> att;
   // Counts the attachments made: a statement prepared on an earlier one

@@ -109,6 +109,7 @@ void Dataset::open() {
     const QString msg = QStringLiteral("No SQL statement available");
     throw DatasetError(name_.isEmpty() ? msg : name_ + QStringLiteral(": ") + msg);
   }
+  const auto held = connection_.hold();
   connection_.open();
   Connection::Impl& ci = connection_.impl();
   auto fresh = std::make_unique<Impl>();

@@ -5,11 +5,15 @@
 namespace platform::db {
 
 PreparedStatement::PreparedStatement(Connection& connection, const QString& sql) : connection_(connection), sql_(sql) {
+  const auto held = connection_.hold();
   connection_.open();
   prepare();
 }
 
-PreparedStatement::~PreparedStatement() = default;
+PreparedStatement::~PreparedStatement() {
+  const auto held = connection_.hold();
+  stmt_.reset();
+}
 
 void PreparedStatement::prepare() {
   Connection::Impl& ci = connection_.impl();
@@ -21,6 +25,7 @@ void PreparedStatement::prepare() {
 }
 
 long PreparedStatement::execute(const std::vector<Value>& params) {
+  const auto held = connection_.hold();
   Connection::Impl& ci = connection_.impl();
   if (!ci.att) throw DriverError(QStringLiteral("The connection of a prepared statement is closed"), {});
   // A lost attachment is replaced as every other use of the connection

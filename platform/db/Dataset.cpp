@@ -114,6 +114,12 @@ void Dataset::open() {
   Connection::Impl& ci = connection_.impl();
   auto fresh = std::make_unique<Impl>();
   Impl& im = *fresh;
+  // The memory of the rows read before serves again: a dataset opened query
+  // after query grows it once, not once per query.
+  im.data = std::move(impl_->data);
+  im.rowStart = std::move(impl_->rowStart);
+  im.data.clear();
+  im.rowStart.clear();
   ci.inTransaction([&](ITransaction* t) {
     fb::Statement stmt(*ci.client, ci.att.get(), t, commandText_, ci.dialect);
     stmt.bind(params_);
@@ -174,7 +180,12 @@ void Dataset::open() {
 
 void Dataset::close() {
   active_ = false;
-  impl_ = std::make_unique<Impl>();
+  auto closed = std::make_unique<Impl>();
+  closed->data = std::move(impl_->data);
+  closed->rowStart = std::move(impl_->rowStart);
+  closed->data.clear();
+  closed->rowStart.clear();
+  impl_ = std::move(closed);
 }
 
 void Dataset::first() {

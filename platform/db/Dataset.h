@@ -2,7 +2,8 @@
 // A client dataset: set the command text and parameters, open, and read the
 // rows with first/next/eof. Opening fetches every row into memory (compactly,
 // undecoded) and releases the cursor, as a client dataset with its provider
-// does; fields decode on access. CHAR values are kept untrimmed.
+// does; fields decode on access. CHAR values are kept untrimmed. The memory
+// that held the rows is kept for the next opening, until the dataset goes.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>

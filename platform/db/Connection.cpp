@@ -120,7 +120,8 @@ void Connection::attach() {
   const std::lock_guard held(impl_->mutex);
   if (impl_->lost) close();
   if (connected()) return;
-  if (stopRequested()) throw DriverError(QStringLiteral("The program was asked to stop; no new connection is made"), {});
+  // The program is ending: no new connection, and no message about it.
+  if (stopRequested()) throw StopRequested();
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);

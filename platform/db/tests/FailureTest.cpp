@@ -360,6 +360,14 @@ TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
           } catch (...) {
             status = 5;  // not refused by the layer
           }
+          // Nor by a connection test that attaches without the event: silent.
+          try {
+            conn.attach();
+            status = 4;
+          } catch (const platform::StopRequested&) {
+          } catch (...) {
+            status = 5;
+          }
           if (fb::liveHandles() != 0) status = 6;
           if (!shutdownClient()) status = 9;
           std::exit(status);

@@ -18,15 +18,6 @@ using platform::config::IniFile;
 using platform::db::Connection;
 using platform::MsgIcon;
 
-namespace BaseDados {
-Tdm* dm = nullptr;
-
-Tdm& ModuloPrincipal() {
-  if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return *dm;
-}
-}  // namespace BaseDados
-
 namespace {
 
 const QString kErroBaseDados = QStringLiteral("Erro na Base de Dados");
@@ -135,7 +126,6 @@ Tdm::~Tdm() {
   PCASP_OBJ.reset();
   ConexaoPCASP.close();
   Conexao.close();
-  if (BaseDados::dm == this) BaseDados::dm = nullptr;
 }
 
 void Tdm::CarregaAjustesPCASP() {

@@ -97,13 +97,4 @@ class Tdm : public QObject {
 // The script number the module needs at least.
 inline constexpr int kScriptMinimo = 10974;
 
-namespace BaseDados {
-// The running program's main data module, for the lookups that are opened
-// without a connection of their own (the program's module set sets it while
-// the module exists; null otherwise).
-extern Tdm* dm;
-// The main data module; platform::Error when it does not exist.
-Tdm& ModuloPrincipal();
-}  // namespace BaseDados
-
 }  // namespace app

@@ -49,6 +49,11 @@ class ModulosDoPrograma {
   pcasp::TdmPCASP* dmPCASP = nullptr;
   TDmFD* DmFD = nullptr;
 
+  // The program's exit status for a stop request: the generation data
+  // module's (0 once a run has put its pair in place), kStatusParada while
+  // that module does not exist.
+  int StatusDaParada() const;
+
   // What the windows use.
   ModulosDasJanelas janelas() const { return {dm, dmGeraArqXML, dm_Config, DMImg}; }
 

@@ -328,9 +328,7 @@ class MainWindowTest : public QObject {
   }
 
   void withoutTheMainDataModuleTheWindowIsNotBuilt() {
-    QCOMPARE(app::BaseDados::dm, nullptr);
     QVERIFY_THROWS_EXCEPTION(platform::Error, TFrmPrincipalRA2018(app::ModulosDasJanelas{}));
-    QVERIFY_THROWS_EXCEPTION(platform::Error, app::BaseDados::ModuloPrincipal());
   }
 };
 

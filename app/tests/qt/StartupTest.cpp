@@ -135,7 +135,6 @@ class StartupTest : public QObject {
     QCOMPARE(ufPlano, QStringLiteral("SP"));
     QVERIFY(motor);
     // The run's modules are gone with it.
-    QVERIFY(!app::BaseDados::dm);
     QVERIFY(qApp->findChildren<app::TDMImg*>().isEmpty());
     QVERIFY(qApp->findChildren<app::TDmFD*>().isEmpty());
     QVERIFY(qApp->findChildren<app::Tdm*>().isEmpty());

@@ -27,8 +27,8 @@ ModulosDoPrograma::~ModulosDoPrograma() {
   for (auto it = criados_.rbegin(); it != criados_.rend(); ++it) delete it->data();
 }
 
-Tdm& ModulosDoPrograma::CriaPrincipal() {
-  dm = guarda(new Tdm(platform::ui::boxNotices(), owner_));
+Tdm& ModulosDoPrograma::CriaPrincipal(const pcasp::EngineFactory& fabricaMotor) {
+  dm = guarda(new Tdm(platform::ui::boxNotices(), owner_, fabricaMotor));
   return *dm;
 }
 

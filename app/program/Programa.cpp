@@ -66,7 +66,7 @@ int ExecutaPrograma(const ModulosDoPrograma::Criadores& criadores) {
   // Only the main data module runs code when created: it connects to the
   // fiscal year's database, and a connection event that cannot find its
   // database or driver ends the start-up right there, after its one message.
-  Tdm& dm = modulos.CriaPrincipal();
+  Tdm& dm = modulos.CriaPrincipal(criadores.FabricaMotor);
   if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
   modulos.CriaDemais(criadores);

@@ -39,7 +39,6 @@ class TdmTest : public ::testing::Test {
   void SetUp() override { app::LimpaTerminoAplicacao(); }
   void TearDown() override {
     app::LimpaTerminoAplicacao();
-    Tdm::setEngineFactory({});
   }
   Instalacao inst;
 };
@@ -47,14 +46,14 @@ class TdmTest : public ::testing::Test {
 TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   inst.completa();
   QString estado, exercicio;
-  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+  const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     estado = e;
     exercicio = x;
     EXPECT_TRUE(std::dynamic_pointer_cast<pcasp::TPCASPDataVELQ>(a));
     return pcasp::TPCASP::Fabrica()(e, x, a);
-  });
+  };
   MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
+  Tdm dm(testsupport::caixas(), nullptr, fabrica);
   EXPECT_EQ(rec.count(), 0);
   EXPECT_EQ(dm.objectName(), QStringLiteral("dm"));
   EXPECT_TRUE(dm.Conexao.connected());
@@ -76,7 +75,7 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
   EXPECT_EQ(dm.Conexao.params().dialect, 3);
   // The utility routine asks this module's engine.
-  EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
+  EXPECT_TRUE(dm.UsaNovaNaturezaReceita());
   EXPECT_FALSE(app::AplicacaoTerminada());
 }
 
@@ -103,7 +102,7 @@ TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
   EXPECT_TRUE(motor->UtilizaPCASP());  // EXERC_INICIAL 2015, year 2020
   EXPECT_FALSE(dm.ConexaoPCASP.connected());
   EXPECT_TRUE(motor->UtilizaPCASPEstadual());
-  EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
+  EXPECT_TRUE(dm.UsaNovaNaturezaReceita());
   EXPECT_EQ(rec.count(), 0);
 }
 
@@ -117,7 +116,7 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
     MessageRecorder rec;
     Tdm dm(testsupport::caixas());
     EXPECT_EQ(rec.count(), 0);
-    EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QStringLiteral("12.345.678/0001-90"));
+    EXPECT_EQ(dm.CnpjFonteConcatenada, QStringLiteral("12.345.678/0001-90"));
     EXPECT_EQ(dm.SiglasSistemaTribunal,
               (QHash<QString, QString>{{QStringLiteral("RS"), QStringLiteral("SIAPC")},
                                        {QStringLiteral("PR"), QStringLiteral("SIM-AM")}}));
@@ -125,7 +124,7 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   // Without the keys both are empty: no client matches, no acronym is known.
   inst.iniLocal();
   Tdm dm(testsupport::caixas());
-  EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QString());
+  EXPECT_EQ(dm.CnpjFonteConcatenada, QString());
   EXPECT_TRUE(dm.SiglasSistemaTribunal.isEmpty());
 }
 
@@ -277,17 +276,19 @@ TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
     c.executeScript(QStringLiteral("DROP TABLE CADCLI;"));
   }
   bool construido = false;
-  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+  const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     construido = true;
     return pcasp::TPCASP::Fabrica()(e, x, a);
-  });
+  };
   MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
+  Tdm dm(testsupport::caixas(), nullptr, fabrica);
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("ERRO DE ESTRUTURA"));
   EXPECT_TRUE(rec.last().text.startsWith(QStringLiteral("A Tabela \"CADCLI\" não foi encontrada")));
   EXPECT_FALSE(construido);
   EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+  // Without its engine the module cannot say which revenue nature applies.
+  EXPECT_THROW(dm.UsaNovaNaturezaReceita(), platform::Error);
   EXPECT_FALSE(app::AplicacaoTerminada());
   // The module stays usable.
   EXPECT_TRUE(dm.VersaoBancoOK(false));
@@ -377,12 +378,12 @@ TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
   // The accounting connection has connected with a loadable client; the
   // setting then names one that cannot load when the engine reads the
   // reference database.
-  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+  const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
     return pcasp::TPCASP::Fabrica()(e, x, a);
-  });
+  };
   MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
+  Tdm dm(testsupport::caixas(), nullptr, fabrica);
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);

@@ -65,10 +65,4 @@ QString FormataDecimal(int Decimais, double Valor);
 // from zero.
 QString FormataDecimal(int Decimais, const platform::text::Decimal& Valor);
 
-// Whether the chart engine uses the new revenue nature. Whoever builds the
-// engine registers the answer; without one this raises platform::Error.
-bool UsaNovaNaturezaReceita();
-// Registers the engine's answer; an empty function unregisters it.
-void RegistraNovaNaturezaReceita(std::function<bool()> resposta);
-
 }  // namespace Funcoes

@@ -513,7 +513,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     checkControls(principal.get(), QStringLiteral("principal"));
 
     principal->btnGerarClick();
-    QMdiSubWindow* sub = principal->filhaAtiva();
+    const QMdiSubWindow* sub = principal->filhaAtiva();
     QVERIFY(sub);
     if (auto* gerar = qobject_cast<xmlgen::TfrmGeraArquivoXML*>(sub->widget())) {
       // A row of the status list, as a run leaves it.

@@ -128,6 +128,40 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   EXPECT_TRUE(dm.SiglasSistemaTribunal.isEmpty());
 }
 
+// The registry number the configuration file names reaches the engine the
+// module builds: that MG client keeps the old funding-source expression up
+// to 2017; without the key it gets the newer one.
+TEST_F(TdmTest, TheEngineTakesTheConfiguredRegistryNumber) {
+  const QString cnpj = QStringLiteral("18.000.000/0001-00");
+  const QString ano = QStringLiteral("2017");
+  inst.criaBancoAno(ano, 10974, QStringLiteral("MG"));
+  inst.criaBancoReferencia();
+  {
+    platform::db::Connection c;
+    inst.conecta(c, ano);
+    c.execute(QStringLiteral("UPDATE CADCLI SET CGC = ?"), {cnpj});
+  }
+  struct Caso {
+    QStringList ini;
+    QString filtro;
+  };
+  const Caso casos[] = {
+      {{QStringLiteral("CNPJ_Fonte_Concatenada=") + cnpj}, QStringLiteral(" CONDIA_TCE.fongrupo || CONDIA_TCE.foncodigo ")},
+      {{}, QStringLiteral("SUBSTRING(LPAD(nullif(CONDIA_TCE.foncodigo, ''), 2, '0') from 2 for 1) || "
+                          "SUBSTRING(LPAD(nullif(CONDIA_TCE.vingrupo, ''), 3, '0') from 2 for 2)")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ini.join(QLatin1Char(' ')).toStdString());
+    inst.iniLocal(ano, c.ini);
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas());
+    EXPECT_EQ(rec.count(), 0);
+    auto* motor = dynamic_cast<pcasp::TPCASP*>(dm.PCASP_OBJ.get());
+    ASSERT_NE(motor, nullptr);
+    EXPECT_EQ(motor->FiltroFonte(), c.filtro);
+  }
+}
+
 // TO and AL share one court system: one key gives both; the two keys of
 // their own are read when it is not there.
 TEST(SiglasSistemaTribunal, TocantinsAndAlagoasShareOneAcronym) {

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "app/startup/ExceptionHandler.h"
-#include "platform/Errors.h"
 
 namespace app {
 

@@ -39,11 +39,6 @@ QString PrimeiroValor(const DataPacket& dados) {
   return dados.AsString(0, 0);
 }
 
-QString& CnpjFonte() {
-  static QString cnpj;
-  return cnpj;
-}
-
 // The parts of an expense-nature code as the national table keys them.
 struct PartesNacionais {
   QString C, G, M, E, D;
@@ -81,7 +76,8 @@ struct TPCASP::Nacional {
   bool Vazia() const { return dados->IsEmpty(); }
 };
 
-TPCASP::TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<IPCASPDataAccess> DataAccess)
+TPCASP::TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<IPCASPDataAccess> DataAccess,
+               const QString& CnpjFonteConcatenada)
     : FDataAccess(std::move(DataAccess)), FExercicio(Exercicio), FEstado(Estado) {
   if (!FDataAccess) throw platform::Error(QStringLiteral("The chart engine needs a data access"));
   FCunsultaUtilizaPcasp = true;
@@ -92,7 +88,7 @@ TPCASP::TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<
   if (FEstado == QLatin1String("MG")) {
     const auto cliente = FDataAccess->Consulta(QStringLiteral("select cgc from cadcli"));
     const QString cgc = cliente->IsEmpty() ? QString() : cliente->AsString(0, QStringLiteral("CGC"));
-    const QString unico = CnpjFonte();
+    const QString& unico = CnpjFonteConcatenada;
     if (!unico.isEmpty() && cgc == unico && AnoComoNumero(FExercicio) <= 2017)
       FFiltroFonte = QStringLiteral(" CONDIA_TCE.fongrupo || CONDIA_TCE.foncodigo ");
     else
@@ -106,15 +102,12 @@ TPCASP::TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<
 
 TPCASP::~TPCASP() = default;
 
-EngineFactory TPCASP::Fabrica() {
-  return [](const QString& Estado, const QString& Exercicio, std::shared_ptr<IPCASPDataAccess> DataAccess) {
-    return std::make_shared<TPCASP>(Estado, Exercicio, std::move(DataAccess));
+EngineFactory TPCASP::Fabrica(const QString& CnpjFonteConcatenada) {
+  return [CnpjFonteConcatenada](const QString& Estado, const QString& Exercicio,
+                                std::shared_ptr<IPCASPDataAccess> DataAccess) {
+    return std::make_shared<TPCASP>(Estado, Exercicio, std::move(DataAccess), CnpjFonteConcatenada);
   };
 }
-
-void TPCASP::DefineCnpjFonteConcatenada(const QString& Cnpj) { CnpjFonte() = Cnpj; }
-
-QString TPCASP::CnpjFonteConcatenada() { return CnpjFonte(); }
 
 void TPCASP::CarregaUFsPadrao() {
   const auto estado = FDataAccess->ConsultaPCASP(

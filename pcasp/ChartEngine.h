@@ -16,18 +16,16 @@ class TPCASP : public IPCASP {
   // Builds the engine: reads the client's chart flag (and, in MG, its
   // registry number) from the accounting database and the state's rule
   // states from the reference database. Query failures propagate.
-  TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<IPCASPDataAccess> DataAccess);
+  // `CnpjFonteConcatenada`: the registry number (CNPJ) of the one MG client
+  // whose funding-source expression stays the concatenation of group and
+  // code up to 2017; empty (the default) matches no client. The start-up
+  // reads it from VELQ.INI.
+  TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<IPCASPDataAccess> DataAccess,
+         const QString& CnpjFonteConcatenada = QString());
   ~TPCASP() override;
 
-  // The factory the start-up uses.
-  static EngineFactory Fabrica();
-
-  // The registry number (CNPJ) of the one MG client whose funding-source
-  // expression stays the concatenation of group and code up to 2017. Empty
-  // (the default) matches no client; the start-up sets it from VELQ.INI.
-  // Read by the construction.
-  static void DefineCnpjFonteConcatenada(const QString& Cnpj);
-  static QString CnpjFonteConcatenada();
+  // The factory the start-up uses, with the installation's registry number.
+  static EngineFactory Fabrica(const QString& CnpjFonteConcatenada = QString());
 
   std::shared_ptr<IPCASPDespesaResult> GetDespesa(const QString& Catec) override;
   std::shared_ptr<IPCASPReceitaResult> GetReceita(const QString& Codre) override;

@@ -17,6 +17,8 @@ namespace xmlgen {
 
 namespace {
 
+// Process-wide: the system calls are the process's (tests and the stop driver
+// stand others in for every file written).
 FileSystemCalls systemCalls;
 FileSystemCalls* calls = &systemCalls;
 

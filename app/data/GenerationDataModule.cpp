@@ -23,12 +23,6 @@ void paraSeSolicitado() {
   if (platform::db::stopRequested()) throw platform::Abort();
 }
 
-// Where the runs stand for a stop request: a run has put its pair in place
-// and not ended yet; a stop request came while a run that put its pair in
-// place was ending.
-bool parNoLugar = false;
-bool paradaAposGravar = false;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -260,7 +254,7 @@ void TdmGeraArqXML::Gera_Arq() {
   RunFiles arquivos;
   arquivos_ = &arquivos;
   pendentes_.clear();
-  parNoLugar = false;
+  parNoLugar_ = false;
   QString etapa;  // the file of the step that runs; empty while the pair goes in place
   try {
     w.setCaptionAlert(false);
@@ -286,7 +280,7 @@ void TdmGeraArqXML::Gera_Arq() {
     arquivos.putInPlace(this);
     // From here on the folder holds the new pair: a stop request no longer
     // ends the run, which fills its status rows and ends well.
-    parNoLugar = true;
+    parNoLugar_ = true;
     w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
     // The run ends here; the caption tells where, the "Erros" page why, and
@@ -307,11 +301,11 @@ void TdmGeraArqXML::Gera_Arq() {
     w.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
     processaMensagens();
   }
-  if (parNoLugar && platform::db::stopRequested()) paradaAposGravar = true;
-  parNoLugar = false;
+  if (parNoLugar_ && platform::db::stopRequested()) paradaAposGravar_ = true;
+  parNoLugar_ = false;
 }
 
-int StatusDaParada() { return parNoLugar || paradaAposGravar ? 0 : kStatusParada; }
+int TdmGeraArqXML::StatusDaParada() const { return parNoLugar_ || paradaAposGravar_ ? 0 : kStatusParada; }
 
 // ---------------------------------------------------------------------------
 // Status list
@@ -358,7 +352,7 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
 
 void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
   // A run reports its files' results only once both are in place.
-  if (arquivos_ && code != QLatin1String(kStatusFilling)) parNoLugar = true;
+  if (arquivos_ && code != QLatin1String(kStatusFilling)) parNoLugar_ = true;
   ESCREVE_ESTATUS_XML(name, code);
 }
 

@@ -99,6 +99,13 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   void rowWritten(int done, int rows) override;
   void fileStatus(const QString& name, const QString& code, const QString& path) override;
 
+  // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
+  // kStatusParada, except for a request that came after a run of this module
+  // had put its pair in place (while it filled its status rows, or as it
+  // ended): that run ends well, and the status is 0, since the folder holds
+  // its files. Read on the main thread, when the request is answered.
+  int StatusDaParada() const;
+
  private:
   // The members of a group (bound), as the filter of the run; an empty
   // member list when the group has none.
@@ -127,14 +134,15 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   QList<int> pendentes_;            // rows of the run in progress still without their result
   RunFiles* arquivos_ = nullptr;    // the files of the run in progress
   ReadAhead* leituras_ = nullptr;   // its queries, read one ahead
+  // Where the runs stand for a stop request: a run has put its pair in place
+  // and not ended yet; a stop request came while a run that put its pair in
+  // place was ending.
+  bool parNoLugar_ = false;
+  bool paradaAposGravar_ = false;
 };
 
-// The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
-// kStatusParada, except for a request that came after a run had put its pair
-// in place (while it filled its status rows, or as it ended): that run ends
-// well, and the status is 0, since the folder holds its files. Read on the
-// main thread, when the request is answered.
+// The program's exit status when a stop request (SIGINT, SIGTERM) ends it
+// before any run has put its pair in place (TdmGeraArqXML::StatusDaParada).
 inline constexpr int kStatusParada = 1;
-int StatusDaParada();
 
 }  // namespace xmlgen

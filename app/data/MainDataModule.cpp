@@ -18,28 +18,9 @@ using platform::config::IniFile;
 using platform::db::Connection;
 using platform::MsgIcon;
 
-namespace BaseDados {
-Tdm* dm = nullptr;
-
-Tdm& ModuloPrincipal() {
-  if (!dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
-  return *dm;
-}
-}  // namespace BaseDados
-
 namespace {
 
 const QString kErroBaseDados = QStringLiteral("Erro na Base de Dados");
-
-pcasp::EngineFactory& fabricaMotor() {
-  static pcasp::EngineFactory fabrica = pcasp::TPCASP::Fabrica();
-  return fabrica;
-}
-
-Tdm::DataAccessFactory& fabricaAcesso() {
-  static Tdm::DataAccessFactory fabrica;
-  return fabrica;
-}
 
 // True when the Firebird client library named by the setting "DLL" loads
 // (this system's stand-in for the driver library the connections need).
@@ -79,13 +60,7 @@ struct FechaAoSair {
 
 }  // namespace
 
-void Tdm::setEngineFactory(pcasp::EngineFactory factory) {
-  fabricaMotor() = factory ? std::move(factory) : pcasp::TPCASP::Fabrica();
-}
-
-void Tdm::setDataAccessFactory(DataAccessFactory factory) { fabricaAcesso() = std::move(factory); }
-
-Tdm::Tdm(platform::Notices& avisos, QObject* owner)
+Tdm::Tdm(platform::Notices& avisos, QObject* owner, pcasp::EngineFactory fabricaMotor)
     : QObject(owner),
       qrCliente(Conexao, QStringLiteral("qrCliente")),
       cdscliente(Conexao, QStringLiteral("cdscliente")),
@@ -93,7 +68,8 @@ Tdm::Tdm(platform::Notices& avisos, QObject* owner)
       cdsPCASP(ConexaoPCASP, QStringLiteral("cdsPCASP")),
       QrPcasp(ConexaoPCASP, QStringLiteral("QrPcasp")),
       CdsConfig_VELQ(Conexao, QStringLiteral("CdsConfig_VELQ")),
-      avisos_(avisos) {
+      avisos_(avisos),
+      fabricaMotor_(std::move(fabricaMotor)) {
   setObjectName(QStringLiteral("dm"));
   // Both connections: the shared user, password and role, SQL dialect 3; the
   // connection events fill in the database and the client library.
@@ -111,13 +87,6 @@ Tdm::Tdm(platform::Notices& avisos, QObject* owner)
   cdscliente.setCommandText(QStringLiteral("select * from CADCLI"));
   CdsConfig_VELQ.setCommandText(QStringLiteral("SELECT * FROM CONFIG_VELQ"));
 
-  // The utility routine that asks the engine about the revenue nature goes
-  // through this module's engine.
-  Funcoes::RegistraNovaNaturezaReceita([this] {
-    if (!PCASP_OBJ) throw platform::Error(QStringLiteral("chart engine not built"));
-    return PCASP_OBJ->UtilizaNovaNaturezaReceita();
-  });
-
   // The exception handler reconnects this module's accounting connection
   // after a failed network request.
   DefineReconexao([this] { Reconecta(); });
@@ -131,11 +100,9 @@ Tdm::Tdm(platform::Notices& avisos, QObject* owner)
 
 Tdm::~Tdm() {
   DefineReconexao({});
-  Funcoes::RegistraNovaNaturezaReceita({});
   PCASP_OBJ.reset();
   ConexaoPCASP.close();
   Conexao.close();
-  if (BaseDados::dm == this) BaseDados::dm = nullptr;
 }
 
 void Tdm::CarregaAjustesPCASP() {
@@ -144,8 +111,8 @@ void Tdm::CarregaAjustesPCASP() {
   // expression, and the court systems' acronyms by state. Both empty unless
   // VELQ.INI gives them.
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
-  pcasp::TPCASP::DefineCnpjFonteConcatenada(
-      ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed());
+  CnpjFonteConcatenada =
+      ini.readString(QStringLiteral("VELQ"), QStringLiteral("CNPJ_Fonte_Concatenada"), QString()).trimmed();
   SiglasSistemaTribunal = SiglasSistemaTribunalDoArquivo(ini);
 }
 
@@ -192,12 +159,16 @@ void Tdm::DataModuleCreate() {
   CarregaAjustesPCASP();
   const QString mexer = qrCliente.fieldByName(QStringLiteral("mexer")).asString();
   const QString est = qrCliente.fieldByName(QStringLiteral("est")).asString();
-  const DataAccessFactory& acesso = fabricaAcesso();
-  std::shared_ptr<pcasp::IPCASPDataAccess> dados =
-      acesso ? acesso() : std::make_shared<pcasp::TPCASPDataVELQ>(cdsPCASP, Conexao);
-  PCASP_OBJ = fabricaMotor()(est, mexer, std::move(dados));
+  auto dados = std::make_shared<pcasp::TPCASPDataVELQ>(cdsPCASP, Conexao);
+  const pcasp::EngineFactory fabrica = fabricaMotor_ ? fabricaMotor_ : pcasp::TPCASP::Fabrica(CnpjFonteConcatenada);
+  PCASP_OBJ = fabrica(est, mexer, std::move(dados));
   ExercicioCliente = mexer;
   if (PCASP_OBJ) UFPlanoPCASP = PCASP_OBJ->GetUFPlano();
+}
+
+bool Tdm::UsaNovaNaturezaReceita() {
+  if (!PCASP_OBJ) throw platform::Error(QStringLiteral("chart engine not built"));
+  return PCASP_OBJ->UtilizaNovaNaturezaReceita();
 }
 
 void Tdm::ConexaoBeforeConnect(Connection& Sender) {

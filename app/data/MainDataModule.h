@@ -31,8 +31,10 @@ class Tdm : public QObject {
   // reads the client row, builds the engine). Failures inside the creation
   // handler go to the application's exception handling; the module stays.
   // The module's messages go to `avisos`. While it exists, the exception
-  // handler's reconnection is this module's Reconecta.
-  explicit Tdm(platform::Notices& avisos, QObject* owner = nullptr);
+  // handler's reconnection is this module's Reconecta. `fabricaMotor` builds
+  // the chart engine (empty: the chart engine TPCASP, with this
+  // installation's CnpjFonteConcatenada).
+  explicit Tdm(platform::Notices& avisos, QObject* owner = nullptr, pcasp::EngineFactory fabricaMotor = {});
   ~Tdm() override;
 
   platform::db::Connection Conexao;       // the fiscal year's accounting database
@@ -55,8 +57,11 @@ class Tdm : public QObject {
   QString UFPlanoPCASP;
 
   // The chart settings of VELQ.INI (see CarregaAjustesPCASP in the source):
-  // the acronyms of the court systems by state code, for the chart data
+  // the registry number of the MG client whose funding-source expression
+  // stays the old concatenation (for the chart engine; empty: no client),
+  // and the acronyms of the court systems by state code, for the chart data
   // module.
+  QString CnpjFonteConcatenada;
   QHash<QString, QString> SiglasSistemaTribunal;
 
   void CarregaAjustesPCASP();
@@ -80,30 +85,17 @@ class Tdm : public QObject {
   // The trimmed VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO; empty
   // when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
-
-  // The engine factory the creation handler uses (an empty one restores
-  // the default, the chart engine TPCASP).
-  static void setEngineFactory(pcasp::EngineFactory factory);
-  // The data access handed to the engine factory (an empty one restores the
-  // default, TPCASPDataVELQ over this module's connections).
-  using DataAccessFactory = std::function<std::shared_ptr<pcasp::IPCASPDataAccess>()>;
-  static void setDataAccessFactory(DataAccessFactory factory);
+  // Whether this module's chart engine uses the new revenue nature;
+  // platform::Error when the engine has not been built.
+  bool UsaNovaNaturezaReceita();
 
  private:
   platform::Notices& avisos_;
+  pcasp::EngineFactory fabricaMotor_;
   bool EmCriacao = false;  // DataModuleCreate is running (the start-up)
 };
 
 // The script number the module needs at least.
 inline constexpr int kScriptMinimo = 10974;
-
-namespace BaseDados {
-// The running program's main data module, for the lookups that are opened
-// without a connection of their own (the program's module set sets it while
-// the module exists; null otherwise).
-extern Tdm* dm;
-// The main data module; platform::Error when it does not exist.
-Tdm& ModuloPrincipal();
-}  // namespace BaseDados
 
 }  // namespace app

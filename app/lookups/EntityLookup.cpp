@@ -30,11 +30,11 @@ LookupSetup empresas() {
 
 }  // namespace
 
-TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connection* conexao)
+TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connection& conexao)
     : TLocaliza(empresas(), parent, conexao) {}
 
 std::optional<std::pair<QString, QString>> TFrmPesquisaEmpresa::Pesquisa(QWidget* owner,
-                                                                     platform::db::Connection* conexao) {
+                                                                     platform::db::Connection& conexao) {
   TFrmPesquisaEmpresa janela(owner, conexao);
   return escolha(janela, QStringLiteral("EMPRESA"), QStringLiteral("NOME"));
 }

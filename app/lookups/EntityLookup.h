@@ -14,14 +14,14 @@ namespace app {
 class TFrmPesquisaEmpresa : public TLocaliza {
   Q_OBJECT
  public:
-  // `conexao` null: the main data module's accounting connection.
-  explicit TFrmPesquisaEmpresa(QWidget* parent = nullptr, platform::db::Connection* conexao = nullptr);
+  // On the accounting connection `conexao` (it must outlive the window).
+  TFrmPesquisaEmpresa(QWidget* parent, platform::db::Connection& conexao);
 
   // One lookup: shows the window modally over `owner` and answers the chosen
   // row's EMPRESA and NOME, or nothing when the user cancels. A failed read
   // raises and shows nothing.
   static std::optional<std::pair<QString, QString>> Pesquisa(QWidget* owner,
-                                                             platform::db::Connection* conexao = nullptr);
+                                                             platform::db::Connection& conexao);
 
   platform::db::Dataset& cdsLocEmpresa() { return lista(); }
 

@@ -28,11 +28,11 @@ LookupSetup grupos() {
 
 }  // namespace
 
-TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection* conexao)
+TFLocalizaEmpGrupo::TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection& conexao)
     : TLocaliza(grupos(), parent, conexao) {}
 
 std::optional<std::pair<QString, QString>> TFLocalizaEmpGrupo::Pesquisa(QWidget* owner,
-                                                                     platform::db::Connection* conexao) {
+                                                                     platform::db::Connection& conexao) {
   TFLocalizaEmpGrupo janela(owner, conexao);
   return escolha(janela, QStringLiteral("GRUPO"), QStringLiteral("DESCRICAO"));
 }

@@ -15,14 +15,14 @@ namespace app {
 class TFLocalizaEmpGrupo : public TLocaliza {
   Q_OBJECT
  public:
-  // `conexao` null: the main data module's accounting connection.
-  explicit TFLocalizaEmpGrupo(QWidget* parent = nullptr, platform::db::Connection* conexao = nullptr);
+  // On the accounting connection `conexao` (it must outlive the window).
+  TFLocalizaEmpGrupo(QWidget* parent, platform::db::Connection& conexao);
 
   // One lookup: shows the window modally over `owner` and answers the chosen
   // row's GRUPO and DESCRICAO, or nothing when the user cancels. A failed read
   // raises and shows nothing.
   static std::optional<std::pair<QString, QString>> Pesquisa(QWidget* owner,
-                                                             platform::db::Connection* conexao = nullptr);
+                                                             platform::db::Connection& conexao);
 
   platform::db::Dataset& cdsLocGrupo() { return lista(); }
 };

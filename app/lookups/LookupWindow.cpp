@@ -9,18 +9,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/data/MainDataModule.h"
 #include "app/startup/ExceptionHandler.h"
-#include "platform/Errors.h"
 
 namespace app {
 
 namespace {
-
-platform::db::Connection& conexaoDe(platform::db::Connection* conexao) {
-  if (conexao) return *conexao;
-  return BaseDados::ModuloPrincipal().Conexao;
-}
 
 QFont fonte(const QString& familia, int altura, bool negrito = false) {
   QFont f(familia);
@@ -51,8 +44,8 @@ class EnterNoBotaoEmFoco : public QObject {
 
 }  // namespace
 
-TLocaliza::TLocaliza(const LookupSetup& setup, QWidget* parent, platform::db::Connection* conexao)
-    : QDialog(parent), lista_(conexaoDe(conexao), setup.listName) {
+TLocaliza::TLocaliza(const LookupSetup& setup, QWidget* parent, platform::db::Connection& conexao)
+    : QDialog(parent), lista_(conexao, setup.listName) {
   setObjectName(setup.objectName);
   setWindowTitle(setup.caption);
   if (setup.systemMenuOnly)

@@ -58,8 +58,9 @@ struct LookupSetup {
 class TLocaliza : public QDialog {
   Q_OBJECT
  public:
-  // `conexao` null: the main data module's accounting connection.
-  TLocaliza(const LookupSetup& setup, QWidget* parent, platform::db::Connection* conexao);
+  // The list is read from `conexao` (the accounting database), which must
+  // outlive the window.
+  TLocaliza(const LookupSetup& setup, QWidget* parent, platform::db::Connection& conexao);
   ~TLocaliza() override;
 
   // Reads the list, then shows the window modally. A failed read raises

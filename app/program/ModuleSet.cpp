@@ -25,13 +25,15 @@ ModulosDoPrograma::ModulosDoPrograma(QObject* owner) : owner_(owner) {}
 
 ModulosDoPrograma::~ModulosDoPrograma() {
   for (auto it = criados_.rbegin(); it != criados_.rend(); ++it) delete it->data();
-  if (BaseDados::dm == dm) BaseDados::dm = nullptr;
 }
 
-Tdm& ModulosDoPrograma::CriaPrincipal() {
-  dm = guarda(new Tdm(platform::ui::boxNotices(), owner_));
-  BaseDados::dm = dm;
+Tdm& ModulosDoPrograma::CriaPrincipal(const pcasp::EngineFactory& fabricaMotor) {
+  dm = guarda(new Tdm(platform::ui::boxNotices(), owner_, fabricaMotor));
   return *dm;
+}
+
+int ModulosDoPrograma::StatusDaParada() const {
+  return dmGeraArqXML ? dmGeraArqXML->StatusDaParada() : xmlgen::kStatusParada;
 }
 
 void ModulosDoPrograma::CriaDemais(const Criadores& criadores) {

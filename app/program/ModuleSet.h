@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/windows/WindowModules.h"
+#include "pcasp/IPCASP.h"
 
 namespace pcasp {
 class TdmPCASP;
@@ -23,11 +24,13 @@ class ModulosDoPrograma {
   // created before it. A null answer leaves that module out.
   using Criador = std::function<QObject*(const ModulosDoPrograma& anteriores, QObject* owner)>;
   // Replacements of the modules created between the main data module and
-  // the secondary one (empty: the program's own).
+  // the secondary one, and of the main data module's chart-engine factory
+  // (empty: the program's own).
   struct Criadores {
     Criador CriaDmGeraArqXML;  // TdmGeraArqXML
     Criador CriaDm_Config;     // Tdm_Config
     Criador CriaDmPCASP;       // TdmPCASP, on the main data module's connections and engine
+    pcasp::EngineFactory FabricaMotor;  // the main data module's chart engine
   };
 
   explicit ModulosDoPrograma(QObject* owner);
@@ -36,8 +39,9 @@ class ModulosDoPrograma {
   ModulosDoPrograma& operator=(const ModulosDoPrograma&) = delete;
 
   // The main data module: it connects to the fiscal year's database as it is
-  // created (a failure there asks the application to terminate).
-  Tdm& CriaPrincipal();
+  // created (a failure there asks the application to terminate) and builds
+  // its chart engine with `fabricaMotor` (empty: the program's).
+  Tdm& CriaPrincipal(const pcasp::EngineFactory& fabricaMotor = {});
   // The other modules in their order: the generation window's, the
   // configuration window's, the pictures, the chart's, the secondary one.
   void CriaDemais(const Criadores& criadores = {});
@@ -48,6 +52,11 @@ class ModulosDoPrograma {
   TDMImg* DMImg = nullptr;
   pcasp::TdmPCASP* dmPCASP = nullptr;
   TDmFD* DmFD = nullptr;
+
+  // The program's exit status for a stop request: the generation data
+  // module's (0 once a run has put its pair in place), kStatusParada while
+  // that module does not exist.
+  int StatusDaParada() const;
 
   // What the windows use.
   ModulosDasJanelas janelas() const { return {dm, dmGeraArqXML, dm_Config, DMImg}; }

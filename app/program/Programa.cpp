@@ -29,21 +29,21 @@ namespace {
 
 namespace {
 
-// A request to stop (Ctrl+C, the session's logout) ends the program with
-// this status, wherever it comes (success once a run has put its files in
-// place).
-int StatusParada() { return xmlgen::StatusDaParada(); }
-
-// While the program runs, a stop request ends the message loop (any loop
-// running, a modal box's too); the start-up checks it after every step.
+// While the program runs, a stop request (Ctrl+C, the session's logout)
+// ends the message loop (any loop running, a modal box's too) with the
+// modules' stop status (success once a run has put its files in place); the
+// start-up checks it after every step.
 struct PedidoDeParada {
-  PedidoDeParada() {
-    platform::db::setSignalShutdownHandler([] {
+  explicit PedidoDeParada(const ModulosDoPrograma& modulos) {
+    // The queued end goes with `contexto`: an end still queued when the
+    // program block returns never reads the modules that are gone.
+    platform::db::setSignalShutdownHandler([this, &modulos] {
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [] { QCoreApplication::exit(StatusParada()); }, Qt::QueuedConnection);
+          &contexto, [&modulos] { QCoreApplication::exit(modulos.StatusDaParada()); }, Qt::QueuedConnection);
     });
   }
   ~PedidoDeParada() { platform::db::setSignalShutdownHandler({}); }
+  QObject contexto;
   PedidoDeParada(const PedidoDeParada&) = delete;
   PedidoDeParada& operator=(const PedidoDeParada&) = delete;
 };
@@ -54,17 +54,19 @@ bool Parar() { return platform::db::stopRequested(); }
 
 int ExecutaPrograma(const ModulosDoPrograma::Criadores& criadores) {
   QCoreApplication* aplicacao = QCoreApplication::instance();
-  const PedidoDeParada parada;
+  // The modules outlive the stop handler that reads their status.
+  ModulosDoPrograma modulos(aplicacao);
+  const PedidoDeParada parada(modulos);
+  const auto StatusParada = [&modulos] { return modulos.StatusDaParada(); };
   if (Parar()) return StatusParada();
   LimpaTerminoAplicacao();
   QCoreApplication::setApplicationName(kTituloAplicacao);
   platform::ui::setApplicationTitle(kTituloAplicacao);
 
-  ModulosDoPrograma modulos(aplicacao);
   // Only the main data module runs code when created: it connects to the
   // fiscal year's database, and a connection event that cannot find its
   // database or driver ends the start-up right there, after its one message.
-  Tdm& dm = modulos.CriaPrincipal();
+  Tdm& dm = modulos.CriaPrincipal(criadores.FabricaMotor);
   if (Parar()) return StatusParada();
   if (AplicacaoTerminada()) return StatusTermino();
   modulos.CriaDemais(criadores);

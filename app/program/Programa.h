@@ -11,8 +11,8 @@ inline const QString kTituloAplicacao = QStringLiteral("TCE-RA [ZORBI]");
 
 // Runs the program on the application object that exists (a TApplication):
 // sets the title, creates the data modules in order (the main data module
-// connects; `criadores` may replace the ones between it and the secondary
-// one), checks the schema version and then shows the main window and runs
+// connects; `criadores` may replace its chart-engine factory and the
+// modules between it and the secondary one), checks the schema version and then shows the main window and runs
 // the message loop, or ends. Answers the exit status: non-zero when the
 // start-up failed (a database or driver not found, an outdated schema, a
 // failed schema check) or the application was asked to terminate. The data

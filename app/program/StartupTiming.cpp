@@ -11,6 +11,7 @@ namespace app {
 namespace {
 
 QElapsedTimer& relogio() {
+  // Process-wide: the moment the process started, marked once by main.
   static QElapsedTimer r;
   return r;
 }

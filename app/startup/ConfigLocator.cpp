@@ -19,6 +19,7 @@ namespace {
 const QString L = QStringLiteral("/");
 
 QString& pastaExecutavelDefinida() {
+  // Process-wide: the executable's folder is the process's (tests stand another in).
   static QString pasta;
   return pasta;
 }

@@ -71,6 +71,7 @@ QString ClosingC1() {
 }
 
 platform::Notices*& avisosAplicacao() {
+  // Process-wide: the application's own messages, as the application object is one.
   static platform::Notices* avisos = nullptr;
   return avisos;
 }
@@ -86,23 +87,27 @@ void Mostra(const QString& texto, MsgIcon icone = MsgIcon::Information, const QS
 // ---- Application state ------------------------------------------------------
 
 EventoExcecao& eventoExcecao() {
+  // Process-wide: the application's exception event; failures reach it from any module.
   static EventoExcecao evento;
   return evento;
 }
 
 // The status of a request to terminate; 0 while there is none.
 int& terminoSolicitado() {
+  // Process-wide: a request to terminate ends the application, one per process.
   static int status = 0;
   return status;
 }
 
 QPointer<TfrmAppException>& instanciaHandler() {
+  // Process-wide: the application's one exception handler (owned by the application object).
   static QPointer<TfrmAppException> instancia;
   return instancia;
 }
 
 // The handler's instance when no application object exists to own it.
 std::unique_ptr<TfrmAppException>& handlerSemDono() {
+  // Process-wide: the same one handler, owned here while no application object exists.
   static std::unique_ptr<TfrmAppException> instancia;
   return instancia;
 }
@@ -110,6 +115,7 @@ std::unique_ptr<TfrmAppException>& handlerSemDono() {
 // ---- Reconnection -----------------------------------------------------------
 
 std::function<void()>& reconexao() {
+  // Process-wide: the application's handler reconnects the run's one main data module.
   static std::function<void()> reconecta;
   return reconecta;
 }

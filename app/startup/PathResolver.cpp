@@ -207,6 +207,9 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
     throw;  // the program is ending: no message that the database was not found
   } catch (...) {
     cnx.close();
+    // A connection refused, or cut, because the program is ending is no
+    // missing database either.
+    if (platform::db::stopRequested()) throw platform::StopRequested();
     if (Motivo) *Motivo = MotivoErroBanco(std::current_exception());
     return false;
   }

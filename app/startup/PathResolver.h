@@ -19,7 +19,8 @@ QString RetornaCaminhoSistema(const QString& Codigo);
 // folder of Codigo (its first "D" read as "B"), opens and closes. Connection
 // failures answer False, and then `Motivo` (when given) receives why
 // (MotivoErroBanco); a failure to resolve the
-// path, and a stop request (platform::StopRequested), propagate.
+// path, and a stop request (platform::StopRequested; also any failure once
+// the program was asked to stop), propagate.
 // With `Conexao` (not connected) the test attaches that connection instead,
 // with the test's database, client library and credentials and its own other
 // parameters (character set), and leaves it connected when the test

@@ -39,7 +39,6 @@ class TdmTest : public ::testing::Test {
   void SetUp() override { app::LimpaTerminoAplicacao(); }
   void TearDown() override {
     app::LimpaTerminoAplicacao();
-    Tdm::setEngineFactory({});
   }
   Instalacao inst;
 };
@@ -47,14 +46,14 @@ class TdmTest : public ::testing::Test {
 TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   inst.completa();
   QString estado, exercicio;
-  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+  const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     estado = e;
     exercicio = x;
     EXPECT_TRUE(std::dynamic_pointer_cast<pcasp::TPCASPDataVELQ>(a));
     return pcasp::TPCASP::Fabrica()(e, x, a);
-  });
+  };
   MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
+  Tdm dm(testsupport::caixas(), nullptr, fabrica);
   EXPECT_EQ(rec.count(), 0);
   EXPECT_EQ(dm.objectName(), QStringLiteral("dm"));
   EXPECT_TRUE(dm.Conexao.connected());
@@ -76,7 +75,7 @@ TEST_F(TdmTest, CreationConnectsReadsTheClientAndBuildsTheEngine) {
   EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
   EXPECT_EQ(dm.Conexao.params().dialect, 3);
   // The utility routine asks this module's engine.
-  EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
+  EXPECT_TRUE(dm.UsaNovaNaturezaReceita());
   EXPECT_FALSE(app::AplicacaoTerminada());
 }
 
@@ -103,7 +102,7 @@ TEST_F(TdmTest, StartUpBuildsTheChartEngineFromBothDatabases) {
   EXPECT_TRUE(motor->UtilizaPCASP());  // EXERC_INICIAL 2015, year 2020
   EXPECT_FALSE(dm.ConexaoPCASP.connected());
   EXPECT_TRUE(motor->UtilizaPCASPEstadual());
-  EXPECT_TRUE(Funcoes::UsaNovaNaturezaReceita());
+  EXPECT_TRUE(dm.UsaNovaNaturezaReceita());
   EXPECT_EQ(rec.count(), 0);
 }
 
@@ -117,7 +116,7 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
     MessageRecorder rec;
     Tdm dm(testsupport::caixas());
     EXPECT_EQ(rec.count(), 0);
-    EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QStringLiteral("12.345.678/0001-90"));
+    EXPECT_EQ(dm.CnpjFonteConcatenada, QStringLiteral("12.345.678/0001-90"));
     EXPECT_EQ(dm.SiglasSistemaTribunal,
               (QHash<QString, QString>{{QStringLiteral("RS"), QStringLiteral("SIAPC")},
                                        {QStringLiteral("PR"), QStringLiteral("SIM-AM")}}));
@@ -125,8 +124,42 @@ TEST_F(TdmTest, ChartSettingsComeFromTheConfigurationFile) {
   // Without the keys both are empty: no client matches, no acronym is known.
   inst.iniLocal();
   Tdm dm(testsupport::caixas());
-  EXPECT_EQ(pcasp::TPCASP::CnpjFonteConcatenada(), QString());
+  EXPECT_EQ(dm.CnpjFonteConcatenada, QString());
   EXPECT_TRUE(dm.SiglasSistemaTribunal.isEmpty());
+}
+
+// The registry number the configuration file names reaches the engine the
+// module builds: that MG client keeps the old funding-source expression up
+// to 2017; without the key it gets the newer one.
+TEST_F(TdmTest, TheEngineTakesTheConfiguredRegistryNumber) {
+  const QString cnpj = QStringLiteral("18.000.000/0001-00");
+  const QString ano = QStringLiteral("2017");
+  inst.criaBancoAno(ano, 10974, QStringLiteral("MG"));
+  inst.criaBancoReferencia();
+  {
+    platform::db::Connection c;
+    inst.conecta(c, ano);
+    c.execute(QStringLiteral("UPDATE CADCLI SET CGC = ?"), {cnpj});
+  }
+  struct Caso {
+    QStringList ini;
+    QString filtro;
+  };
+  const Caso casos[] = {
+      {{QStringLiteral("CNPJ_Fonte_Concatenada=") + cnpj}, QStringLiteral(" CONDIA_TCE.fongrupo || CONDIA_TCE.foncodigo ")},
+      {{}, QStringLiteral("SUBSTRING(LPAD(nullif(CONDIA_TCE.foncodigo, ''), 2, '0') from 2 for 1) || "
+                          "SUBSTRING(LPAD(nullif(CONDIA_TCE.vingrupo, ''), 3, '0') from 2 for 2)")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ini.join(QLatin1Char(' ')).toStdString());
+    inst.iniLocal(ano, c.ini);
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas());
+    EXPECT_EQ(rec.count(), 0);
+    auto* motor = dynamic_cast<pcasp::TPCASP*>(dm.PCASP_OBJ.get());
+    ASSERT_NE(motor, nullptr);
+    EXPECT_EQ(motor->FiltroFonte(), c.filtro);
+  }
 }
 
 // TO and AL share one court system: one key gives both; the two keys of
@@ -277,17 +310,19 @@ TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {
     c.executeScript(QStringLiteral("DROP TABLE CADCLI;"));
   }
   bool construido = false;
-  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+  const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     construido = true;
     return pcasp::TPCASP::Fabrica()(e, x, a);
-  });
+  };
   MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
+  Tdm dm(testsupport::caixas(), nullptr, fabrica);
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("ERRO DE ESTRUTURA"));
   EXPECT_TRUE(rec.last().text.startsWith(QStringLiteral("A Tabela \"CADCLI\" não foi encontrada")));
   EXPECT_FALSE(construido);
   EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+  // Without its engine the module cannot say which revenue nature applies.
+  EXPECT_THROW(dm.UsaNovaNaturezaReceita(), platform::Error);
   EXPECT_FALSE(app::AplicacaoTerminada());
   // The module stays usable.
   EXPECT_TRUE(dm.VersaoBancoOK(false));
@@ -377,12 +412,12 @@ TEST_F(TdmTest, ReferenceClientLibraryMissingAtStartUpEndsTheProgram) {
   // The accounting connection has connected with a loadable client; the
   // setting then names one that cannot load when the engine reads the
   // reference database.
-  Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+  const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
     inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
     return pcasp::TPCASP::Fabrica()(e, x, a);
-  });
+  };
   MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
+  Tdm dm(testsupport::caixas(), nullptr, fabrica);
   ASSERT_EQ(rec.count(), 1);
   EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
   EXPECT_EQ(rec.last().icon, MsgIcon::Error);

@@ -229,7 +229,6 @@ platform::db::DriverError FalhaDeRede() {
 }
 
 TEST(AppException, LostConnectionWithoutMainDataModuleOnlyShowsTheText) {
-  ASSERT_EQ(app::BaseDados::dm, nullptr);
   const platform::db::DriverError e = FalhaDeRede();
   ASSERT_TRUE(e.message().contains(QStringLiteral("Unable to complete network request"))) << e.what();
   MessageRecorder rec;
@@ -242,7 +241,6 @@ TEST(AppException, LostConnectionReconnectsTheMainDataModule) {
   inst.completa();
   MessageRecorder rec;
   app::Tdm dm(testsupport::caixas());
-  app::BaseDados::dm = &dm;
   ASSERT_EQ(rec.count(), 0);
   ASSERT_TRUE(dm.Conexao.connected());
   int eventos = 0;
@@ -275,7 +273,6 @@ TEST(AppException, LostConnectionReconnectsTheMainDataModule) {
   EXPECT_TRUE(rec.messages().at(1).text.startsWith("O seguinte erro ocorreu..." + CR + "Erro:"));
   EXPECT_TRUE(rec.messages().at(1).text.contains("Unable to complete network request"));
   EXPECT_FALSE(dm.Conexao.connected());
-  app::BaseDados::dm = nullptr;
 }
 
 TEST(AppException, OtherFailures) {

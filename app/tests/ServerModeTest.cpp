@@ -57,7 +57,6 @@ class ModoServidor : public ::testing::Test {
     if (!servidor.inicia()) GTEST_SKIP() << servidor.motivo().toStdString();
   }
   void TearDown() override {
-    app::BaseDados::dm = nullptr;
     app::DefinePastaExecutavel(QString());
     app::LimpaTerminoAplicacao();
     servidor.para();
@@ -121,7 +120,6 @@ TEST_F(ModoServidor, LostConnectionComesBackOnTheNextAction) {
   escreveIni();
   MessageRecorder rec;
   Tdm dm(testsupport::caixas());
-  app::BaseDados::dm = &dm;
   ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
   app::InstalaTratamentoExcecao();
   const QString ano = dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QStringLiteral("RECEITA_DETALHE"));

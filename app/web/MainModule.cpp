@@ -6,6 +6,7 @@ namespace app::web {
 
 namespace {
 int& contagem() {
+  // Process-wide: a count of the class's instances, as a class-wide figure.
   static int n = 0;
   return n;
 }

@@ -4,10 +4,12 @@ namespace app::web {
 
 namespace {
 QStringList& registro() {
+  // Process-wide: module classes are registered as the program loads.
   static QStringList classes;
   return classes;
 }
 int& contagem() {
+  // Process-wide: a count of the class's instances, as a class-wide figure.
   static int n = 0;
   return n;
 }

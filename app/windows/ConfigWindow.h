@@ -32,10 +32,6 @@ class TFrmConfig : public QWidget {
 
   Tdm_Config& dmConfig() { return *dm_; }
 
-  // The responsible persons' list model and the date edits' record.
-  DatasetModel* DSListaResponsaveis = nullptr;
-  controls::dateedit::TDataSource* dsResp = nullptr;  // the date edits' record
-
   // Fills the two entity lists; runs when the window shows (or earlier, when
   // the opener wants a failure before the window appears).
   void FormShow();
@@ -68,6 +64,10 @@ class TFrmConfig : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The responsible persons' list model and the date edits' record.
+  DatasetModel* DSListaResponsaveis = nullptr;
+  controls::dateedit::TDataSource* dsResp = nullptr;
+
   void montaSequenciaDiario();
   // Page "Responsáveis": its frame, then the record page, the list page and
   // the handlers.

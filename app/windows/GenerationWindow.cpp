@@ -49,7 +49,7 @@ platform::db::Connection& conexaoDa(QWidget* janela) {
 
 // The entity search window, on the generation data module's connection.
 std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
-  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, &conexaoDa(owner));
+  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, conexaoDa(owner));
   if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
   platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa();
   return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
@@ -58,7 +58,7 @@ std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
 
 // The group search window, made by the application (no owner).
 std::optional<LookupResult> pesquisaGrupo(QWidget* janela) {
-  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, &conexaoDa(janela));
+  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, conexaoDa(janela));
   if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
   platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo();
   return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
@@ -66,10 +66,6 @@ std::optional<LookupResult> pesquisaGrupo(QWidget* janela) {
 }
 
 }  // namespace
-
-TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresa;
-TfrmGeraArquivoXML::Lookup TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupo;
-std::function<QString(const QString&, const QString&)> TfrmGeraArquivoXML::AchaGrupo;
 
 // ---------------------------------------------------------------------------
 
@@ -165,7 +161,7 @@ TdmGeraArqXML& TfrmGeraArquivoXML::dataModule() {
 QString TfrmGeraArquivoXML::pastaPadrao() { return QDir::homePath() + QStringLiteral("/XML/"); }
 
 TfrmGeraArquivoXML::TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos, QWidget* parent)
-    : QWidget(parent), modulos_(modulos) {
+    : QWidget(parent), modulos_(modulos), PesquisaEmpresa(pesquisaEmpresa), PesquisaGrupo(pesquisaGrupo) {
   setObjectName(QStringLiteral("frmGeraArquivoXML"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Gera Arquivo XML"));

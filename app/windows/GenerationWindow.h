@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/data/GenerationView.h"
 #include "app/windows/WindowModules.h"
@@ -102,17 +103,18 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   // found; written for the record, nothing in this program reads it.
   QString EmpresaSelecionada() const { return empresaSelecionada_; }
 
-  // The lookups the window opens: by default the entity and group search
+  // The lookups this window opens: by default the entity and group search
   // windows on the generation data module's connection; both answer nothing
   // when the user cancels. Replaceable (tests); an empty function answers
   // nothing.
   using Lookup = std::function<std::optional<LookupResult>(QWidget* owner)>;
-  static Lookup PesquisaEmpresa;  // entity search: code and name
-  static Lookup PesquisaGrupo;    // group search: code and description
+  void setPesquisaEmpresa(Lookup pesquisa) { PesquisaEmpresa = std::move(pesquisa); }
+  void setPesquisaGrupo(Lookup pesquisa) { PesquisaGrupo = std::move(pesquisa); }
   // The entity codes of a group as a list text ("(12 , 15)"), for the
-  // record of the chosen entities (by default the configuration data
-  // module's ACHA_GRUPO; empty: that one, when the window has it).
-  static std::function<QString(const QString& TABELA, const QString& GRUPO)> AchaGrupo;
+  // record of the chosen entities. By default (empty) the configuration data
+  // module's ACHA_GRUPO, when the window has that module.
+  using GroupMembers = std::function<QString(const QString& TABELA, const QString& GRUPO)>;
+  void setAchaGrupo(GroupMembers achaGrupo) { AchaGrupo = std::move(achaGrupo); }
 
   // The default output folder: the user's home folder + "/XML/".
   static QString pastaPadrao();
@@ -154,6 +156,9 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
   app::ModulosDasJanelas modulos_;
   QString empresaSelecionada_;
+  Lookup PesquisaEmpresa;  // entity search: code and name
+  Lookup PesquisaGrupo;    // group search: code and description
+  GroupMembers AchaGrupo;
 
   // Controls (tests find them by object name).
   QFrame* pTitulo;

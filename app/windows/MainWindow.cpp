@@ -369,7 +369,7 @@ void TFrmPrincipalRA2018::FormResize() {
   PRight->setFixedWidth(lateral);
 }
 
-QMdiSubWindow* TFrmPrincipalRA2018::filhaAtiva() const {
+QMdiSubWindow* TFrmPrincipalRA2018::filhaAberta() const {
   if (QMdiSubWindow* s = mdiArea_->currentSubWindow(); s && !s->isHidden()) return s;
   const QList<QMdiSubWindow*> lista = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
   for (auto it = lista.rbegin(); it != lista.rend(); ++it)
@@ -407,7 +407,7 @@ void TFrmPrincipalRA2018::FormKeyPress(QChar key) {
 }
 
 bool TFrmPrincipalRA2018::fechaFilha() {
-  QPointer<QMdiSubWindow> filha = filhaAtiva();
+  QPointer<QMdiSubWindow> filha = filhaAberta();
   if (!filha) return true;
   // A child that refuses to close (a generation run in progress) stays, and
   // nothing else opens.

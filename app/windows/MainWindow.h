@@ -63,8 +63,8 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   static int larguraLateral(int larguraJanela);
 
   QString statusPanelText(int panel) const;
-  // The open child window (its MDI frame), or null.
-  QMdiSubWindow* filhaAtiva() const;
+  // The open child window (its MDI frame, to look at), or null.
+  const QMdiSubWindow* filhaAtiva() const { return filhaAberta(); }
 
   void FormCreate();
   void FormShow();
@@ -87,6 +87,7 @@ class TFrmPrincipalRA2018 : public QMainWindow {
 
  private:
   TFrmPrincipalRA2018(Tdm& dm, QWidget* parent);
+  QMdiSubWindow* filhaAberta() const;
   void monta();
   bool fechaFilha();  // false when the child refused to close
   void abreFilha(QWidget* janela);

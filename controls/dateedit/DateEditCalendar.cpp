@@ -49,6 +49,7 @@ QPixmap closeGlyph() {
 }
 
 QPointer<TFrmDBDateEdCal>& instance() {
+  // Process-wide: one drop-down calendar serves every date edit of the application.
   static QPointer<TFrmDBDateEdCal> c;
   return c;
 }

@@ -3,6 +3,7 @@
 namespace controls::dateedit {
 
 std::function<QDate()>& todayFunction() {
+  // Process-wide: the machine's clock (tests stand a fixed day in).
   static std::function<QDate()> f = [] { return QDate::currentDate(); };
   return f;
 }

@@ -30,12 +30,14 @@ struct Marked {
 };
 
 Marked& last() {
+  // Process-wide: the keyboard focus is the application's, so one control at a time is marked.
   static Marked m;
   return m;
 }
 
 // The instance that follows the focus (the newest one).
 TEvFocusColor*& current() {
+  // Process-wide: one highlighter follows the focus of the whole application.
   static TEvFocusColor* c = nullptr;
   return c;
 }

@@ -45,6 +45,7 @@ constexpr std::array<Entry, 30> kInitial{{
 }};
 
 std::array<QColor, 30>& current() {
+  // Process-wide: one restyling palette for every window, as the application's palette is one.
   static std::array<QColor, 30> colors = [] {
     std::array<QColor, 30> c;
     for (std::size_t i = 0; i < kInitial.size(); ++i) c[i] = QColor(kInitial[i].r, kInitial[i].g, kInitial[i].b);

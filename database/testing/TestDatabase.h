@@ -59,6 +59,7 @@ inline platform::db::ConnectionParams paramsFor(const QString& file) {
 class TestDatabase {
  public:
   explicit TestDatabase(const QString& fileName = QStringLiteral("VELQ2024.FDB")) {
+    // Process-wide: the model database is built once per test program and copied.
     static QTemporaryDir templates;
     static const QString model = [] {
       const QString f = templates.filePath(QStringLiteral("MODEL.FDB"));

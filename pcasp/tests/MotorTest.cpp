@@ -134,18 +134,15 @@ TEST(TPCASPTest, FundingSourceExpressionOfMG) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.estado) + " " + c.ano + " " + c.cgc.toStdString());
-    TPCASP::DefineCnpjFonteConcatenada(c.definido);
     auto acesso = std::make_shared<AcessoFalso>();
     acesso->Cliente("N", c.cgc).Estado("N", "N", "N");
-    TPCASP motor(c.estado, c.ano, acesso);
+    TPCASP motor(c.estado, c.ano, acesso, c.definido);
     EXPECT_EQ(motor.FiltroFonte(), c.filtro);
     EXPECT_EQ(acesso->Quantas(false), QLatin1String(c.estado) == QLatin1String("MG") ? 2 : 1);
   }
-  TPCASP::DefineCnpjFonteConcatenada(unico);
   auto acesso = std::make_shared<AcessoFalso>();
   acesso->Cliente("N", unico).Estado("N", "N", "N");
-  EXPECT_THROW(TPCASP("MG", "xx", acesso), platform::ConversionError);
-  TPCASP::DefineCnpjFonteConcatenada(QString());
+  EXPECT_THROW(TPCASP("MG", "xx", acesso, unico), platform::ConversionError);
 }
 
 TEST(TPCASPTest, ChartUseIsReadOnce) {

@@ -47,10 +47,12 @@ struct StopWatch {
 };
 
 StopWatch& stopWatch() {
+  // Process-wide: the signals come to the process, and one thread watches them.
   static StopWatch* const watch = new StopWatch;
   return *watch;
 }
 
+// Process-wide: a stop request is made to the whole process.
 std::atomic<bool> stopSeen{false};
 
 // Runs the program's handler once, with the watch locked.
@@ -83,11 +85,13 @@ int onClientShutdown(const int reason, const int, void*) {
   return 0;
 }
 
+// Process-wide: the client library is loaded once per process and shut down once.
 std::atomic<bool> clientShutDown{false};
 
 }  // namespace
 
 bool watchStopRequests() {
+  // Process-wide: the signal mask and the watching thread are the process's.
   static std::mutex once;
   static bool watching = false;
   std::lock_guard lock(once);
@@ -165,8 +169,9 @@ void unwatchAttachment(Firebird::IAttachment* attachment) {
 namespace fb {
 
 const Client& client(const QString& dllSetting) {
-  static std::mutex mutex;
+  // Process-wide: a client library is loaded into the process once and kept.
   // Never destroyed: connections anywhere (and the stop watch) refer to it.
+  static std::mutex mutex;
   static std::map<QString, Client>& loaded = *new std::map<QString, Client>;
   const QString lib = resolveClientLibrary(dllSetting);
   std::lock_guard lock(mutex);
@@ -257,6 +262,7 @@ void Status::raise() {
 }
 
 namespace {
+// Process-wide: the client library's handles, counted across every connection.
 std::atomic<int> handleCount{0};
 }  // namespace
 

@@ -25,6 +25,7 @@ bool ensurePrivateFolder(const QString& folder, uid_t uid) {
 }
 
 void prepareEmbeddedLockFolder() {
+  // Process-wide: the embedded engine reads its lock folder once per process.
   static std::once_flag once;
   std::call_once(once, [] {
     const QString folder = chooseLockFolder(qgetenv("FIREBIRD_LOCK"), ::geteuid());

@@ -253,21 +253,4 @@ double Arredonda(int Decimais, double Valor) {
   return result;
 }
 
-// ---- chart engine -------------------------------------------------------------
-
-namespace {
-std::function<bool()>& novaNaturezaReceita() {
-  static std::function<bool()> fn;
-  return fn;
-}
-}  // namespace
-
-void RegistraNovaNaturezaReceita(std::function<bool()> resposta) { novaNaturezaReceita() = std::move(resposta); }
-
-bool UsaNovaNaturezaReceita() {
-  const auto& fn = novaNaturezaReceita();
-  if (!fn) throw platform::Error(QStringLiteral("chart engine not built"));
-  return fn();
-}
-
 }  // namespace Funcoes

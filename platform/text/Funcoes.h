@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <functional>
 
 namespace Funcoes {
 
@@ -64,11 +63,5 @@ QString FormataDecimal(int Decimais, double Valor);
 // An exact amount (money) as text with the same layout, rounded half away
 // from zero.
 QString FormataDecimal(int Decimais, const platform::text::Decimal& Valor);
-
-// Whether the chart engine uses the new revenue nature. Whoever builds the
-// engine registers the answer; without one this raises platform::Error.
-bool UsaNovaNaturezaReceita();
-// Registers the engine's answer; an empty function unregisters it.
-void RegistraNovaNaturezaReceita(std::function<bool()> resposta);
 
 }  // namespace Funcoes

@@ -9,6 +9,7 @@ void BoxNotices::notice(const QString& caption, const QString& text, MsgIcon ico
 }
 
 Notices& boxNotices() {
+  // Holds no state: every notice goes to the application's message boxes.
   static BoxNotices caixas;
   return caixas;
 }

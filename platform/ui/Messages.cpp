@@ -8,9 +8,12 @@
 namespace platform::ui {
 namespace {
 
+// Process-wide: the boxes are the application's, one per process, wherever
+// they are asked for; a recorder stands in for all of them.
 MessageRecorder* g_active = nullptr;
 
 QString& titleStorage() {
+  // Process-wide: the application's title, as the application object is one.
   static QString title;
   return title;
 }

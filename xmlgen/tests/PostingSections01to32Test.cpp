@@ -60,6 +60,7 @@ class DemoDatabase : public ::testing::Test {
   static Connection& conn() { return *conn_; }
 
  private:
+  // The suite's shared database, set up once for all its tests (test-suite wide).
   static inline std::unique_ptr<QTemporaryDir> dir_;
   static inline std::unique_ptr<Connection> conn_;
 };

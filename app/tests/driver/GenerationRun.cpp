@@ -12,7 +12,7 @@
 //
 // Exit status: 0 when the run wrote its files, 2 when it failed (the run,
 // or the connection: said on stderr), and the module's status for a stop
-// request (xmlgen::StatusDaParada: 1, or 0 once the pair is in place) when
+// request (the data module's StatusDaParada: 1, or 0 once the pair is in place) when
 // one came during the run.
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,9 +48,28 @@ class SignalAt : public xmlgen::FileSystemCalls {
   int signal_;
 };
 
-bool runEnded = false;  // the run's window has finished its click
-
 constexpr int kFailed = 2;
+
+// The run's answer to a stop request, while it is installed: the loop ends
+// with the data module's stop status, unless the run has ended already (a
+// request that comes after it leaves the run's status).
+struct StopAnswer {
+  xmlgen::TdmGeraArqXML* dm = nullptr;
+  bool runEnded = false;  // the run's window has finished its click
+  QObject contexto;       // a queued end goes with the answer
+
+  StopAnswer() {
+    platform::db::setSignalShutdownHandler([this] {
+      QMetaObject::invokeMethod(
+          &contexto, [this] { if (!runEnded) QCoreApplication::exit(status()); }, Qt::QueuedConnection);
+    });
+  }
+  ~StopAnswer() { platform::db::setSignalShutdownHandler({}); }
+  StopAnswer(const StopAnswer&) = delete;
+  StopAnswer& operator=(const StopAnswer&) = delete;
+
+  int status() const { return dm ? dm->StatusDaParada() : xmlgen::kStatusParada; }
+};
 
 int run(const QStringList& args) {
   std::unique_ptr<SignalAt> stop;
@@ -65,6 +84,7 @@ int run(const QStringList& args) {
   }
   if (stop) xmlgen::FileSystemCalls::install(stop.get());
 
+  StopAnswer parada;
   platform::ui::MessageRecorder mensagens;
   platform::db::Connection conexao;
   conexao.params().database = args[1];
@@ -72,12 +92,13 @@ int run(const QStringList& args) {
   try {
     conexao.open();
   } catch (const platform::StopRequested&) {
-    return xmlgen::StatusDaParada();
+    return parada.status();
   } catch (const platform::Error& e) {
     std::fprintf(stderr, "cannot connect to %s: %s\n", qPrintable(args[1]), qPrintable(e.message()));
     return kFailed;
   }
   auto* dm = new xmlgen::TdmGeraArqXML(conexao);
+  parada.dm = dm;
   app::ModulosDasJanelas modulos;
   modulos.dmGeraArqXML = dm;
   auto* janela = new xmlgen::TfrmGeraArquivoXML(modulos);
@@ -94,8 +115,8 @@ int run(const QStringList& args) {
     janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
-    runEnded = true;
-    QCoreApplication::exit(platform::db::stopRequested() ? xmlgen::StatusDaParada() : dm->erro ? kFailed : 0);
+    parada.runEnded = true;
+    QCoreApplication::exit(platform::db::stopRequested() ? parada.status() : dm->erro ? kFailed : 0);
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
@@ -107,6 +128,7 @@ int run(const QStringList& args) {
                  qPrintable(row->text(1)));
   }
   delete janela;
+  parada.dm = nullptr;
   delete dm;
   xmlgen::FileSystemCalls::install(nullptr);
   return status;
@@ -125,13 +147,7 @@ int main(int argc, char** argv) {
       std::fputs("usage: tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]\n", stderr);
       return 64;
     }
-    // A request that comes after the run has ended leaves the run's status.
-    platform::db::setSignalShutdownHandler([] {
-      QMetaObject::invokeMethod(
-          qApp, [] { if (!runEnded) QCoreApplication::exit(xmlgen::StatusDaParada()); }, Qt::QueuedConnection);
-    });
     status = run(args);
-    platform::db::setSignalShutdownHandler({});
   }
   platform::db::shutdownClient();
   return status;

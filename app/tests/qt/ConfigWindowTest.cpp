@@ -442,7 +442,7 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(banco->scalar(u("SELECT TIPO_RESP FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("4 - Contador"));
     QCOMPARE(banco->scalar(u("SELECT DATA_INICIO FROM RESPONSAVEIS WHERE EMPRESA = 7 AND CODIGO = 3")), u("05/03/2024"));
     QCOMPARE(banco->scalar(u("SELECT RESP_EMP || RESP_LIQ || RESP_PAG FROM RESPONSAVEIS WHERE CODIGO = 3")), u("NNN"));
-    QCOMPARE(j->DSListaResponsaveis->rowCount(), 1);
+    QCOMPARE(ctl<QTableView>(&*j, "DBGrid5")->model()->rowCount(), 1);
 
     // A second record with the same code fails: the message says so and the
     // record stays on screen for correction.
@@ -476,7 +476,7 @@ class ConfigWindowTest : public QObject {
     rec.queueAnswer(true);
     j->BtnExcluirClick();
     QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
-    QCOMPARE(j->DSListaResponsaveis->rowCount(), 0);
+    QCOMPARE(ctl<QTableView>(&*j, "DBGrid5")->model()->rowCount(), 0);
     QVERIFY(!banco->conn.inTransaction());
   }
 };

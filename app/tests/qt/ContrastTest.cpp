@@ -433,7 +433,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
   // 5: the group lookup's whole title shows; the generation window has no
   // stray "..." label and cuts a long progress caption with an ellipsis.
   void captionsFit() {
-    app::TFLocalizaEmpGrupo grupos(nullptr, &conexao);
+    app::TFLocalizaEmpGrupo grupos(nullptr, conexao);
     grupos.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grupos));
     // The white title ends before the right edge of the window: none of its
@@ -513,7 +513,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     checkControls(principal.get(), QStringLiteral("principal"));
 
     principal->btnGerarClick();
-    QMdiSubWindow* sub = principal->filhaAtiva();
+    const QMdiSubWindow* sub = principal->filhaAtiva();
     QVERIFY(sub);
     if (auto* gerar = qobject_cast<xmlgen::TfrmGeraArquivoXML*>(sub->widget())) {
       // A row of the status list, as a run leaves it.
@@ -552,12 +552,12 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     principal->spSairClick();  // closes the child only
     QVERIFY(!principal->filhaAtiva());
 
-    app::TFrmPesquisaEmpresa empresas(nullptr, &conexao);
+    app::TFrmPesquisaEmpresa empresas(nullptr, conexao);
     empresas.show();
     QVERIFY(QTest::qWaitForWindowExposed(&empresas));
     saveWindow(&empresas, QStringLiteral("pesquisa-empresa"));
     checkControls(&empresas, QStringLiteral("pesquisa-empresa"));
-    app::TFLocalizaEmpGrupo grupos(nullptr, &conexao);
+    app::TFLocalizaEmpGrupo grupos(nullptr, conexao);
     grupos.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grupos));
     saveWindow(&grupos, QStringLiteral("pesquisa-grupo"));

@@ -70,10 +70,6 @@ class GeraArquivoXMLTest : public QObject {
   int pesquisasGrupo = 0;
   std::optional<xmlgen::LookupResult> respostaPesquisa;
   QStringList achaGrupoPedidos;
-  // The program's own lookups, kept before the tests replace them.
-  TfrmGeraArquivoXML::Lookup pesquisaEmpresaPadrao = TfrmGeraArquivoXML::PesquisaEmpresa;
-  TfrmGeraArquivoXML::Lookup pesquisaGrupoPadrao = TfrmGeraArquivoXML::PesquisaGrupo;
-  std::function<QString(const QString&, const QString&)> achaGrupoPadrao = TfrmGeraArquivoXML::AchaGrupo;
 
   // Once the next modal window shows, picks the grid's row `row` and
   // presses its button `okName`.
@@ -98,8 +94,11 @@ class GeraArquivoXMLTest : public QObject {
     return m;
   }
 
-  void openWindow() {
+  // Opens the window under test; its lookups are the test's unless
+  // `programLookups`.
+  void openWindow(bool programLookups = false) {
     w = new TfrmGeraArquivoXML(modulos());
+    if (!programLookups) useTestLookups(w);
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -120,19 +119,28 @@ class GeraArquivoXMLTest : public QObject {
     QTest::keyClicks(ed, text);
   }
 
-  void useTestLookups() {
-    TfrmGeraArquivoXML::PesquisaEmpresa = [this](QWidget*) {
+  void useTestLookups(TfrmGeraArquivoXML* janela) {
+    janela->setPesquisaEmpresa([this](QWidget*) {
       ++pesquisasEmpresa;
       return respostaPesquisa;
-    };
-    TfrmGeraArquivoXML::PesquisaGrupo = [this](QWidget*) {
+    });
+    janela->setPesquisaGrupo([this](QWidget*) {
       ++pesquisasGrupo;
       return respostaPesquisa;
-    };
-    TfrmGeraArquivoXML::AchaGrupo = [this](const QString& tabela, const QString& grupo) {
+    });
+    janela->setAchaGrupo([this](const QString& tabela, const QString& grupo) {
       achaGrupoPedidos << tabela + QLatin1Char('|') + grupo;
       return QStringLiteral("(1 , 3)");
-    };
+    });
+  }
+
+  void cleanupWindow() {
+    if (w) {
+      QPointer<TfrmGeraArquivoXML> p(w);
+      w->close();  // frees itself
+      QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    }
+    w = nullptr;
   }
 
   bool errosVisible() const { return ctl<QTabWidget>(w, "RzPageControl1")->isTabVisible(ctl<QTabWidget>(w, "RzPageControl1")->indexOf(ctl<QWidget>(w, "tsErro"))); }
@@ -162,7 +170,6 @@ class GeraArquivoXMLTest : public QObject {
     QVERIFY(QDir().mkpath(pasta));
 
     config = std::make_unique<app::Tdm_Config>(conn);
-    useTestLookups();
   }
 
   void init() {
@@ -178,12 +185,7 @@ class GeraArquivoXMLTest : public QObject {
   }
 
   void cleanup() {
-    if (w) {
-      QPointer<TfrmGeraArquivoXML> p(w);
-      w->close();  // frees itself
-      QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
-    }
-    w = nullptr;
+    cleanupWindow();
     delete dm;
     dm = nullptr;
     conn.execute(QStringLiteral("UPDATE CADCLI SET MEXER = '2024'"));
@@ -580,13 +582,9 @@ class GeraArquivoXMLTest : public QObject {
   }
 
   void theProgramsLookupsFillTheEdits() {
-    TfrmGeraArquivoXML::PesquisaEmpresa = pesquisaEmpresaPadrao;
-    TfrmGeraArquivoXML::PesquisaGrupo = pesquisaGrupoPadrao;
-    TfrmGeraArquivoXML::AchaGrupo = achaGrupoPadrao;
-    struct Restaura {
-      GeraArquivoXMLTest* t;
-      ~Restaura() { t->useTestLookups(); }
-    } restaura{this};
+    // A window with the program's own lookups.
+    cleanupWindow();
+    openWindow(true);
 
     pickInNextDialog(2, QStringLiteral("btnOk"));
     QTest::mouseClick(ctl<QToolButton>(w, "btnEntidade"), Qt::LeftButton);
@@ -624,6 +622,7 @@ class GeraArquivoXMLTest : public QObject {
     auto* area = new QMdiArea(&principal);
     (new QVBoxLayout(&principal))->addWidget(area);
     auto* janela = new TfrmGeraArquivoXML(modulos());
+    useTestLookups(janela);
     QMdiSubWindow* sub = area->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     principal.show();

@@ -77,7 +77,7 @@ class LookupWindowsTest : public QObject {
   void cleanup() { banco.reset(); }
 
   void entityListShowsCodesAndNames() {
-    TFrmPesquisaEmpresa d(nullptr, &banco->conn);
+    TFrmPesquisaEmpresa d(nullptr, banco->conn);
     QCOMPARE(d.windowTitle(), u("Pesquisa de Empresas"));
     QCOMPARE(ctl<QPushButton>(&d, "btnOk")->text(), u("&Ok"));
     QCOMPARE(ctl<QPushButton>(&d, "BitBtn1")->text(), u("&Voltar"));
@@ -100,7 +100,7 @@ class LookupWindowsTest : public QObject {
   }
 
   void entityEnterConfirmsTheChosenRow() {
-    TFrmPesquisaEmpresa d(nullptr, &banco->conn);
+    TFrmPesquisaEmpresa d(nullptr, banco->conn);
     auto [r, aberta] = executa(d, [&] {
       grade(&d)->selectRow(2);
       QTest::keyClick(grade(&d), Qt::Key_Return);
@@ -113,13 +113,13 @@ class LookupWindowsTest : public QObject {
 
   void doubleClickConfirmsInBothWindows() {
     {
-      TFrmPesquisaEmpresa d(nullptr, &banco->conn);
+      TFrmPesquisaEmpresa d(nullptr, banco->conn);
       auto [r, aberta] = executa(d, [&] { duploClique(grade(&d), 3); });
       QCOMPARE(r, int(QDialog::Accepted));
       QCOMPARE(d.cdsLocEmpresa().fieldByName(u("EMPRESA")).asInteger(), 40);
     }
     {
-      TFLocalizaEmpGrupo d(nullptr, &banco->conn);
+      TFLocalizaEmpGrupo d(nullptr, banco->conn);
       auto [r, aberta] = executa(d, [&] { duploClique(grade(&d), 1); });
       QCOMPARE(r, int(QDialog::Accepted));
       QCOMPARE(d.cdsLocGrupo().fieldByName(u("grupo")).asInteger(), 5);
@@ -129,13 +129,13 @@ class LookupWindowsTest : public QObject {
 
   void escCancelsBothWindows() {
     {
-      TFrmPesquisaEmpresa d(nullptr, &banco->conn);
+      TFrmPesquisaEmpresa d(nullptr, banco->conn);
       auto [r, aberta] = executa(d, [&] { QTest::keyClick(grade(&d), Qt::Key_Escape); });
       QCOMPARE(r, int(QDialog::Rejected));
       QVERIFY(!aberta);
     }
     {
-      TFLocalizaEmpGrupo d(nullptr, &banco->conn);
+      TFLocalizaEmpGrupo d(nullptr, banco->conn);
       auto [r, aberta] = executa(d, [&] { QTest::keyClick(grade(&d), Qt::Key_Escape); });
       QCOMPARE(r, int(QDialog::Rejected));
       QVERIFY(!aberta);
@@ -143,7 +143,7 @@ class LookupWindowsTest : public QObject {
   }
 
   void groupWindowIgnoresEnterOnTheList() {
-    TFLocalizaEmpGrupo d(nullptr, &banco->conn);
+    TFLocalizaEmpGrupo d(nullptr, banco->conn);
     QCOMPARE(d.windowTitle(), u("Entidades Contábeis Grupo"));
     QCOMPARE(ctl<QLabel>(&d, "PnTitulo")->text(), u("   PESQUISA GRUPO DE ENTIDADES CONTÁBEIS"));
     QCOMPARE(ctl<QPushButton>(&d, "btnok")->text(), u("&Confirmar"));
@@ -184,20 +184,20 @@ class LookupWindowsTest : public QObject {
       });
     };
     quandoAbrir(1, Qt::Key_Return);
-    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conn),
+    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, banco->conn),
              std::make_optional(std::pair<QString, QString>(u("12"), u("Câmara"))));
     quandoAbrir(1, Qt::Key_Escape);
-    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, &banco->conn), std::nullopt);
+    QCOMPARE(TFrmPesquisaEmpresa::Pesquisa(nullptr, banco->conn), std::nullopt);
     quandoAbrir(0, Qt::Key_unknown, u("btnok"));
-    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conn),
+    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, banco->conn),
              std::make_optional(std::pair<QString, QString>(u("2"), u("Administração Direta"))));
     quandoAbrir(0, Qt::Key_Escape);
-    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, &banco->conn), std::nullopt);
+    QCOMPARE(TFLocalizaEmpGrupo::Pesquisa(nullptr, banco->conn), std::nullopt);
   }
 
   void emptyTableConfirmsWithEmptyValues() {
     banco->run(QStringLiteral("DELETE FROM TABEMPRESA;\n"));
-    TFrmPesquisaEmpresa d(nullptr, &banco->conn);
+    TFrmPesquisaEmpresa d(nullptr, banco->conn);
     auto [r, aberta] = executa(d, [&] { ctl<QPushButton>(&d, "btnOk")->click(); });
     QCOMPARE(r, int(QDialog::Accepted));
     QCOMPARE(grade(&d)->model()->rowCount(), 0);
@@ -207,7 +207,7 @@ class LookupWindowsTest : public QObject {
 
   void failedReadShowsNothing() {
     banco->run(QStringLiteral("DROP TABLE TABEMPGRUPO;\n"));
-    TFLocalizaEmpGrupo d(nullptr, &banco->conn);
+    TFLocalizaEmpGrupo d(nullptr, banco->conn);
     bool mostrou = false;
     QTimer::singleShot(0, &d, [&] {
       mostrou = d.isVisible();
@@ -223,7 +223,7 @@ class LookupWindowsTest : public QObject {
     struct Caso {
       QColor impar, par, destaque;
     };
-    TFrmPesquisaEmpresa e(nullptr, &banco->conn);
+    TFrmPesquisaEmpresa e(nullptr, banco->conn);
     e.FormShow();
     e.resize(517, 265);
     grade(&e)->selectRow(3);
@@ -237,7 +237,7 @@ class LookupWindowsTest : public QObject {
     QCOMPARE(cor(imgE, grade(&e), 2), QColor(218, 218, 197));
     QCOMPARE(cor(imgE, grade(&e), 3), QColor(255, 182, 108));
 
-    TFLocalizaEmpGrupo g(nullptr, &banco->conn);
+    TFLocalizaEmpGrupo g(nullptr, banco->conn);
     g.FormShow();
     g.resize(383, 263);
     grade(&g)->selectRow(1);

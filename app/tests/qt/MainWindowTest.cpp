@@ -268,7 +268,7 @@ class MainWindowTest : public QObject {
       if (QByteArray(como).startsWith("Esc"))
         QTest::keyClick(ctl<controls::dateedit::TEvDBDateEdit>(&*config, "EdtInicioCargo"), Qt::Key_Escape);
       else
-        w->filhaAtiva()->close();
+        ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().first()->close();
       QTRY_VERIFY2(config.isNull(), como);
       QTRY_COMPARE(ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().size(), 0);
       for (QToolButton* b : comandos) QVERIFY2(b->isEnabled(), como);
@@ -328,9 +328,7 @@ class MainWindowTest : public QObject {
   }
 
   void withoutTheMainDataModuleTheWindowIsNotBuilt() {
-    QCOMPARE(app::BaseDados::dm, nullptr);
     QVERIFY_THROWS_EXCEPTION(platform::Error, TFrmPrincipalRA2018(app::ModulosDasJanelas{}));
-    QVERIFY_THROWS_EXCEPTION(platform::Error, app::BaseDados::ModuloPrincipal());
   }
 };
 

@@ -81,10 +81,6 @@ class StartupTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    app::Tdm::setEngineFactory({});
-  }
-
   // The demo installation (configuration file beside the executable, both
   // databases with the demo rows) starts into the main window.
   void demoInstallationOpensTheMainWindow() {
@@ -135,7 +131,6 @@ class StartupTest : public QObject {
     QCOMPARE(ufPlano, QStringLiteral("SP"));
     QVERIFY(motor);
     // The run's modules are gone with it.
-    QVERIFY(!app::BaseDados::dm);
     QVERIFY(qApp->findChildren<app::TDMImg*>().isEmpty());
     QVERIFY(qApp->findChildren<app::TDmFD*>().isEmpty());
     QVERIFY(qApp->findChildren<app::Tdm*>().isEmpty());
@@ -255,13 +250,14 @@ class StartupTest : public QObject {
   void missingReferenceDriverEndsTheStartUp() {
     Instalacao inst;
     inst.completa();
-    app::Tdm::setEngineFactory([&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+    app::ModulosDoPrograma::Criadores criadores;
+    criadores.FabricaMotor = [&](const QString& e, const QString& x, std::shared_ptr<pcasp::IPCASPDataAccess> a) {
       inst.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=libtcera_nao_existe.so.9")});
       return pcasp::TPCASP::Fabrica()(e, x, a);
-    });
+    };
     MessageRecorder rec;
     JanelasMostradas janelas;
-    QVERIFY(app::ExecutaPrograma() != 0);
+    QVERIFY(app::ExecutaPrograma(criadores) != 0);
     QCOMPARE(rec.count(), 1);
     QVERIFY(rec.last().text.startsWith(QStringLiteral("Um arquivo DLL necessário")));
     QCOMPARE(janelas.quantas, 0);

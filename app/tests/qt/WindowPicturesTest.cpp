@@ -106,10 +106,10 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
   }
 
   void lookupWindows() {
-    app::TFrmPesquisaEmpresa empresas(nullptr, &conexao);
+    app::TFrmPesquisaEmpresa empresas(nullptr, conexao);
     empresas.show();
     save(&empresas, QStringLiteral("pesquisa-empresa"));
-    app::TFLocalizaEmpGrupo grupos(nullptr, &conexao);
+    app::TFLocalizaEmpGrupo grupos(nullptr, conexao);
     grupos.show();
     save(&grupos, QStringLiteral("pesquisa-grupo"));
   }

@@ -59,6 +59,7 @@ class FiltrosNoBanco : public ::testing::Test {
                       QStringLiteral(" R WHERE ") + predicado);
   }
 
+  // The suite's shared database, set up once for all its tests (test-suite wide).
   static QTemporaryDir* dir_;
   static platform::db::Connection* conn_;
 };

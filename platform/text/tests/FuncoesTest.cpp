@@ -198,13 +198,3 @@ TEST(Funcoes, ContaLinhasArquivo) {
   EXPECT_THROW(ContaLinhasArquivo(dir.path()), platform::InOutError);  // a folder
 }
 
-TEST(Funcoes, UsaNovaNaturezaReceitaNeedsARegisteredEngine) {
-  RegistraNovaNaturezaReceita({});
-  EXPECT_THROW(UsaNovaNaturezaReceita(), platform::Error);
-  RegistraNovaNaturezaReceita([] { return true; });
-  EXPECT_TRUE(UsaNovaNaturezaReceita());
-  RegistraNovaNaturezaReceita([] { return false; });
-  EXPECT_FALSE(UsaNovaNaturezaReceita());
-  RegistraNovaNaturezaReceita({});
-  EXPECT_THROW(UsaNovaNaturezaReceita(), platform::Error);
-}

@@ -9,18 +9,16 @@
 
 namespace {
 
-QElapsedTimer clock_;
-
 class FirstPaint : public QObject {
  public:
-  using QObject::QObject;
+  FirstPaint(const QElapsedTimer& clock, QObject* parent) : QObject(parent), clock_(clock) {}
   bool eventFilter(QObject* target, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen_) {
       seen_ = true;
       QMetaObject::invokeMethod(
           this,
-          [] {
-            std::fprintf(stderr, "first-paint-ms %.1f\n", double(clock_.nsecsElapsed()) / 1e6);
+          [clock = clock_] {
+            std::fprintf(stderr, "first-paint-ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
             std::fflush(stderr);
             QCoreApplication::exit(0);
           },
@@ -30,18 +28,20 @@ class FirstPaint : public QObject {
   }
 
  private:
+  QElapsedTimer clock_;  // started at the start of main
   bool seen_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  clock_.start();
+  QElapsedTimer clock;
+  clock.start();
   QApplication app(argc, argv);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("floor"));
   window.resize(800, 600);
-  window.installEventFilter(new FirstPaint(&window));
+  window.installEventFilter(new FirstPaint(clock, &window));
   window.show();
   return QApplication::exec();
 }

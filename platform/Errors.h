@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -88,6 +89,19 @@ class DriverError : public platform::Error {
 // on a closed dataset", ...), worded as the dataset components word it.
 class DatasetError : public platform::Error {
   using Error::Error;
+};
+
+// A row refused because its primary or unique key is taken: the dataset error
+// "Key violation", followed on the next line by the database's own words. The
+// database's failure (codes, SQLCODE) stays at hand as cause().
+class KeyViolation : public DatasetError {
+ public:
+  explicit KeyViolation(DriverError cause)
+      : DatasetError(QStringLiteral("Key violation.\n") + cause.message()), cause_(std::move(cause)) {}
+  const DriverError& cause() const { return cause_; }
+
+ private:
+  DriverError cause_;
 };
 
 }  // namespace platform::db

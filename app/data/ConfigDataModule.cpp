@@ -29,6 +29,77 @@ void Tdm_Config::AbreResponsaveis(const QString& Empresa) {
   cdsResp.open();
 }
 
+QList<Tdm_Config::Entidade> Tdm_Config::ListaEmpresas() {
+  QList<Entidade> lista;
+  cdsListaEmpresa.close();
+  cdsListaEmpresa.open();
+  for (cdsListaEmpresa.first(); !cdsListaEmpresa.eof(); cdsListaEmpresa.next())
+    lista.push_back({cdsListaEmpresa.fieldByName(QStringLiteral("EMPRESA")).asInteger(),
+                     cdsListaEmpresa.fieldByName(QStringLiteral("NOME")).asString()});
+  return lista;
+}
+
+QList<Tdm_Config::Entidade> Tdm_Config::EntidadesAtivas() {
+  QList<Entidade> lista;
+  cdsA.close();
+  cdsA.setParams({});
+  cdsA.setCommandText(QStringLiteral(
+      "SELECT EMPRESA, NOME FROM TABEMPRESA WHERE COALESCE(INCORPORADO, 'N') <> 'S' ORDER BY NOME "));
+  cdsA.open();
+  for (cdsA.first(); !cdsA.eof(); cdsA.next())
+    lista.push_back({cdsA.fieldByName(QStringLiteral("EMPRESA")).asInteger(),
+                     cdsA.fieldByName(QStringLiteral("NOME")).asString()});
+  cdsA.close();
+  return lista;
+}
+
+void Tdm_Config::naTransacao(const std::function<void()>& grava) {
+  const bool propria = !Conexao.inTransaction();
+  try {
+    if (propria) Conexao.startTransaction();
+    grava();
+    if (propria) Conexao.commit();
+  } catch (...) {
+    if (propria && Conexao.inTransaction()) Conexao.rollback();
+    throw;
+  }
+}
+
+void Tdm_Config::IncluiResponsavel(const QMap<QString, platform::db::Value>& valores) {
+  QStringList colunas, marcas;
+  std::vector<platform::db::Value> parametros;
+  for (auto it = valores.begin(); it != valores.end(); ++it) {
+    colunas << it.key();
+    marcas << QStringLiteral("?");
+    parametros.push_back(it.value());
+  }
+  const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(dspRespGetTableName(), colunas.join(QStringLiteral(", ")),
+                               marcas.join(QStringLiteral(", ")));
+  naTransacao([&] { Conexao.execute(sql, parametros); });
+}
+
+void Tdm_Config::AlteraResponsavel(const QMap<QString, platform::db::Value>& valores,
+                                   const platform::db::Value& empresa, const platform::db::Value& codigo) {
+  QStringList atribuicoes;
+  std::vector<platform::db::Value> parametros;
+  for (auto it = valores.begin(); it != valores.end(); ++it) {
+    atribuicoes << it.key() + QStringLiteral(" = ?");
+    parametros.push_back(it.value());
+  }
+  parametros.push_back(empresa);
+  parametros.push_back(codigo);
+  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE EMPRESA = ? AND CODIGO = ?")
+                          .arg(dspRespGetTableName(), atribuicoes.join(QStringLiteral(", ")));
+  naTransacao([&] { Conexao.execute(sql, parametros); });
+}
+
+void Tdm_Config::ExcluiResponsavel(const platform::db::Value& empresa, const platform::db::Value& codigo) {
+  const QString sql =
+      QStringLiteral("DELETE FROM ") + dspRespGetTableName() + QStringLiteral(" WHERE EMPRESA = ? AND CODIGO = ?");
+  naTransacao([&] { Conexao.execute(sql, {empresa, codigo}); });
+}
+
 QString Tdm_Config::ACHA_GRUPO(const QString& TABELA, const QString& GRUPO) {
   Q_UNUSED(TABELA);
   const QStringList codigos = xmlgen::groupMembers(Conexao, GRUPO.trimmed());

@@ -2,12 +2,15 @@
 // Data module of the configuration window: the entity list, the responsible
 // persons of an entity, the work dataset of the journal renumbering, and the
 // entity codes of a group for the generation window.
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Value.h"
 
 namespace app {
 
@@ -20,15 +23,41 @@ class Tdm_Config : public QObject {
   ~Tdm_Config() override;
 
   platform::db::Connection& Conexao;
-  platform::db::Dataset cdsListaEmpresa;  // "select empresa, nome from tabempresa order by empresa"
-  platform::db::Dataset cdsResp;          // responsible persons of one entity (parameter EMPRESA)
-  platform::db::Dataset cdsA;             // command text set before each use
 
   // Table the responsible persons' changes are written to.
   static QString dspRespGetTableName() { return QStringLiteral("RESPONSAVEIS"); }
 
-  // Reopens cdsResp with the responsible persons of entity `Empresa`.
+  // --- Entity lists ---------------------------------------------------------
+
+  struct Entidade {
+    qint64 codigo = 0;
+    QString nome;
+  };
+  // Every entity, by code.
+  QList<Entidade> ListaEmpresas();
+  // The entities not incorporated into another, by name.
+  QList<Entidade> EntidadesAtivas();
+
+  // --- Responsible persons ------------------------------------------------
+
+  // Reopens the list of the responsible persons of entity `Empresa`.
   void AbreResponsaveis(const QString& Empresa);
+  // That list (every column of RESPONSAVEIS), as the page shows and browses
+  // it; its statement is this module's.
+  platform::db::Dataset& Responsaveis() { return cdsResp; }
+
+  // The saves of the page: every value reaches the database as a bound
+  // parameter. Each runs in a transaction of its own when none is active
+  // (committed, or rolled back and the failure raised); inside the caller's
+  // transaction it only runs. A key taken raises platform::db::KeyViolation.
+  // A new row with the given columns.
+  void IncluiResponsavel(const QMap<QString, platform::db::Value>& valores);
+  // The row of `empresa` and `codigo` (the key as it was read) with the
+  // given columns.
+  void AlteraResponsavel(const QMap<QString, platform::db::Value>& valores, const platform::db::Value& empresa,
+                         const platform::db::Value& codigo);
+  // The row of `empresa` and `codigo`.
+  void ExcluiResponsavel(const platform::db::Value& empresa, const platform::db::Value& codigo);
 
   // The entity codes of group `GRUPO` as an SQL list, "(12 , 15 , 40)"; an
   // empty text when the group has no members. `TABELA` is not used. The code
@@ -55,6 +84,14 @@ class Tdm_Config : public QObject {
   // The work is journal::renumberMonth's (app/journal/Renumbering.h), on
   // this module's connection; cdsA is left closed.
   int AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSequencia& progresso = {});
+
+ private:
+  // Runs `grava` in a transaction of its own when none is active.
+  void naTransacao(const std::function<void()>& grava);
+
+  platform::db::Dataset cdsListaEmpresa;  // "select empresa, nome from tabempresa order by empresa"
+  platform::db::Dataset cdsResp;          // responsible persons of one entity (parameter EMPRESA)
+  platform::db::Dataset cdsA;             // command text set before each use
 };
 
 }  // namespace app

@@ -372,4 +372,31 @@ void TdmGeraArqXML::rowWritten(int done, int rows) {
   paraSeSolicitado();
 }
 
+// ---------------------------------------------------------------------------
+// The window's checks of a typed code
+
+std::optional<TdmGeraArqXML::EntidadeLida> TdmGeraArqXML::LeEntidade(const QString& codigo) {
+  cdsA.close();
+  cdsA.setCommandText(QStringLiteral("select empresa, nome, codquiran, TIPO from TABEMPRESA where empresa = ?"));
+  cdsA.setParams({codigo});
+  cdsA.open();
+  std::optional<EntidadeLida> lida;
+  if (!cdsA.eof())
+    lida = EntidadeLida{cdsA.fieldByName(QStringLiteral("Nome")).asString(),
+                        cdsA.fieldByName(QStringLiteral("TIPO")).asString()};
+  cdsA.close();
+  return lida;
+}
+
+std::optional<QString> TdmGeraArqXML::LeGrupo(const QString& codigo) {
+  cdsA.close();
+  cdsA.setCommandText(QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO where GRUPO = ?"));
+  cdsA.setParams({codigo});
+  cdsA.open();
+  std::optional<QString> descricao;
+  if (!cdsA.eof()) descricao = cdsA.fieldByName(QStringLiteral("DESCRICAO")).asString();
+  cdsA.close();
+  return descricao;
+}
+
 }  // namespace xmlgen

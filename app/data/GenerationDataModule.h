@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -41,8 +42,15 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
 
   platform::db::Connection& conexao() { return conexao_; }
 
-  // Runs every statement of the module and of the window's checks.
-  platform::db::Dataset cdsA;
+  // The window's checks of a typed code (bound as a parameter): the entity's
+  // name and type, the group's description; nothing when there is no such
+  // row.
+  struct EntidadeLida {
+    QString nome;
+    QString tipo;
+  };
+  std::optional<EntidadeLida> LeEntidade(const QString& codigo);
+  std::optional<QString> LeGrupo(const QString& codigo);
 
   // The window the checks read and the run reports to (null: none; the
   // operations that need one raise platform::Error).
@@ -124,6 +132,8 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // and `motivo`.
   void mostraFalha(const QString& etapa, const QString& motivo);
 
+  // Runs every statement of the module and of the window's checks.
+  platform::db::Dataset cdsA;
   platform::db::Connection& conexao_;
   platform::db::Dataset* qrCliente_;
   std::unique_ptr<platform::db::Dataset> proprioCliente_;

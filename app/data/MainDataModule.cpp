@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/text/Funcoes.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"

@@ -4,6 +4,7 @@
 #include "app/data/GenerationDataModule.h"
 #include "app/data/MainDataModule.h"
 #include "app/data/SecondaryDataModule.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "app/ui/ImageLists.h"
 #include "pcasp/datamodule/ChartDataModule.h"

@@ -1,8 +1,10 @@
 #pragma once
-// The application object with its exception event, and the application-wide
-// exception handler that turns every failure escaping a user action into a
-// Portuguese message box. (The configuration file's folder is found in
-// ConfigLocator.h, the paths of the code words in PathResolver.h.)
+// The process-wide hooks: the application object's exception event, its
+// notices, the reconnection and the request to terminate, and the
+// application-wide exception handler that hands every failure escaping a user
+// action to its Portuguese message (the messages themselves are in
+// DatabaseMessages.h; the configuration file's folder is found in
+// ConfigLocator.h, the paths of the code words in PathResolver.h).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,9 +14,6 @@
 #include "platform/Notices.h"
 
 namespace app {
-
-// One carriage return: the line break of composed message texts.
-inline const QString CR = QStringLiteral("\r");
 
 // ---- The application object --------------------------------------------------
 // (The application class itself, TApplication, is in app/ui/Application.h: it
@@ -29,6 +28,8 @@ platform::Notices* AvisosAplicacao();
 // a failed network request (the main data module sets it while it exists);
 // an empty one does nothing.
 void DefineReconexao(std::function<void()> reconecta);
+// Runs that reconnection (nothing when none is set).
+void ExecutaReconexao();
 
 // The application's exception event: Sender and the failure.
 using EventoExcecao = std::function<void(QObject* Sender, std::exception_ptr E)>;
@@ -59,8 +60,9 @@ class TfrmAppException : public QObject {
  public:
   explicit TfrmAppException(QObject* owner = nullptr);
 
-  // Shows at most one message box for the failure and returns; the failure
-  // is then handled. A failure of the reconnection it starts is shown too.
+  // Shows at most one message box for the failure (DatabaseMessages.h picks
+  // it by the failure's class and text) and returns; the failure is then
+  // handled. A failure of the reconnection it starts is shown too.
   void AppException(QObject* Sender, std::exception_ptr E);
 };
 
@@ -71,30 +73,5 @@ TfrmAppException* frmAppException();
 // AppException the application's exception event. Safe to call any number
 // of times.
 void InstalaTratamentoExcecao();
-
-// Shows the message of a Firebird (InterBase) client error by its error
-// code; codes outside the table show nothing.
-void TraduzErroInterBase(long Codigo, const QString& Msg);
-// The text of that message (empty for a code outside the table).
-QString TextoErroInterBase(long Codigo, const QString& Msg);
-
-// Why a database could not be reached, as one text: for a database failure,
-// the message of the first of its codes that the table above knows, else
-// the database's own text; for any other failure its text (empty when it
-// has none). The connections' password is masked wherever it shows.
-QString MotivoErroBanco(std::exception_ptr E);
-
-// The support e-mail address the message of a corrupted database names:
-// key "Email_Suporte" of section "VELQ" of the configuration file (empty
-// when not set).
-QString EmailSuporte();
-
-// Turns the database message of a failed save into messages of its own (one
-// box per token found); always answers True.
-bool TrataErroBanco(const QString& Mensagem);
-
-// Upper-cases the letters a to z only (every position keeps its character
-// count, so positions found in the result hold in the original).
-QString MaiusculasAscii(const QString& texto);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/startup/ConfigLocator.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"

@@ -15,6 +15,7 @@
 #include "app/web/ServerModule.h"
 #include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "pcasp/TPCASPDataVELQ.h"
 #include "pcasp/datamodule/ChartDataModule.h"

@@ -6,6 +6,7 @@
 
 #include "app/data/MainDataModule.h"
 #include "app/tests/TestInstallation.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -159,6 +160,22 @@ TEST(AppException, DatasetErrorsOurLayerRaises) {
     ConfereUma(rec, {Atencao, "Data ou Número Inválido." + CR +
                                   " Verifique se os dados digitados estão dentro da faixa permitida! O seguinte Erro "
                                   "Ocorreu:'Prefeitura Municipal de Teste' is not a valid integer value"});
+  }
+  {
+    // A key taken: the key-violation row, then the database's own words.
+    MessageRecorder rec;
+    const QString inclui = QStringLiteral("INSERT INTO RESPONSAVEIS (EMPRESA, CODIGO, NOME) VALUES (1, 9, 'X')");
+    cnx.execute(inclui);
+    try {
+      cnx.execute(inclui);
+    } catch (...) {
+      app::TrataExcecaoAplicacao(nullptr, std::current_exception());
+    }
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().caption, Atencao);
+    const QString inicio = "Violação de chave primária! Código já existe! Verifique! " + CR + "Key violation.\n" +
+                           "violation of PRIMARY or UNIQUE KEY constraint \"PK_RESPONSAVEIS\" on table \"RESPONSAVEIS\"";
+    EXPECT_TRUE(rec.last().text.startsWith(inicio)) << rec.last().text.toStdString();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "app/data/MainDataModule.h"
 #include "app/tests/ServidorFirebird.h"
 #include "app/tests/TestInstallation.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"

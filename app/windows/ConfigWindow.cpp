@@ -250,7 +250,7 @@ void TFrmConfig::montaCadastroResponsavel(QScrollArea* rolagem) {
   DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
   edit(DBEdit4, "NDOE_EXONERACAO", 20, true);
   DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
-  dsResp = new controls::dateedit::TDataSource(&dm_->cdsResp, this);
+  dsResp = new controls::dateedit::TDataSource(&dm_->Responsaveis(), this);
   auto data = [&](controls::dateedit::TEvDBDateEdit*& alvo, const char* campo, const char* nome) {
     alvo = new controls::dateedit::TEvDBDateEdit(conteudo);
     alvo->setDataSource(dsResp);
@@ -347,7 +347,7 @@ void TFrmConfig::conectaResponsaveis() {
   connect(BtnCancel, &QPushButton::clicked, this, &TFrmConfig::BtnCancelClick);
   connect(DBGrid5->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& atual) {
     if (!atual.isValid() || estadoResp_ != EstadoResp::Navegacao) return;
-    moveToRecord(dm_->cdsResp, atual.row() + 1);
+    moveToRecord(dm_->Responsaveis(), atual.row() + 1);
     carregaResponsavel();
   });
   EdtCodigo->installEventFilter(this);
@@ -381,41 +381,28 @@ void TFrmConfig::hideEvent(QHideEvent* e) {
 
 void TFrmConfig::FormShow() {
   carregado_ = true;
-  platform::db::Dataset& lista = dm_->cdsListaEmpresa;
-  lista.close();
-  lista.open();
   {
     // Filled anew each time (the window may show more than once), keeping
     // the chosen entity; filling the list chooses nothing.
+    const QList<Tdm_Config::Entidade> lista = dm_->ListaEmpresas();
     const QSignalBlocker bloqueio(ComboEmpresaResp);
     const QString escolhido = ComboEmpresaResp->value();
     ComboEmpresaResp->clear();
-    for (lista.first(); !lista.eof(); lista.next()) {
-      const QString codigo = lista.fieldByName(QStringLiteral("EMPRESA")).asString().trimmed();
-      ComboEmpresaResp->addItemValue(
-          codigo + QStringLiteral(" - ") + lista.fieldByName(QStringLiteral("NOME")).asString(), codigo);
+    for (const Tdm_Config::Entidade& e : lista) {
+      const QString codigo = QString::number(e.codigo);
+      ComboEmpresaResp->addItemValue(codigo + QStringLiteral(" - ") + e.nome, codigo);
     }
     ComboEmpresaResp->setCurrentIndex(escolhido.isEmpty() ? -1 : ComboEmpresaResp->findData(escolhido));
   }
-
-  platform::db::Dataset& a = dm_->cdsA;
-  a.close();
-  a.setParams({});
-  a.setCommandText(QStringLiteral(
-      "SELECT EMPRESA, NOME FROM TABEMPRESA WHERE COALESCE(INCORPORADO, 'N') <> 'S' ORDER BY NOME "));
-  a.open();
   {
+    const QList<Tdm_Config::Entidade> ativas = dm_->EntidadesAtivas();
     const QSignalBlocker bloqueio(ComboEmpresaSeqDiario);
     ComboEmpresaSeqDiario->clear();
-    for (a.first(); !a.eof(); a.next()) {
-      const qint64 codigo = a.fieldByName(QStringLiteral("EMPRESA")).asInteger();
-      ComboEmpresaSeqDiario->addItem(
-          codigoQuatroDigitos(codigo) + QLatin1Char('-') + platform::text::upperAscii(a.fieldByName(QStringLiteral("NOME")).asString()),
-          codigo);
-    }
+    for (const Tdm_Config::Entidade& e : ativas)
+      ComboEmpresaSeqDiario->addItem(codigoQuatroDigitos(e.codigo) + QLatin1Char('-') + platform::text::upperAscii(e.nome),
+                                     e.codigo);
     ComboEmpresaSeqDiario->setCurrentIndex(-1);
   }
-  a.close();
 }
 
 void TFrmConfig::BtnOkDiarioClick() {
@@ -527,15 +514,30 @@ void TFrmConfig::ComboEmpresaRespChange() {
   recarregaResponsaveis();
 }
 
-void TFrmConfig::recarregaResponsaveis() {
-  DSListaResponsaveis->reload(dm_->cdsResp);
-  if (DSListaResponsaveis->rowCount() > 0) DBGrid5->selectRow(0);
+void TFrmConfig::recarregaResponsaveis(int linha) {
+  DSListaResponsaveis->reload(dm_->Responsaveis());
+  const int linhas = DSListaResponsaveis->rowCount();
+  if (linhas > 0) {
+    linha = qBound(0, linha, linhas - 1);
+    DBGrid5->selectRow(linha);
+    moveToRecord(dm_->Responsaveis(), linha + 1);
+  }
   carregaResponsavel();
+}
+
+// The list's row (from 0) of the person with code `codigo`; 0 when absent.
+int TFrmConfig::linhaDoCodigo(qint64 codigo) {
+  platform::db::Dataset& r = dm_->Responsaveis();
+  if (!r.active()) return 0;
+  int linha = 0;
+  for (r.first(); !r.eof(); r.next(), ++linha)
+    if (r.fieldByName(QStringLiteral("CODIGO")).asInteger() == codigo) return linha;
+  return 0;
 }
 
 void TFrmConfig::carregaResponsavel() {
   QMap<QString, Value> valores;
-  platform::db::Dataset& r = dm_->cdsResp;
+  platform::db::Dataset& r = dm_->Responsaveis();
   if (r.active() && r.recordCount() > 0) {
     for (int i = 0; i < r.fieldCount(); ++i) {
       platform::db::Field& f = r.field(i);
@@ -594,7 +596,7 @@ void TFrmConfig::BtnIncluirClick() {
     ComboEmpresaResp->setFocus();
     return;
   }
-  if (!dm_->cdsResp.active()) dm_->AbreResponsaveis(empresa);
+  if (!dm_->Responsaveis().active()) dm_->AbreResponsaveis(empresa);
   novoRegistro_ = {{QStringLiteral("RESP_EMP"), QStringLiteral("N")},
                    {QStringLiteral("RESP_LIQ"), QStringLiteral("N")},
                    {QStringLiteral("RESP_PAG"), QStringLiteral("N")},
@@ -611,7 +613,7 @@ void TFrmConfig::BtnIncluirClick() {
 }
 
 void TFrmConfig::BtnAlterarClick() {
-  platform::db::Dataset& r = dm_->cdsResp;
+  platform::db::Dataset& r = dm_->Responsaveis();
   const bool vazio = r.recordCount() == 0;  // a closed dataset raises here
   Funcoes::HabilitaCampos(this);
   EdtCodigo->setEnabled(false);
@@ -633,50 +635,20 @@ void TFrmConfig::BtnAlterarClick() {
 }
 
 void TFrmConfig::BtnExcluirClick() {
-  platform::db::Dataset& r = dm_->cdsResp;
+  platform::db::Dataset& r = dm_->Responsaveis();
   if (r.recordCount() == 0) return;
   if (!platform::ui::askOkCancel(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?"), this)) return;
-  const Value empresa = std::int64_t(r.fieldByName(QStringLiteral("EMPRESA")).asInteger());
-  const Value codigo = std::int64_t(r.fieldByName(QStringLiteral("CODIGO")).asInteger());
-  platform::db::Connection& c = dm_->Conexao;
-  const bool propria = !c.inTransaction();
+  // The row that takes the deleted one's place is shown (the one before it
+  // when it was the last).
+  const int linha = r.recNo() - 1;
   try {
-    if (propria) c.startTransaction();
-    c.execute(QStringLiteral("DELETE FROM ") + Tdm_Config::dspRespGetTableName() +
-                  QStringLiteral(" WHERE EMPRESA = ? AND CODIGO = ?"),
-              {empresa, codigo});
-    if (propria) c.commit();
+    dm_->ExcluiResponsavel(std::int64_t(r.fieldByName(QStringLiteral("EMPRESA")).asInteger()),
+                           std::int64_t(r.fieldByName(QStringLiteral("CODIGO")).asInteger()));
   } catch (const std::exception& e) {
-    if (propria && c.inTransaction()) c.rollback();
     platform::ui::showMessage(QStringLiteral("Erro"), mensagemDe(e), MsgIcon::Error, nullptr);
   }
   dm_->AbreResponsaveis(ComboEmpresaResp->value());
-  recarregaResponsaveis();
-}
-
-void TFrmConfig::gravaResponsavel() {
-  const QMap<QString, Value>& valores = *pendente_;
-  const QString tabela = Tdm_Config::dspRespGetTableName();
-  std::vector<Value> parametros;
-  QStringList colunas;
-  for (auto it = valores.begin(); it != valores.end(); ++it) {
-    colunas << it.key();
-    parametros.push_back(it.value());
-  }
-  QString sql;
-  if (pendenteInclusao_) {
-    QStringList marcas;
-    for (int i = 0; i < colunas.size(); ++i) marcas << QStringLiteral("?");
-    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(QStringLiteral(", ")),
-                                                                 marcas.join(QStringLiteral(", ")));
-  } else {
-    QStringList atribuicoes;
-    for (const QString& col : colunas) atribuicoes << col + QStringLiteral(" = ?");
-    sql = QStringLiteral("UPDATE %1 SET %2 WHERE EMPRESA = ? AND CODIGO = ?").arg(tabela, atribuicoes.join(QStringLiteral(", ")));
-    parametros.push_back(chaveOriginal_->first);
-    parametros.push_back(chaveOriginal_->second);
-  }
-  dm_->Conexao.execute(sql, parametros);
+  recarregaResponsaveis(linha);
 }
 
 void TFrmConfig::BtnOkClick() {
@@ -688,27 +660,32 @@ void TFrmConfig::BtnOkClick() {
     pendente_ = valores;
     pendenteInclusao_ = estadoResp_ == EstadoResp::Insercao;
   }
+  // The record saved stays the one on screen.
+  std::optional<qint64> gravado;
   if (pendente_) {
-    platform::db::Connection& c = dm_->Conexao;
-    const bool propria = !c.inTransaction();
     try {
-      if (propria) c.startTransaction();
-      gravaResponsavel();
-      if (propria) c.commit();
-    } catch (const std::exception& e) {
-      // The change stays on screen so that it can be corrected or cancelled.
-      if (propria && c.inTransaction()) c.rollback();
-      platform::ui::showMessage(QStringLiteral("Erro"), mensagemDe(e), MsgIcon::Error, nullptr);
+      if (pendenteInclusao_)
+        dm_->IncluiResponsavel(*pendente_);
+      else
+        dm_->AlteraResponsavel(*pendente_, chaveOriginal_->first, chaveOriginal_->second);
+    } catch (...) {
+      // The change stays on screen so that it can be corrected or cancelled;
+      // the application's handler words the failure (a code taken among them).
+      TrataExcecaoAplicacao(this, std::current_exception());
       return;
     }
+    const Value& codigo = pendenteInclusao_ ? pendente_->value(QStringLiteral("CODIGO")) : chaveOriginal_->second;
+    if (auto* n = std::get_if<std::int64_t>(&codigo)) gravado = *n;
     pendente_.reset();
   }
   estadoResp_ = EstadoResp::Navegacao;
   chaveOriginal_.reset();
   Funcoes::DesabilitaCampos(this);
   if (!ComboEmpresaResp->value().isEmpty()) {
+    // Without a save the current row stays too.
+    const int atual = dm_->Responsaveis().active() ? dm_->Responsaveis().recNo() - 1 : 0;
     dm_->AbreResponsaveis(ComboEmpresaResp->value());
-    recarregaResponsaveis();
+    recarregaResponsaveis(gravado ? linhaDoCodigo(*gravado) : atual);
   }
 }
 

@@ -79,8 +79,9 @@ class TFrmConfig : public QWidget {
   void carregaResponsavel();
   void mostraRegistro(const QMap<QString, platform::db::Value>& valores);
   QMap<QString, platform::db::Value> leCampos() const;
-  void gravaResponsavel();
-  void recarregaResponsaveis();
+  // Shows the list anew with row `linha` (from 0, kept within the list) current.
+  void recarregaResponsaveis(int linha = 0);
+  int linhaDoCodigo(qint64 codigo);
 
   // Controls (tests find them by object name).
   // Page "Sequência Diário".

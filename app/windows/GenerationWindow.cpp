@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 #include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
@@ -47,22 +48,19 @@ platform::db::Connection& conexaoDa(QWidget* janela) {
   return w->dataModule().conexao();
 }
 
-// The entity search window, on the generation data module's connection.
+// The entity search window over this window, on the generation data
+// module's connection.
 std::optional<LookupResult> pesquisaEmpresa(QWidget* owner) {
-  app::TFrmPesquisaEmpresa FrmPesquisaEmpresa(owner, conexaoDa(owner));
-  if (FrmPesquisaEmpresa.exec() != QDialog::Accepted) return std::nullopt;
-  platform::db::Dataset& ds = FrmPesquisaEmpresa.cdsLocEmpresa();
-  return LookupResult{ds.fieldByName(QStringLiteral("EMPRESA")).asString(),
-                      ds.fieldByName(QStringLiteral("NOME")).asString()};
+  const auto r = app::TFrmPesquisaEmpresa::Pesquisa(owner, conexaoDa(owner));
+  if (!r) return std::nullopt;
+  return LookupResult{r->first, r->second};
 }
 
 // The group search window, made by the application (no owner).
 std::optional<LookupResult> pesquisaGrupo(QWidget* janela) {
-  app::TFLocalizaEmpGrupo FLocalizaEmpGrupo(nullptr, conexaoDa(janela));
-  if (FLocalizaEmpGrupo.exec() != QDialog::Accepted) return std::nullopt;
-  platform::db::Dataset& ds = FLocalizaEmpGrupo.cdsLocGrupo();
-  return LookupResult{ds.fieldByName(QStringLiteral("grupo")).asString(),
-                      ds.fieldByName(QStringLiteral("descricao")).asString()};
+  const auto r = app::TFLocalizaEmpGrupo::Pesquisa(nullptr, conexaoDa(janela));
+  if (!r) return std::nullopt;
+  return LookupResult{r->first, r->second};
 }
 
 }  // namespace
@@ -196,7 +194,9 @@ void TfrmGeraArquivoXML::buildUi() {
 void TfrmGeraArquivoXML::buildChoices(QVBoxLayout* root) {
   pTitulo = new QFrame(this);
   pTitulo->setObjectName(QStringLiteral("pTitulo"));
-  pTitulo->setMinimumHeight(58);
+  // As tall as its boxes need, whatever the window's height: a short window
+  // never squeezes the drop-downs and edits below their text.
+  pTitulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   pTitulo->setAutoFillBackground(true);
   {
     QPalette pal = pTitulo->palette();
@@ -583,14 +583,10 @@ void TfrmGeraArquivoXML::confereCodigo(const CodeCheck& c) {
     aviso(c.invalid(ed->text()), this);
     return;
   }
-  TdmGeraArqXML& dm = dataModule();
-  dm.cdsA.close();
-  dm.cdsA.setCommandText(c.query);
-  dm.cdsA.setParams({ed->text().trimmed()});
-  dm.cdsA.open();
-  if (!dm.cdsA.eof()) {
-    c.name->setText(dm.cdsA.fieldByName(c.nameField).asString());
-    if (c.rowUsable && !c.rowUsable(dm.cdsA)) return;
+  const std::optional<QString> nome = c.read(ed->text().trimmed());
+  if (nome) {
+    c.name->setText(*nome);
+    if (c.rowUsable && !c.rowUsable()) return;
   } else {
     // Not found: the search opens.
     ed->clear();
@@ -598,7 +594,6 @@ void TfrmGeraArquivoXML::confereCodigo(const CodeCheck& c) {
     c.search->click();
   }
   c.keep(ed->text());
-  dm.cdsA.close();
 }
 
 void TfrmGeraArquivoXML::edEmpresaExit() {
@@ -607,11 +602,16 @@ void TfrmGeraArquivoXML::edEmpresaExit() {
   c.name = lblNome;
   c.search = btnEntidade;
   c.invalid = TdmGeraArqXML::MensagemEntidadeInvalida;
-  c.query = QStringLiteral("select empresa, nome, codquiran, TIPO from TABEMPRESA where empresa = ?");
-  c.nameField = QStringLiteral("Nome");
+  auto tipo = std::make_shared<QString>();
+  c.read = [this, tipo](const QString& codigo) -> std::optional<QString> {
+    const std::optional<TdmGeraArqXML::EntidadeLida> e = dataModule().LeEntidade(codigo);
+    if (!e) return std::nullopt;
+    *tipo = e->tipo;
+    return e->nome;
+  };
   // An entity without a type stops the check before the entity is kept.
-  c.rowUsable = [this](platform::db::Dataset& row) {
-    if (!row.fieldByName(QStringLiteral("TIPO")).asString().trimmed().isEmpty()) return true;
+  c.rowUsable = [this, tipo] {
+    if (!tipo->trimmed().isEmpty()) return true;
     platform::ui::showMessage(QStringLiteral("Geração de Arquivos Texto Interrompido!!!"),
                               QStringLiteral("Tipo da Entidade Não Definido!") + QChar(u'\r') +
                                   QStringLiteral("Entre no módulo contas, no menu \"Cadastro Auxiliares\" - "
@@ -629,8 +629,7 @@ void TfrmGeraArquivoXML::edgrupoExit() {
   c.name = LBLGRUPO;
   c.search = spGrupo;
   c.invalid = TdmGeraArqXML::MensagemGrupoInvalido;
-  c.query = QStringLiteral("select GRUPO, DESCRICAO  from TABEMPGRUPO where GRUPO = ?");
-  c.nameField = QStringLiteral("DESCRICAO");
+  c.read = [this](const QString& codigo) { return dataModule().LeGrupo(codigo); };
   // The group's members, kept for the record; a cancelled search leaves
   // no code to ask for.
   c.keep = [this](const QString& grupo) {

@@ -135,9 +135,9 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
     QLabel* name = nullptr;
     QToolButton* search = nullptr;
     std::function<QString(const QString& code)> invalid;
-    QString query;  // the row of the code, bound as its one parameter
-    QString nameField;
-    std::function<bool(platform::db::Dataset& row)> rowUsable;
+    // The name of the code's row, or nothing when there is no such row.
+    std::function<std::optional<QString>(const QString& code)> read;
+    std::function<bool()> rowUsable;  // asked after the name is shown
     std::function<void(const QString& code)> keep;
   };
   void confereCodigo(const CodeCheck& check);

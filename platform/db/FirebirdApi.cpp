@@ -258,6 +258,9 @@ void Status::raise() {
   }
   DriverError e = errorOf(client_, status);
   clearException();
+  // A key taken (a primary or unique key, or a unique index) is the dataset
+  // error the application words for the clerk.
+  if (e.hasCode(isc_unique_key_violation) || e.hasCode(isc_no_dup)) throw KeyViolation(std::move(e));
   throw e;
 }
 

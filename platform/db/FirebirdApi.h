@@ -3,7 +3,7 @@
 // connection and the dataset. Not part of the layer's interface.
 //
 // Every call into the client library passes a Status: a call that fails
-// raises DriverError right there, so no failure can go unnoticed between two
+// raises DriverError right there (KeyViolation for a key taken), so no failure can go unnoticed between two
 // calls. Every interface the library hands out is held by a Handle, which
 // gives it back on every path (success, failure, unwinding).
 #include <firebird/Interface.h>
@@ -37,7 +37,7 @@ void unwatchAttachment(Firebird::IAttachment* attachment);
 DriverError errorOf(const Client& client, Firebird::IStatus* status);
 
 // The status of every call that must succeed: a failed call raises
-// DriverError as it returns.
+// DriverError as it returns (KeyViolation when a key is taken).
 class Status : public Firebird::BaseStatusWrapper<Status> {
  public:
   explicit Status(const Client& c) : BaseStatusWrapper(c.master->getStatus()), client_(c) {}

@@ -15,6 +15,8 @@
 #include "app/windows/ConfigWindow.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/BoxNotices.h"
+#include "app/startup/ExceptionHandler.h"
 
 #include "app/tests/qt/WindowControls.h"
 
@@ -111,7 +113,13 @@ class ConfigWindowTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { platform::ui::setApplicationTitle(u("TCE-RA [ZORBI]")); }
+  void initTestCase() {
+    platform::ui::setApplicationTitle(u("TCE-RA [ZORBI]"));
+    // As in the program: the application's handler words the failures it
+    // is handed, in message boxes.
+    app::DefineAvisosAplicacao(&platform::ui::boxNotices());
+    app::InstalaTratamentoExcecao();
+  }
 
   void init() {
     banco = std::make_unique<testdb::TestDatabase>();
@@ -444,15 +452,18 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(banco->scalar(u("SELECT RESP_EMP || RESP_LIQ || RESP_PAG FROM RESPONSAVEIS WHERE CODIGO = 3")), u("NNN"));
     QCOMPARE(ctl<QTableView>(&*j, "DBGrid5")->model()->rowCount(), 1);
 
-    // A second record with the same code fails: the message says so and the
-    // record stays on screen for correction.
+    // A second record with the same code fails: the message says so in
+    // Portuguese, then in the database's words, and the record stays on
+    // screen for correction.
     j->BtnIncluirClick();
     ctl<app::DbEdit>(&*j, "EdtCodigo")->setText(u("3"));
     j->BtnOkClick();
     QCOMPARE(rec.count(), 2);
-    QCOMPARE(rec.last().caption, u("Erro"));
-    QCOMPARE(rec.last().icon, MsgIcon::Error);
-    QCOMPARE(rec.last().owner, nullptr);
+    QCOMPARE(rec.last().caption, u("Atenção"));
+    const QString duplicado = u("Violação de chave primária! Código já existe! Verifique! \rKey violation.\n");
+    QVERIFY2(rec.last().text.startsWith(duplicado), qPrintable(rec.last().text));
+    QVERIFY2(rec.last().text.contains(u("violation of PRIMARY or UNIQUE KEY constraint \"PK_RESPONSAVEIS\"")),
+             qPrintable(rec.last().text));
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Insercao);
     j->BtnCancelClick();
     QCOMPARE(j->estadoResp(), TFrmConfig::EstadoResp::Navegacao);
@@ -477,6 +488,68 @@ class ConfigWindowTest : public QObject {
     j->BtnExcluirClick();
     QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS")), u("0"));
     QCOMPARE(ctl<QTableView>(&*j, "DBGrid5")->model()->rowCount(), 0);
+    QVERIFY(!banco->conn.inTransaction());
+  }
+
+  // After "Confirmar" the person saved (inserted or changed) stays the one
+  // on screen, so "Alterar" and "Excluir" act on that person; after
+  // "Excluir" the row that takes the deleted one's place is shown.
+  void theSavedPersonStaysCurrentAndExcluirTakesIt() {
+    banco->run(u("INSERT INTO RESPONSAVEIS (EMPRESA, CODIGO, NOME) VALUES (7, 1, 'MARIA');\n"
+                 "INSERT INTO RESPONSAVEIS (EMPRESA, CODIGO, NOME) VALUES (7, 2, 'JOSÉ');\n"
+                 "INSERT INTO RESPONSAVEIS (EMPRESA, CODIGO, NOME) VALUES (7, 4, 'ANA');\n"));
+    auto j = abreJanela();
+    MessageRecorder rec;
+    rec.setDefaultAnswer(true);
+    auto* grade = ctl<QTableView>(&*j, "DBGrid5");
+    const auto nomeNaTela = [&] { return ctl<app::DbEdit>(&*j, "EdtNome")->text(); };
+    const auto nomes = [&] {
+      QStringList out;
+      platform::db::Dataset ds(banco->conn);
+      ds.setCommandText(u("SELECT NOME FROM RESPONSAVEIS ORDER BY CODIGO"));
+      ds.open();
+      for (ds.first(); !ds.eof(); ds.next()) out << ds.field(0).asString();
+      return out;
+    };
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);  // entity 7
+    QCOMPARE(nomeNaTela(), u("MARIA"));
+
+    // An edit of the second person: the second stays on screen.
+    grade->selectRow(1);
+    QCOMPARE(nomeNaTela(), u("JOSÉ"));
+    j->BtnAlterarClick();
+    ctl<app::DbEdit>(&*j, "EdtCargo")->setText(u("CONTADOR"));
+    j->BtnOkClick();
+    QCOMPARE(nomeNaTela(), u("JOSÉ"));
+    QCOMPARE(ctl<app::DbEdit>(&*j, "EdtCargo")->text(), u("CONTADOR"));
+    QCOMPARE(grade->currentIndex().row(), 1);
+
+    // A new person: the new one is on screen, and "Excluir" takes it.
+    j->BtnIncluirClick();
+    ctl<app::DbEdit>(&*j, "EdtCodigo")->setText(u("3"));
+    QTest::keyClicks(ctl<app::DbEdit>(&*j, "EdtNome"), u("teste duplicado"));
+    j->BtnOkClick();
+    QCOMPARE(nomeNaTela(), u("TESTE DUPLICADO"));
+    j->BtnExcluirClick();
+    QCOMPARE(rec.last().text, u("Excluir Responsável?"));
+    QCOMPARE(nomes(), (QStringList{u("MARIA"), u("JOSÉ"), u("ANA")}));
+    // The deleted row was the last: the one before it is shown.
+    QCOMPARE(grade->currentIndex().row(), grade->model()->rowCount() - 1);
+    QCOMPARE(nomeNaTela(), grade->model()->index(grade->currentIndex().row(), 0).data().toString());
+
+    // The first person deleted: the one that took its place is shown and is
+    // the one the next "Excluir" takes.
+    grade->selectRow(0);
+    const QString primeiro = nomeNaTela();
+    j->BtnExcluirClick();
+    QVERIFY(!nomes().contains(primeiro));
+    QCOMPARE(grade->currentIndex().row(), 0);
+    const QString seguinte = nomeNaTela();
+    QVERIFY(nomes().contains(seguinte));
+    QCOMPARE(grade->model()->index(0, 0).data().toString(), seguinte);
+    j->BtnExcluirClick();
+    QVERIFY(!nomes().contains(seguinte));
+    QCOMPARE(nomes().size(), 1);
     QVERIFY(!banco->conn.inTransaction());
   }
 };

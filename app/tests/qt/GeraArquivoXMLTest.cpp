@@ -253,11 +253,12 @@ class GeraArquivoXMLTest : public QObject {
 
   void entityExitWithBlanksOnlyClearsTheNameAndQueriesNothing() {
     ctl<QLabel>(w, "lblNome")->setText(QStringLiteral("ANTIGO"));
-    dm->cdsA.setCommandText(QStringLiteral("-- untouched"));
+    // A query would connect the closed connection again.
+    dm->conexao().close();
     type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("   "));
     leave(ctl<QLineEdit>(w, "edEmpresa"));
     QCOMPARE(ctl<QLabel>(w, "lblNome")->text(), QString());
-    QCOMPARE(dm->cdsA.commandText(), QStringLiteral("-- untouched"));
+    QVERIFY(!dm->conexao().connected());
   }
 
   void entityExitShowsTheNameOfAKnownEntity() {

@@ -17,6 +17,7 @@
 #include "app/program/Programa.h"
 #include "app/ui/ImageLists.h"
 #include "app/tests/TestInstallation.h"
+#include "app/startup/DatabaseMessages.h"
 #include "app/startup/ExceptionHandler.h"
 #include "app/ui/Application.h"
 #include "app/startup/ConfigLocator.h"

@@ -226,7 +226,7 @@ TEST_F(DbLayer, PreparedStatementFailuresLeaveItUsable) {
   conn.executeScript(QStringLiteral("ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID);\n"));
   PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
   EXPECT_THROW(insert.execute({std::int64_t(5)}), DriverError);                           // too few values
-  EXPECT_THROW(insert.execute({std::int64_t(1), QStringLiteral("dup")}), DriverError);  // key taken
+  EXPECT_THROW(insert.execute({std::int64_t(1), QStringLiteral("dup")}), KeyViolation);  // key taken
   EXPECT_EQ(insert.execute({std::int64_t(6), QStringLiteral("seis")}), 1);
   EXPECT_THROW(PreparedStatement(conn, QStringLiteral("INSERT INTO NOPE VALUES (?)")), DriverError);
   conn.close();

@@ -1,6 +1,7 @@
 // Failures at each step of the layer's work: each comes out as the
-// DriverError the database gave (codes, text, SQLCODE), and every interface
-// the work took from the client library is given back.
+// DriverError the database gave (codes, text, SQLCODE), a key taken as the
+// KeyViolation that carries it, and every interface the work took from the
+// client library is given back.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -26,6 +27,7 @@ constexpr long kTableOrColumnUnknown = 335544569;  // dynamic SQL error
 constexpr long kConversionError = 335544334;
 constexpr long kArithmetic = 335544321;
 constexpr long kUniqueKey = 335544665;
+constexpr long kUniqueIndex = 335544349;  // a unique index that is not a constraint
 constexpr long kConnectionShutdown = 335544856;
 
 class Failures : public ::testing::Test {
@@ -37,6 +39,7 @@ class Failures : public ::testing::Test {
     conn.params() = params;
     conn.executeScript(QStringLiteral(
         "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), DT DATE, OBS BLOB SUB_TYPE TEXT);\n"
+        "CREATE UNIQUE INDEX T_NOME ON T (NOME);\n"
         "INSERT INTO T (ID, NOME, OBS) VALUES (1, 'um', 'primeiro');\n"
         "INSERT INTO T (ID, NOME, OBS) VALUES (2, 'dois', 'segundo');\n"
         "INSERT INTO T (ID, NOME, OBS) VALUES (3, 'tres', 'terceiro');\n"));
@@ -77,6 +80,7 @@ TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
     long code;      // 0: a failure of the layer itself, without a gds code
     int sqlCode;
     const char* words;
+    bool keyTaken = false;  // raised as a KeyViolation
   };
   PreparedStatement insert(conn, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (?, ?)"));
   // Bound once: from here on it holds its input description.
@@ -102,7 +106,10 @@ TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
       {"a prepared statement given too few values",
        [&] { insert.execute({std::int64_t(9)}); }, 0, 0, "parameter"},
       {"a key taken",
-       [&] { insert.execute({std::int64_t(1), QStringLiteral("de novo")}); }, kUniqueKey, -803, "violation"},
+       [&] { insert.execute({std::int64_t(1), QStringLiteral("de novo")}); }, kUniqueKey, -803, "violation", true},
+      {"a value a unique index holds already",
+       [&] { conn.execute(QStringLiteral("UPDATE T SET NOME = 'dois' WHERE ID = 3")); }, kUniqueIndex, -803,
+       "duplicate value", true},
       {"a row that fails in the middle of the read",
        [&] { rowsOf(conn, QStringLiteral("SELECT 10 / (ID - 2), OBS FROM T ORDER BY ID")); }, kArithmetic, -802,
        "divide by zero"},
@@ -112,20 +119,29 @@ TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
          conn.execute(QStringLiteral("UPDATE T SET NOME = 'x' WHERE ID = 1"));
          conn.execute(QStringLiteral("UPDATE T SET ID = 2 WHERE ID = 1"));
        },
-       kUniqueKey, -803, "violation"},
+       kUniqueKey, -803, "violation", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     const int before = fb::liveHandles();
-    try {
-      c.run();
-      ADD_FAILURE() << "no failure";
-    } catch (const DriverError& e) {
+    const auto confere = [&](const DriverError& e) {
       if (c.code) EXPECT_TRUE(e.hasCode(c.code)) << e.what();
       else EXPECT_TRUE(e.gdsCodes().empty()) << e.what();
       EXPECT_EQ(e.sqlCode(), c.sqlCode) << e.what();
       EXPECT_TRUE(e.message().contains(QLatin1String(c.words), Qt::CaseInsensitive)) << e.what();
       EXPECT_FALSE(e.message().startsWith(QLatin1Char('-'))) << e.what();
+    };
+    try {
+      c.run();
+      ADD_FAILURE() << "no failure";
+    } catch (const KeyViolation& e) {
+      // The dataset error the application words, then the database's own.
+      EXPECT_TRUE(c.keyTaken) << e.what();
+      EXPECT_EQ(e.message(), QStringLiteral("Key violation.\n") + e.cause().message());
+      confere(e.cause());
+    } catch (const DriverError& e) {
+      EXPECT_FALSE(c.keyTaken) << e.what();
+      confere(e);
     }
     if (conn.inTransaction()) {
       // The explicit transaction stays open for the caller to end.

@@ -89,6 +89,8 @@ int writeLancamentos(Dataset& ds, GenerationProgress& progress, XmlListWriter& x
 
 QString filePath(const GenerationInput& in, const QString& name) { return QDir(in.folder).filePath(name); }
 
+WrittenFile writtenTo(const XmlListWriter& xml) { return WrittenFile{xml.lineBreaks(), xml.bytes()}; }
+
 // The end of a file step: the whole file goes in place now, or to the run.
 void save(const GenerationInput& in, std::unique_ptr<XmlListWriter> xml, const QString& statusName,
           const QString& code) {
@@ -99,7 +101,7 @@ void save(const GenerationInput& in, std::unique_ptr<XmlListWriter> xml, const Q
   }
   const QString path = xml->path();
   xml->file().putInPlace();
-  progressOf(in).fileStatus(statusName, code, path);
+  progressOf(in).filePlaced(statusName, code, path, writtenTo(*xml));
 }
 
 // Fill rules of the detail-account pieces.
@@ -334,7 +336,7 @@ void RunFiles::putInPlace(GenerationProgress* progress) {
   std::vector<Entry> placed = std::move(files_);
   files_.clear();
   GenerationProgress& report = progressOf(progress);
-  for (const Entry& e : placed) report.fileStatus(e.statusName, e.code, e.file->path());
+  for (const Entry& e : placed) report.filePlaced(e.statusName, e.code, e.file->path(), writtenTo(*e.file));
 }
 
 }  // namespace xmlgen

@@ -16,6 +16,13 @@ namespace platform::db { class Connection; class Dataset; }
 
 namespace xmlgen {
 
+// What a file step wrote into its file, counted as it was written: its lines
+// (line breaks; the file ends with one) and its bytes.
+struct WrittenFile {
+  qint64 lines = 0;
+  qint64 bytes = 0;
+};
+
 // What a generation window shows while the steps run. Every call is made on
 // the caller's thread; a window processes pending messages in them.
 class GenerationProgress {
@@ -31,9 +38,17 @@ class GenerationProgress {
   // File status: `name` is "Lancamento"/"Partida" with code "2" when the step
   // starts, then "Lancamento.xml"/"Partida.xml" with "1" (written) or "3"
   // (nothing found) once the file is in place (within a run, both at its
-  // end, in step order); `path` is the file's full path.
+  // end, in step order; that report comes through filePlaced); `path` is
+  // the file's full path.
   virtual void fileStatus(const QString& name, const QString& code, const QString& path) {
     (void)name; (void)code; (void)path;
+  }
+  // The report of a file now in place ("1" or "3", as fileStatus gives it),
+  // with what was written into it, so that nobody needs to read the file
+  // back; by default, fileStatus.
+  virtual void filePlaced(const QString& name, const QString& code, const QString& path, const WrittenFile& written) {
+    (void)written;
+    fileStatus(name, code, path);
   }
 };
 
@@ -60,7 +75,8 @@ struct GenerationInput {
 // file and hands it over; putInPlace, at the end of the run, puts every file
 // in place (recorded, so that a program stopped between the renames leaves
 // a pair that recoverFolder completes) and then reports each one's status
-// ("1" or "3", as its step would have). A run that fails before that leaves
+// ("1" or "3", as its step would have) with what was written into it
+// (filePlaced). A run that fails before that leaves
 // the folder as it was: the files handed over go, unplaced, with this object.
 class RunFiles {
  public:

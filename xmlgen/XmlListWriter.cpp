@@ -81,6 +81,7 @@ void XmlListWriter::finishStartTag(bool content) {
 
 void XmlListWriter::indent(std::size_t level) {
   out_.append('\n');
+  ++pendingBreaks_;
   out_.append(qsizetype(level * 2), ' ');
 }
 
@@ -152,6 +153,10 @@ void XmlListWriter::escaped(const QString& value) {
       case '>': p = put(p, "&gt;"); break;
       case '"': p = put(p, "&quot;"); break;
       case '\r': p = put(p, "&#13;"); break;
+      case '\n':
+        *p++ = '\n';
+        ++pendingBreaks_;
+        break;
       default: p = putUtf8(p, cp); break;
     }
   }
@@ -169,6 +174,8 @@ void XmlListWriter::flush() {
   if (out_.isEmpty()) return;
   try {
     file_.write(out_.constData(), out_.size());
+    written_.bytes += out_.size();
+    written_.lineBreaks += pendingBreaks_;
   } catch (const platform::InOutError& e) {
     // The file is gone; every later write or commit repeats the reason.
     failed_ = true;
@@ -176,6 +183,7 @@ void XmlListWriter::flush() {
     throw;
   }
   out_.resize(0);
+  pendingBreaks_ = 0;
 }
 
 void XmlListWriter::check() {
@@ -186,6 +194,7 @@ void XmlListWriter::finish() {
   if (file_.finished()) return;
   while (!open_.empty()) end();
   out_.append('\n');
+  ++pendingBreaks_;
   flush();
   file_.finish();
 }

@@ -48,6 +48,13 @@ class XmlListWriter {
 
   OutputFile& file() { return file_; }
 
+  // What has been handed to the file: its line breaks and its bytes. The
+  // writer writes a carriage return only as a character reference and ends
+  // the file with a line break, so once finished the breaks are the file's
+  // lines as a line count reads them (Funcoes::ContaLinhasArquivo).
+  qint64 lineBreaks() const { return written_.lineBreaks; }
+  qint64 bytes() const { return written_.bytes; }
+
   const QString& path() const { return path_; }
 
  private:
@@ -60,6 +67,11 @@ class XmlListWriter {
   QString path_;
   OutputFile file_;
   QByteArray out_;                  // encoded text not yet handed to the file
+  qint64 pendingBreaks_ = 0;        // the line breaks in out_
+  struct {
+    qint64 lineBreaks = 0;
+    qint64 bytes = 0;
+  } written_;                       // what the file has taken
   std::vector<QString> open_;       // names of the open elements
   bool inStartTag_ = false;         // "<name" written, its ">" not yet
   bool lastWasStart_ = false;       // the last thing written was a start tag

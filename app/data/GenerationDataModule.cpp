@@ -322,7 +322,7 @@ QString TdmGeraArqXML::TextoTamanho(qint64 bytes) {
   return texto + QStringLiteral(" Kb");
 }
 
-void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO) {
+void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO, const WrittenFile* escrito) {
   const QString caminho = pasta_ + ARQ;
   CaminhoArquivo = caminho;
   GenerationView& w = vista();
@@ -338,15 +338,22 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
     if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
     return;
   }
-  const int linhas = Funcoes::ContaLinhasArquivo(caminho);
+  // A run's own files are not read back: the folder is not touched once the
+  // pair is in place.
+  const qint64 linhas = escrito ? escrito->lines : Funcoes::ContaLinhasArquivo(caminho);
   if (linhas < 1) {
     if (linha >= 0) w.setStatusImage(linha, GenerationView::ImgNadaEncontrado);
     return;
   }
   if (linha < 0) return;
-  const QFileInfo info(caminho);
-  w.setStatusColumns(linha, {QString::number(linhas), Funcoes::FormataData(QDate::currentDate()),
-                             info.exists() ? TextoTamanho(info.size()) : QStringLiteral("1 Kb"), caminho});
+  QString tamanho;
+  if (escrito) {
+    tamanho = TextoTamanho(escrito->bytes);
+  } else {
+    const QFileInfo info(caminho);
+    tamanho = info.exists() ? TextoTamanho(info.size()) : QStringLiteral("1 Kb");
+  }
+  w.setStatusColumns(linha, {QString::number(linhas), Funcoes::FormataData(QDate::currentDate()), tamanho, caminho});
   w.setStatusImage(linha, CONDICAO.toInt());
 }
 
@@ -354,6 +361,11 @@ void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const Q
   // A run reports its files' results only once both are in place.
   if (arquivos_ && code != QLatin1String(kStatusFilling)) parNoLugar_ = true;
   ESCREVE_ESTATUS_XML(name, code);
+}
+
+void TdmGeraArqXML::filePlaced(const QString& name, const QString& code, const QString&, const WrittenFile& written) {
+  if (arquivos_) parNoLugar_ = true;
+  ESCREVE_ESTATUS_XML(name, code, &written);
 }
 
 void TdmGeraArqXML::caption(const QString& text) {

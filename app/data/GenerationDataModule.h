@@ -82,8 +82,10 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   void Gera_Lancamento();
   void Gera_Partida();
   // Status list: "2" adds the file's item, "3" marks it empty, "1" fills its
-  // columns (lines, date, size, path).
-  void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO);
+  // columns (lines, date, size, path). The lines and the size are those of
+  // `escrito`, what the run wrote into the file; without it they are read
+  // from the file.
+  void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO, const WrittenFile* escrito = nullptr);
 
   // The two file steps (replaceable in tests).
   FileStep lancamentoStep;  // Lancamento.xml
@@ -106,6 +108,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   void partStarted(int rows) override;
   void rowWritten(int done, int rows) override;
   void fileStatus(const QString& name, const QString& code, const QString& path) override;
+  void filePlaced(const QString& name, const QString& code, const QString& path, const WrittenFile& written) override;
 
   // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
   // kStatusParada, except for a request that came after a run of this module

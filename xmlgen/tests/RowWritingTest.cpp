@@ -11,6 +11,7 @@
 #include "TestDb.h"
 #include "platform/Errors.h"
 #include "platform/db/Dataset.h"
+#include "platform/text/Funcoes.h"
 #include "xmlgen/Generation.h"
 #include "xmlgen/PostingQuery.h"
 #include "xmlgen/XmlListWriter.h"
@@ -180,6 +181,8 @@ TEST(XmlFile, LayoutIsTheQtStreamWritersWithAutomaticFormatting) {
   // Random documents written both ways: elements nested and empty, texts
   // with reserved, forbidden, accented and astral characters and carriage
   // returns (as character references), and more than one block of output.
+  // The writer's own count of what it wrote is the file's: its lines as a
+  // line count reads them, and its size.
   const QString pool = QStringLiteral("ab <>&\"'\r\n\té€") + QChar(0x01) + QChar(0xFFFE) + QChar(0xD800) +
                        QChar(0xD83D) + QChar(0xDE00);
   std::mt19937 random(7);
@@ -196,6 +199,7 @@ TEST(XmlFile, LayoutIsTheQtStreamWritersWithAutomaticFormatting) {
     qt.setAutoFormattingIndent(2);
     qt.writeStartDocument(QStringLiteral("1.0"));
     qt.writeStartElement(QStringLiteral("lista"));
+    qint64 lines = -1, bytes = -1;
     {
       XmlListWriter ours(path);
       int depth = 0;
@@ -226,9 +230,13 @@ TEST(XmlFile, LayoutIsTheQtStreamWritersWithAutomaticFormatting) {
         ours.check();
       }
       ours.commit();
+      lines = ours.lineBreaks();
+      bytes = ours.bytes();
     }
     qt.writeEndDocument();
     ASSERT_EQ(readBytes(path), expected);
+    EXPECT_EQ(lines, Funcoes::ContaLinhasArquivo(path));
+    EXPECT_EQ(bytes, expected.size());
   }
 }
 

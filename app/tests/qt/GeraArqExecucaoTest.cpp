@@ -98,13 +98,16 @@ class GeraArqExecucaoTest : public QObject {
     ctl<QComboBox>(w, "cboMes")->setFocus();
   }
 
-  void checkWrittenRow(QTreeWidgetItem* item, const QString& name, const QString& file) {
+  // `lidoDe`: the folder the file was taken to after the run (empty: the
+  // output folder).
+  void checkWrittenRow(QTreeWidgetItem* item, const QString& name, const QString& file, const QString& lidoDe = {}) {
     const QString path = pasta + file;
+    const QString lido = (lidoDe.isEmpty() ? pasta : lidoDe) + file;
     QCOMPARE(item->text(0), name);
     QCOMPARE(TfrmGeraArquivoXML::stateImage(item), int(TfrmGeraArquivoXML::ImgSucesso));
-    QCOMPARE(item->text(1), QString::number(Funcoes::ContaLinhasArquivo(path)));
+    QCOMPARE(item->text(1), QString::number(Funcoes::ContaLinhasArquivo(lido)));
     QCOMPARE(item->text(2), today());
-    QCOMPARE(item->text(3), TdmGeraArqXML::TextoTamanho(QFileInfo(path).size()));
+    QCOMPARE(item->text(3), TdmGeraArqXML::TextoTamanho(QFileInfo(lido).size()));
     QCOMPARE(item->text(4), path);
   }
 
@@ -264,6 +267,44 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 28);
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 4);
     checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(2), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+  }
+
+  // The status rows show what the run wrote, not what the folder holds
+  // afterwards: a program that takes both files away the moment they are in
+  // place (so that reading them back fails) leaves a run that ended well.
+  void theRowsShowWhatTheRunWroteEvenWhenTheFilesAreGoneAtOnce() {
+    const QString levados = tmp.filePath(QStringLiteral("levados-%1/").arg(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(levados));
+    struct Coletor : xmlgen::testing::FaultyDisk {
+      QString de, para;
+      bool levou = true;
+      void reached(Moment moment, int) override {
+        if (moment != Moment::Done) return;
+        for (const QString nome : {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")})
+          levou = QFile::rename(de + nome, para + nome) && levou;
+      }
+    };
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    {
+      Coletor coletor;
+      coletor.de = pasta;
+      coletor.para = levados;
+      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      QVERIFY(coletor.levou);
+    }
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(!dm->erro);
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
+    QVERIFY(!paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
+    QVERIFY(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    QCOMPARE(countElements(levados + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"),
+                    QStringLiteral("Lancamento.xml"), levados);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"),
+                    QStringLiteral("Partida.xml"), levados);
   }
 
   void aMonthWithoutEntriesMarksTheJournalFileEmpty() {

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
+#include "xmlgen/OutputFile.h"
 #include "xmlgen/ReadAhead.h"
 
 namespace xmlgen {
@@ -236,13 +237,32 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
   QString texto = etapa.isEmpty() ? QStringLiteral("Erro ao gravar os arquivos na pasta ") + pasta_ + QLatin1Char(':')
                                   : QStringLiteral("Erro ao gerar o arquivo ") + etapa + QLatin1Char(':');
   texto += QLatin1Char('\n') + motivo;
-  // A step that fails leaves the folder as it was. (When putting the pair in
-  // place fails, the reason names the file that did not go.)
+  // A step that fails leaves the folder as it was. When putting the pair in
+  // place fails, the reason names the file (or the record of the pair) it
+  // met, and the text says what the folder holds: the earlier pair, or new
+  // files beside earlier ones that the next run, or the next opening of the
+  // window, completes. (Called within the run's catch: the failure is the
+  // one being handled.)
   if (!etapa.isEmpty()) {
     for (const QString& nome : std::as_const(naoGravados))
       texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome +
                QStringLiteral(" foi gerado, mas não foi gravado na pasta: os dois arquivos são gravados juntos.");
     texto += QLatin1Char('\n') + QStringLiteral("Os arquivos anteriores da pasta foram mantidos.");
+  } else if (std::exception_ptr falha = std::current_exception()) {
+    try {
+      std::rethrow_exception(falha);
+    } catch (const PlacementError& e) {
+      if (e.moved().isEmpty()) {
+        texto += QLatin1Char('\n') + QStringLiteral("Os arquivos anteriores da pasta foram mantidos.");
+      } else {
+        for (const QString& nome : e.moved())
+          texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome + QStringLiteral(" já é o novo.");
+        for (const QString& nome : e.pending())
+          texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome +
+                   QStringLiteral(" novo será gravado na próxima geração ou quando esta janela for aberta de novo.");
+      }
+    } catch (...) {
+    }
   }
   w.showFailure(texto);
 }
@@ -287,7 +307,11 @@ void TdmGeraArqXML::Gera_Arq() {
     // the failure goes no further.
     const QString motivo = textoDaFalha(std::current_exception());
     w.setCaptionAlert(true);
-    w.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + w.caption());
+    // A run that fails before showing a caption of its own still shows the
+    // previous failure's: the alert is not said twice.
+    const QString alerta = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ");
+    const QString legenda = w.caption();
+    w.setCaption(legenda.startsWith(alerta) ? legenda : alerta + legenda);
     mostraFalha(etapa, motivo);
     processaMensagens();
     erro = true;

@@ -391,7 +391,9 @@ TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepair
   EXPECT_EQ(betweenRenames.how, QProcess::CrashExit);
   EXPECT_EQ(contents(killed + QStringLiteral("Lancamento.xml")), newLancamento);
   EXPECT_EQ(contents(killed + QStringLiteral("Partida.xml")), olderPartida);
-  EXPECT_EQ(entries(killed).size(), 4) << entries(killed).join(QLatin1Char(' ')).toStdString();
+  // The pair, its record, the posting file's temporary and the folder's
+  // lock file that the killed program held.
+  EXPECT_EQ(entries(killed).size(), 5) << entries(killed).join(QLatin1Char(' ')).toStdString();
   const Result next = run(killed, {});
   EXPECT_EQ(next.status, 0) << next.output.toStdString();
   EXPECT_EQ(contents(killed + QStringLiteral("Lancamento.xml")), newLancamento);

@@ -11,6 +11,9 @@
 #include "platform/Errors.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/data/GenerationView.h"
+#include "xmlgen/Generation.h"
+#include "xmlgen/XmlListWriter.h"
+#include "xmlgen/tests/FaultyDisk.h"
 
 using xmlgen::GenerationView;
 using xmlgen::TdmGeraArqXML;
@@ -166,6 +169,81 @@ class GenerationViewTest : public QObject {
     QCOMPARE(v.failures.size(), 2);
     QVERIFY(v.failures.back().startsWith(QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\nsem memória\n")));
     QVERIFY(!v.failures.back().contains(QStringLiteral("foi gerado")));
+  }
+
+  void twoEarlyFailuresInARowSayTheAlertOnce() {
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("05 - Maio");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = out.path();
+    dm.setView(&v);
+    dm.lancamentoStep = [](const xmlgen::GenerationInput&) { throw platform::Error(QStringLiteral("falhou")); };
+    QVERIFY(!dm.TEM_ERRO());
+    for (int run = 0; run < 2; ++run) {
+      dm.Gera_Arq();
+      QVERIFY(dm.erro);
+      QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
+    }
+  }
+
+  // When the pair cannot be put in place, the "Erros" page says what the
+  // folder holds: the earlier pair (a full disk at the record of the pair,
+  // which the reason names), or the new journal file beside the earlier
+  // posting file, which the next run or window opening completes.
+  void aPairNotPutInPlaceSaysWhatTheFolderHolds_data() {
+    QTest::addColumn<bool>("fullAtRecord");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("unsaid");
+    QTest::newRow("full disk at the record")
+        << true
+        << QStringList{QStringLiteral("/.tcera-pair-"), QStringLiteral(": No space left on device\n"),
+                       QStringLiteral("\nOs arquivos anteriores da pasta foram mantidos.")}
+        << QStringList{QStringLiteral("Lancamento.xml: No space"), QStringLiteral("já é o novo")};
+    QTest::newRow("second rename refused")
+        << false
+        << QStringList{QStringLiteral("Partida.xml: Permission denied\n"),
+                       QStringLiteral("\nO arquivo Lancamento.xml já é o novo.\n"),
+                       QStringLiteral("\nO arquivo Partida.xml novo será gravado na próxima geração ou quando esta "
+                                      "janela for aberta de novo.")}
+        << QStringList{QStringLiteral("foram mantidos")};
+  }
+  void aPairNotPutInPlaceSaysWhatTheFolderHolds() {
+    QFETCH(bool, fullAtRecord);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, unsaid);
+    QTemporaryDir folder;
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("05 - Maio");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = folder.path();
+    dm.setView(&v);
+    const auto step = [](const QString& name) {
+      return [name](const xmlgen::GenerationInput& in) {
+        auto xml = std::make_unique<xmlgen::XmlListWriter>(QDir(in.folder).filePath(name + QStringLiteral(".xml")));
+        xml->finish();
+        in.files->add(std::move(xml), name + QStringLiteral(".xml"), QStringLiteral("1"));
+      };
+    };
+    dm.lancamentoStep = step(QStringLiteral("Lancamento"));
+    dm.partidaStep = step(QStringLiteral("Partida"));
+    QVERIFY(!dm.TEM_ERRO());
+    {
+      xmlgen::testing::FaultyDisk disk;
+      if (fullAtRecord) disk.recordRoom = 10;
+      else disk.renameFailing = 1;
+      dm.Gera_Arq();
+    }
+    QVERIFY(dm.erro);
+    QCOMPARE(v.failures.size(), 1);
+    const QString text = v.failures.front();
+    QVERIFY2(text.startsWith(QStringLiteral("Erro ao gravar os arquivos na pasta ") + folder.path() +
+                             QStringLiteral("/:\nErro ao gravar o arquivo ") + folder.path() + QLatin1Char('/')),
+             qPrintable(text));
+    for (const QString& part : said) QVERIFY2(text.contains(part), qPrintable(text));
+    for (const QString& part : unsaid) QVERIFY2(!text.contains(part), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("//")), qPrintable(text));
   }
 
   void aDetachedViewIsNoLongerWrittenTo() {

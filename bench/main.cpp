@@ -99,6 +99,29 @@ void openDatabase(platform::db::Connection& conn, const QString& file) {
   conn.open();
 }
 
+// The database of --db, how it was made and the month to measure: --month,
+// or else the month the database was made for.
+struct Measured {
+  bench::GeneratedParameters made;
+  int month = 0;
+};
+
+// Opens `conn` on the database and reads both; a month outside 1 to 12 is a
+// failure.
+Measured openMeasured(platform::db::Connection& conn, const Options& o) {
+  openDatabase(conn, o.database());
+  Measured m{bench::generatedParameters(conn), int(o.number("month", 0))};
+  if (m.month == 0) m.month = m.made.month;
+  if (m.month < 1 || m.month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  return m;
+}
+
+// The same on a connection of its own, closed again.
+Measured measured(const Options& o) {
+  platform::db::Connection conn;
+  return openMeasured(conn, o);
+}
+
 int generate(const Options& o) {
   bench::GeneratorOptions g;
   g.file = o.database();
@@ -136,9 +159,7 @@ int generate(const Options& o) {
 
 int coverage(const Options& o) {
   platform::db::Connection conn;
-  openDatabase(conn, o.database());
-  const int month = int(o.number("month", bench::generatedParameters(conn).month));
-  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  const int month = openMeasured(conn, o).month;
   int empty = 0, total = 0;
   for (const auto& c : bench::selectCoverage(conn, month, xmlgen::postingSections())) {
     ++total;
@@ -220,15 +241,9 @@ QString mb(qint64 kb) { return QString::number(kb / 1024.0, 'f', 1); }
 
 int run(const Options& o) {
   const QString db = o.database();
-  int month = int(o.number("month", 0));
-  bench::GeneratedParameters made;
-  {
-    platform::db::Connection conn;
-    openDatabase(conn, db);
-    made = bench::generatedParameters(conn);
-    if (month == 0) month = made.month;
-  }
-  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  const Measured measuredDb = measured(o);
+  const bench::GeneratedParameters& made = measuredDb.made;
+  const int month = measuredDb.month;
   const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
   const bool detail = o.flag("detail");
   // Every entity, then one (--entity all: every entity only).
@@ -342,15 +357,9 @@ int run(const Options& o) {
 // database (all of them write the month's lines).
 int renumber(const Options& o) {
   const QString db = o.database();
-  int month = int(o.number("month", 0));
-  bench::GeneratedParameters made;
-  {
-    platform::db::Connection conn;
-    openDatabase(conn, db);
-    made = bench::generatedParameters(conn);
-    if (month == 0) month = made.month;
-  }
-  if (month < 1 || month > 12) throw platform::Error(QStringLiteral("--month is required (1 to 12)"));
+  const Measured measuredDb = measured(o);
+  const bench::GeneratedParameters& made = measuredDb.made;
+  const int month = measuredDb.month;
   const int repeat = std::max<int>(1, int(o.number("repeat", 3)));
   const QString entity = o.value("entity");
   QTemporaryDir work(QFileInfo(db).dir().filePath(QStringLiteral("tcera-bench-XXXXXX")));

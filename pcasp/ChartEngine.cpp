@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include "pcasp/Branco.h"
 #include "pcasp/Resultados.h"
 #include "pcasp/TextoSQL.h"
 #include "pcasp/colsets/ContaCorrente.h"
@@ -25,13 +26,6 @@ const QString kMarcaConta = QStringLiteral("/*CONTA*/");
 const QString kColunaConta = QStringLiteral("BALCO");
 
 QString TrocaConta(QString regra) { return regra.replace(kMarcaConta, kColunaConta, Qt::CaseSensitive); }
-
-// Blank: nothing but characters up to U+0020, as the system trims.
-bool EmBranco(const QString& texto) {
-  for (QChar c : texto)
-    if (c.unicode() > 0x20) return false;
-  return true;
-}
 
 // The first column of the first row as text; empty when there is no row.
 QString PrimeiroValor(const DataPacket& dados) {

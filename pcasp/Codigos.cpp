@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "pcasp/AnoExercicio.h"
+#include "pcasp/Branco.h"
 #include "platform/Errors.h"
 
 namespace pcasp {
@@ -47,8 +48,6 @@ constexpr std::array<DadosUF, kQuantidadeUF> kEstados = {{
 }};
 
 const DadosUF& dados(TPCASPUF Uf) { return kEstados[std::size_t(Uf)]; }
-
-bool EhBranco(QChar c) { return c.unicode() <= u' '; }
 
 // Splits at `delimitador` the way a string list takes a delimited text when
 // the delimiter is not strict: blanks (any character up to ' ') also end a

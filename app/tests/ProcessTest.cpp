@@ -29,6 +29,28 @@ QProcessEnvironment offscreen() {
 // The status the module gives itself when a stop request ends it.
 constexpr int kStoppedStatus = 1;
 
+// A demo installation: the demo databases and their VELQ.INI in a folder,
+// the program copied in beside them.
+struct Installation {
+  QString folder;  // the installation's folder, the program's working folder
+  QString exe;     // the program's copy in it
+};
+
+// Lays out the demo installation in folder "demo" of `dir` with `program`
+// copied in under its own name. The tool lays it out in a process of its own:
+// this process keeps no engine of its own on the files the module opens.
+::testing::AssertionResult installDemo(const QTemporaryDir& dir, const QString& program, Installation& out) {
+  if (!dir.isValid()) return ::testing::AssertionFailure() << "no temporary folder";
+  out.folder = dir.filePath(QStringLiteral("demo"));
+  if (QProcess::execute(QStringLiteral(TCERA_MKDEMO), {out.folder}) != 0)
+    return ::testing::AssertionFailure() << "the demo tool failed on " << out.folder.toStdString();
+  out.exe = out.folder + QLatin1Char('/') + QFileInfo(program).fileName();
+  if (!QFile::copy(program, out.exe))
+    return ::testing::AssertionFailure() << "cannot copy " << program.toStdString() << " into "
+                                         << out.folder.toStdString();
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 namespace {
@@ -50,13 +72,10 @@ bool holdsFileOpen(qint64 pid, const QString& name, int ms) {
 
 TEST(Process, StopRequestEndsTheModule) {
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString folder = dir.filePath(QStringLiteral("demo"));
-  // Laid out by the tool in its own process: this process keeps no engine
-  // of its own on the files the module opens.
-  ASSERT_EQ(QProcess::execute(QStringLiteral(TCERA_MKDEMO), {folder}), 0);
-  const QString exe = folder + QStringLiteral("/tcera");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(TCERA_EXE), exe));
+  Installation demo;
+  ASSERT_TRUE(installDemo(dir, QStringLiteral(TCERA_EXE), demo));
+  const QString& folder = demo.folder;
+  const QString& exe = demo.exe;
 
   QProcess module;
   module.setProcessEnvironment(offscreen());
@@ -110,11 +129,10 @@ bool reachedMain(qint64 pid, int ms) {
 // tell the clerk something false).
 TEST(Process, StopRequestsEarlyInTheStartUpEndItWithoutABox) {
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString folder = dir.filePath(QStringLiteral("demo"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral(TCERA_MKDEMO), {folder}), 0);
-  const QString exe = folder + QStringLiteral("/tcera-startup-run");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(TCERA_STARTUP_RUN), exe));
+  Installation demo;
+  ASSERT_TRUE(installDemo(dir, QStringLiteral(TCERA_STARTUP_RUN), demo));
+  const QString& folder = demo.folder;
+  const QString& exe = demo.exe;
 
   auto start = [&](QProcess& module) {
     module.setProcessEnvironment(offscreen());

@@ -1,5 +1,6 @@
 #include "pcasp/datamodule/ChartDataModule.h"
 
+#include "pcasp/Branco.h"
 #include "pcasp/TextoSQL.h"
 
 namespace pcasp {
@@ -11,12 +12,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 const QString kModuloPCASP = QStringLiteral("\"Diário / Razão PCASP - Eventos Contábeis\"");
-
-bool EmBranco(const QString& s) {
-  for (QChar c : s)
-    if (c != QLatin1Char(' ')) return false;
-  return true;
-}
 
 // Closes a dataset when the scope ends, also on failure.
 struct Fecha {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "pcasp/AnoExercicio.h"
+#include "pcasp/Branco.h"
 #include "pcasp/filters/ModelosSQL.h"
 
 namespace pcasp {
@@ -12,19 +13,9 @@ using filtros::Modelo;
 
 namespace {
 
-// Blank: nothing but characters up to U+0020, as the system trims.
-bool EmBranco(const QString& s) {
-  for (QChar c : s)
-    if (c.unicode() > 0x20) return false;
-  return true;
-}
-
-// The client's state is compared as held, as everywhere in the engine.
+// The client's state is compared as held, as everywhere in the engine: the
+// spending items and the free-resource table alike.
 const QString& UF(const QString& Estado) { return Estado; }
-
-// The free-resource predicates are a table by state code, found as the state
-// index finds a code: letter case ignored, nothing trimmed.
-QString CodigoUF(const QString& Estado) { return Estado.toUpper(); }
 
 int Ano(const QString& Exercicio) { return AnoDoTexto(Exercicio); }
 
@@ -117,9 +108,13 @@ QString FiltroItemEnsinoSaudeDetalhado(const QString& Estado, const QString& Exe
 }  // namespace
 
 void ValidaAlias(const QString& Alias) {
-  // The whole text: "$" alone would let a final line feed through.
-  static const QRegularExpression identificador(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_$]{0,62}\\z"));
-  if (EmBranco(Alias) || identificador.match(Alias).hasMatch()) return;
+  // No alias at all: empty or spaces only. Any other character up to U+0020
+  // (NUL, tab, line breaks) would be pasted into the fragment as it is.
+  if (Alias.count(QLatin1Char(' ')) == Alias.size()) return;
+  // The whole text ("$" alone would let a final line feed through), and no
+  // longer than a Firebird 3 name: 31 characters.
+  static const QRegularExpression identificador(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_$]{0,30}\\z"));
+  if (identificador.match(Alias).hasMatch()) return;
   throw AliasInvalido(QStringLiteral("Apelido de tabela inválido para o filtro do PCASP: \"%1\"").arg(Alias));
 }
 
@@ -153,7 +148,7 @@ const QStringList& ItensEnsinoSaudeDetalhado() {
 QString GetFiltroRecursoLivre(const QString& Estado, const QString& Alias) {
   ValidaAlias(Alias);
   // The states without a template of their own have no such filter.
-  const QString* modelo = filtros::ProcuraModelo(QString(QStringLiteral("RL/") + CodigoUF(Estado)));
+  const QString* modelo = filtros::ProcuraModelo(QString(QStringLiteral("RL/") + UF(Estado)));
   return modelo ? Aplica(*modelo, Alias) : QString();
 }
 

@@ -18,8 +18,10 @@ class AliasInvalido : public platform::Error {
   using Error::Error;
 };
 
-// Accepts a blank alias or a plain SQL identifier (a letter, then letters,
-// digits, "_" or "$", at most 63 characters); raises AliasInvalido otherwise.
+// Accepts no alias (the empty text or spaces only) or a plain SQL identifier
+// (a letter, then letters, digits, "_" or "$", at most 31 characters, as
+// Firebird 3 takes); raises AliasInvalido otherwise, for an alias of tabs,
+// line breaks or other control characters too.
 void ValidaAlias(const QString& Alias);
 
 // The captions of the spending items, in item order.

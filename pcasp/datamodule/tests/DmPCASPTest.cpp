@@ -298,6 +298,11 @@ TEST_F(DmPCASPTest, RetornaFiltroRevenue) {
                             "VALUES ('1112500100', 'PB', '2020', NULL, '4.1''2')"));
   Referencia(QStringLiteral("INSERT INTO TABRECEITA (CODRE, UF, ANO, FILTRO_VARIACAO) "
                             "VALUES ('11125001', 'SP', '2019', 'ano errado')"));
+  // Stored rules of tabs and line breaks only are blank, as spaces are: the
+  // account's test is handed out instead, or nothing.
+  Referencia(QStringLiteral("INSERT INTO TABRECEITA (CODRE, UF, ANO, FILTRO_VARIACAO, CONTA_VARIACAO, FILTRO_COMPETEN, "
+                            "CONTA_COMPETEN) VALUES ('11125002', 'SP', '2020', ASCII_CHAR(9) || ASCII_CHAR(13) || "
+                            "ASCII_CHAR(10), '4.2', ' ' || ASCII_CHAR(9), ASCII_CHAR(13) || ASCII_CHAR(10))"));
   struct Caso {
     const char* ufReceita;
     int niveis;
@@ -315,6 +320,8 @@ TEST_F(DmPCASPTest, RetornaFiltroRevenue) {
       {"PB", 8, false, "V", "1.1.1.2.50.0.1.0.0", "/*CONTA*/ LIKE '4.1''2' "},   // old structure: 10
       {"SP", 8, true, "V", "   ", ""},
       {"SP", 8, true, "V", "1' or '1'='1", ""},
+      {"SP", 8, true, "V", "1.1.1.2.50.0.2", "/*CONTA*/ LIKE '4.2' "},           // blank rule: the account
+      {"SP", 8, true, "C", "1.1.1.2.50.0.2", ""},                                // blank rule and account
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.ufReceita) + " " + std::to_string(c.niveis) + " " + c.tpfiltro + " " + c.codigo);

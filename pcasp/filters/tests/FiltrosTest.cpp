@@ -13,20 +13,28 @@ namespace {
 using pcasp::AliasInvalido;
 using pcasp::golden::ListaMemoria;
 
-TEST(FiltrosAlias, BlankOrPlainIdentifierOnly) {
-  for (const char* bom : {"", "   ", "\t\n", "\x01", "a", "A", "CONDIA_TCE", "r2", "x$y"}) {
-    SCOPED_TRACE(bom);
-    EXPECT_NO_THROW(pcasp::GetFiltroRecursoLivre(QStringLiteral("RS"), QString::fromLatin1(bom)));
+TEST(FiltrosAlias, NoAliasOrPlainIdentifierOnly) {
+  const QString maisLongo(31, QLatin1Char('a'));
+  for (const QString& bom : {QString(), QStringLiteral(" "), QStringLiteral("   "), QStringLiteral("a"),
+                             QStringLiteral("A"), QStringLiteral("CONDIA_TCE"), QStringLiteral("r2"),
+                             QStringLiteral("x$y"), maisLongo}) {
+    SCOPED_TRACE(bom.toStdString());
+    EXPECT_NO_THROW(pcasp::GetFiltroRecursoLivre(QStringLiteral("RS"), bom));
     EXPECT_NO_THROW(pcasp::GetFiltroEnsinoSaudeDetalhado(QStringLiteral("RS"), QStringLiteral("2020"),
-                                                         QStringLiteral("A"), QString::fromLatin1(bom), 0, nullptr));
+                                                         QStringLiteral("A"), bom, 0, nullptr));
   }
-  const QString longo(64, QLatin1Char('a'));
+  const QString longo(32, QLatin1Char('a'));
   for (const QString& ruim : {QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("_a"), QStringLiteral("1a"),
                               QStringLiteral("a;--"), QStringLiteral("a) OR (1=1"), QStringLiteral("\"A\""),
-                              QStringLiteral("{R}"), QStringLiteral("ação"), longo,
+                              QStringLiteral("{R}"), QStringLiteral("ação"),
+                              // longer than a Firebird 3 name
+                              longo, QString(63, QLatin1Char('a')),
                               // the whole text is checked: no final line feed,
                               QStringLiteral("A\n"), QStringLiteral("CONDIA_TCE\n"), QStringLiteral("a\r\n"),
-                              // and only characters up to U+0020 are blank
+                              // and only spaces make no alias: other control
+                              // characters and other spaces are refused
+                              QString(QChar(0)), QStringLiteral("\t"), QStringLiteral("\r"), QStringLiteral("\n"),
+                              QStringLiteral("\t\n"), QStringLiteral("\x01"), QStringLiteral(" \t "),
                               QStringLiteral("\u00A0"), QStringLiteral(" \u3000 ")}) {
     SCOPED_TRACE(ruim.toStdString());
     EXPECT_THROW(pcasp::GetFiltroRecursoLivre(QStringLiteral("PR"), ruim), AliasInvalido);
@@ -39,9 +47,8 @@ TEST(FiltrosAlias, BlankOrPlainIdentifierOnly) {
 }
 
 // The client's state is compared as held: only "RS" and "SP" themselves
-// have spending items of their own; "rs" or " RS " are any other state. The
-// free-resource table is found by the state's code, letter case ignored but
-// nothing trimmed.
+// have spending items of their own, only the states' codes themselves have a
+// free-resource predicate; "rs" or " RS " are any other state.
 TEST(FiltrosEstado, TheStateIsComparedAsHeld) {
   const QString a = QStringLiteral("a");
   auto item4 = [&](const QString& uf) { return pcasp::GetFiltroEnsinoSaude(uf, QStringLiteral("2020"), a, 4, nullptr); };
@@ -59,11 +66,10 @@ TEST(FiltrosEstado, TheStateIsComparedAsHeld) {
     SCOPED_TRACE(uf.toStdString());
     EXPECT_EQ(item4(uf), item4(outro));
     EXPECT_EQ(item10(uf), item10(outro));
-    EXPECT_EQ(livre(uf), uf.trimmed() == uf ? livre(uf.toUpper()) : QString());
+    EXPECT_EQ(livre(uf), QString());
   }
   EXPECT_FALSE(livre(QStringLiteral("RS")).isEmpty());
-  EXPECT_EQ(livre(QStringLiteral("rs")), livre(QStringLiteral("RS")));
-  EXPECT_EQ(livre(QStringLiteral(" RS")), QString());
+  EXPECT_FALSE(livre(QStringLiteral("SP")).isEmpty());
 }
 
 TEST(FiltrosLista, FillReplacesTheCaptionsAndCombineWalksTheTickedOnes) {

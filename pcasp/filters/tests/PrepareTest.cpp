@@ -100,6 +100,24 @@ TEST_F(FiltrosNoBanco, ResourceAndSpendingPredicatesRunForEveryStateAndYear) {
   EXPECT_GT(predicados, 1500);
 }
 
+// An alias the check lets through is one Firebird takes: up to its longest
+// name, the fragment runs over a table aliased so; longer, the check refuses it.
+TEST_F(FiltrosNoBanco, EveryAliasTheCheckPassesRunsInTheHostQuery) {
+  for (int n : {1, 30, 31, 32, 63}) {
+    const QString alias(n, QLatin1Char('a'));
+    QString predicado;
+    try {
+      predicado = pcasp::GetFiltroRecursoLivre(QStringLiteral("RS"), alias);
+    } catch (const pcasp::AliasInvalido&) {
+      EXPECT_GT(n, 31);
+      continue;
+    }
+    EXPECT_LE(n, 31);
+    Executa(QStringLiteral("alias of %1 characters").arg(n),
+            QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE ") + alias + QStringLiteral(" WHERE ") + predicado);
+  }
+}
+
 TEST_F(FiltrosNoBanco, MscFragmentsRunTogetherForEveryTypeEraAndRevenueStructure) {
   int consultas = 0;
   for (const QString& ano : {QStringLiteral("2017"), QStringLiteral("2018"), QStringLiteral("2019"),

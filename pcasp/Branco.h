@@ -1,0 +1,19 @@
+#pragma once
+// The blank rule of the whole chart engine, its rule tables and its data
+// module: a blank character is any character up to U+0020 (space, tab, line
+// feed, carriage return, NUL and the other control characters), as the
+// system trims; a blank text has nothing else. A no-break space is no blank.
+#include <QChar>
+#include <QString>
+
+namespace pcasp {
+
+inline bool EhBranco(QChar c) { return c.unicode() <= 0x20; }
+
+inline bool EmBranco(const QString& texto) {
+  for (QChar c : texto)
+    if (!EhBranco(c)) return false;
+  return true;
+}
+
+}  // namespace pcasp

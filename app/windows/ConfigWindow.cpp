@@ -467,6 +467,10 @@ void TFrmConfig::BtnOkDiarioClick() {
   progresso.avanca = [this] { ProgTotal->incPartsByOne(); };
   try {
     dm_->AcertaSequenciaDiario(empresa_, mes_, progresso);
+  } catch (const platform::StopRequested&) {
+    // The program is ending: nothing was written, and no box says so.
+    ProgTotal->setTotalParts(0);
+    throw;
   } catch (const std::exception& e) {
     // Nothing was written: the whole month stays as it was.
     ProgTotal->setTotalParts(0);
@@ -646,6 +650,10 @@ void TFrmConfig::BtnExcluirClick() {
                   QStringLiteral(" WHERE EMPRESA = ? AND CODIGO = ?"),
               {empresa, codigo});
     if (propria) c.commit();
+  } catch (const platform::StopRequested&) {
+    // The program is ending: no box; the request goes on.
+    if (propria && c.inTransaction()) c.rollback();
+    throw;
   } catch (const std::exception& e) {
     if (propria && c.inTransaction()) c.rollback();
     platform::ui::showMessage(QStringLiteral("Erro"), mensagemDe(e), MsgIcon::Error, nullptr);
@@ -695,6 +703,10 @@ void TFrmConfig::BtnOkClick() {
       if (propria) c.startTransaction();
       gravaResponsavel();
       if (propria) c.commit();
+    } catch (const platform::StopRequested&) {
+      // The program is ending: no box; the request goes on.
+      if (propria && c.inTransaction()) c.rollback();
+      throw;
     } catch (const std::exception& e) {
       // The change stays on screen so that it can be corrected or cancelled.
       if (propria && c.inTransaction()) c.rollback();

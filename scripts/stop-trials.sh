@@ -20,9 +20,9 @@
 # box. Each kill trial sends SIGKILL to a run: the driver kills itself
 # between the two renames, within 100 ms of the files being almost whole,
 # as the first file is put in place, or anywhere in the run (one each in
-# turn); it then starts a new run on the same folder and stops it after
-# 1.5 s (what a next run does first has been done by then); the folder and
-# that next run's status are judged. --build names the build folder whose
+# turn); it then starts a new run on the same folder and stops it 1.5 s
+# after the pair record it found is gone (what a next run does first has
+# been done by then); the folder and that next run's status are judged. --build names the build folder whose
 # programs it runs (default build/).
 #
 # It prints every trial and the counts: crashes, hangs, lost requests (a
@@ -355,6 +355,11 @@ for ((k = 1; k <= kills; k++)); do
   look "$folder"
   right_after="$pair $extra"
   launch "$folder"
+  # Stopped once it has made the folder whole (its first step after the
+  # click: the record gone), or 1.5 s after the click when there was none.
+  await_line started
+  deadline=$(($(now_ms) + 60000))
+  while alive && (($(now_ms) < deadline)) && compgen -G "$folder/.tcera-pair-*" >/dev/null; do sleep 0.01; done
   sleep 1.5
   kill -TERM "$pid" 2>/dev/null || true
   finish "$pid"

@@ -297,10 +297,15 @@ void TdmGeraArqXML::Gera_Arq() {
     paraSeSolicitado();
     leitura.end();
     etapa.clear();
-    arquivos.putInPlace(this);
-    // From here on the folder holds the new pair: a stop request no longer
-    // ends the run, which fills its status rows and ends well.
-    parNoLugar_ = true;
+    {
+      // The pair goes in place, and the stop status says so, before a stop
+      // request the program could not answer in time ends the process.
+      const platform::db::StopHold inteiro;
+      arquivos.putInPlace(this);
+      // From here on the folder holds the new pair: a stop request no longer
+      // ends the run, which fills its status rows and ends well.
+      marcaParNoLugar();
+    }
     w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
     // The run ends here; the caption tells where, the "Erros" page why, and
@@ -327,6 +332,12 @@ void TdmGeraArqXML::Gera_Arq() {
   }
   if (parNoLugar_ && platform::db::stopRequested()) paradaAposGravar_ = true;
   parNoLugar_ = false;
+  platform::db::setStopStatus(StatusDaParada());
+}
+
+void TdmGeraArqXML::marcaParNoLugar() {
+  parNoLugar_ = true;
+  platform::db::setStopStatus(StatusDaParada());
 }
 
 int TdmGeraArqXML::StatusDaParada() const { return parNoLugar_ || paradaAposGravar_ ? 0 : kStatusParada; }
@@ -383,12 +394,12 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
 
 void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
   // A run reports its files' results only once both are in place.
-  if (arquivos_ && code != QLatin1String(kStatusFilling)) parNoLugar_ = true;
+  if (arquivos_ && code != QLatin1String(kStatusFilling)) marcaParNoLugar();
   ESCREVE_ESTATUS_XML(name, code);
 }
 
 void TdmGeraArqXML::filePlaced(const QString& name, const QString& code, const QString&, const WrittenFile& written) {
-  if (arquivos_) parNoLugar_ = true;
+  if (arquivos_) marcaParNoLugar();
   ESCREVE_ESTATUS_XML(name, code, &written);
 }
 

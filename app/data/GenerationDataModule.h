@@ -114,7 +114,9 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // kStatusParada, except for a request that came after a run of this module
   // had put its pair in place (while it filled its status rows, or as it
   // ended): that run ends well, and the status is 0, since the folder holds
-  // its files. Read on the main thread, when the request is answered.
+  // its files. Read on the main thread, when the request is answered; the
+  // module also hands it to the stop requests (setStopStatus) as it
+  // changes, for a process the program could not end in time.
   int StatusDaParada() const;
 
  private:
@@ -152,6 +154,8 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // place was ending.
   bool parNoLugar_ = false;
   bool paradaAposGravar_ = false;
+  // The run's pair is in place: so says the stop status too.
+  void marcaParNoLugar();
 };
 
 // The program's exit status when a stop request (SIGINT, SIGTERM) ends it

@@ -418,3 +418,56 @@ TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepair
   EXPECT_EQ(contents(killed + QStringLiteral("Partida.xml")), newPartida);
   EXPECT_EQ(entries(killed), pair);
 }
+
+// A main thread that waits for good outside the database (a write to a
+// disk that no longer answers) never comes back to answer a stop request:
+// the process is ended for it after the grace period, with the stop status,
+// and the folder holds the older pair, as after a kill at that moment.
+TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024"))));
+  QProcess make;
+  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
+                                           QStringLiteral("--lines"), QStringLiteral("3000"),
+                                           QStringLiteral("--month"), QStringLiteral("12")});
+  ASSERT_TRUE(make.waitForFinished(300000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+  const QString folder = dir.filePath(QStringLiteral("blocked")) + QLatin1Char('/');
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QByteArray oldLancamento = "<lista><!-- older --></lista>\n";
+  const QByteArray oldPartida = "<lista><!-- older postings --></lista>\n";
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("Lancamento.xml"), oldLancamento));
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("Partida.xml"), oldPartida));
+
+  QProcess run;
+  run.setProcessEnvironment(offscreen());
+  run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("12"), QStringLiteral("1"),
+                                                   QStringLiteral("block-writing")});
+  ASSERT_TRUE(run.waitForStarted(10000));
+  QByteArray out;
+  while (!out.contains("blocked\n") && run.waitForReadyRead(120000)) out += run.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("blocked\n")) << out.toStdString() << run.readAllStandardError().toStdString();
+
+  ::kill(pid_t(run.processId()), SIGTERM);
+  // Generous: the grace period, on a loaded machine.
+  const bool ended = run.waitForFinished(120000);
+  if (!ended) {
+    run.kill();
+    run.waitForFinished(10000);
+  }
+  const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+  ASSERT_TRUE(ended) << "still running two minutes after the stop request\n" << errors.toStdString();
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(run.exitCode(), kStoppedStatus) << errors.toStdString();
+  EXPECT_EQ(contents(folder + QStringLiteral("Lancamento.xml")), oldLancamento);
+  EXPECT_EQ(contents(folder + QStringLiteral("Partida.xml")), oldPartida);
+  // The temporary files had no names: nothing else is left. (Where the
+  // system cannot make them so, hidden ones would stay for the next run.)
+  QStringList others = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  others.removeAll(QStringLiteral("Lancamento.xml"));
+  others.removeAll(QStringLiteral("Partida.xml"));
+  EXPECT_TRUE(others.isEmpty()) << others.join(QLatin1Char(' ')).toStdString();
+}

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdint>
+#include <utility>
 
 #include "app/data/MainDataModule.h"
 #include "app/tests/ServidorFirebird.h"
@@ -262,6 +265,64 @@ TEST_F(ModoServidor, AStartUpTheServerRefusesSaysWhy) {
     EXPECT_TRUE(rec.last().text.endsWith(QStringLiteral("Permission denied"))) << rec.last().text.toStdString();
     EXPECT_TRUE(app::AplicacaoTerminada());
   }
+}
+
+// Whether a connection to `porta` of 127.0.0.1 is established (the client
+// side of it), waiting up to `ms`.
+bool conectadoA(int porta, int ms) {
+  QElapsedTimer relogio;
+  relogio.start();
+  const QString remoto = QStringLiteral("0100007F:%1").arg(porta, 4, 16, QLatin1Char('0')).toUpper();
+  while (relogio.elapsed() < ms) {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (tcp.open(QIODevice::ReadOnly))
+      for (const QByteArray& linha : tcp.readAll().split('\n')) {
+        const QList<QByteArray> campos = linha.simplified().split(' ');
+        if (campos.size() > 3 && campos[2] == remoto.toLatin1() && campos[3] == "01") return true;
+      }
+    QThread::msleep(20);
+  }
+  return false;
+}
+
+// A server that stops answering (frozen, or a network gone silent) while
+// the module waits on it: a stop request still ends the module, after the
+// grace period, with the stop status and the older pair in the folder.
+TEST_F(ModoServidor, AStopRequestEndsTheModuleWhileTheServerNoLongerAnswers) {
+  const QString pasta = dir.filePath(QStringLiteral("xml")) + QLatin1Char('/');
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  const QByteArray lancamento = "<lista><!-- older --></lista>\n";
+  const QByteArray partida = "<lista><!-- older postings --></lista>\n";
+  for (const auto& [nome, bytes] : {std::pair{"Lancamento.xml", lancamento}, std::pair{"Partida.xml", partida}}) {
+    QFile f(pasta + QLatin1String(nome));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+  }
+  servidor.congela();
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  run.setProcessEnvironment(env);
+  run.start(QStringLiteral(TCERA_GENERATION_RUN),
+            {servidor.banco(bancoAno()), pasta, QStringLiteral("12"), QStringLiteral("1")});
+  ASSERT_TRUE(run.waitForStarted(10000));
+  // The module has reached the server, which answers nothing: it waits in
+  // its first connect.
+  ASSERT_TRUE(conectadoA(servidor.porta(), 60000)) << run.readAllStandardError().toStdString();
+  ::kill(pid_t(run.processId()), SIGTERM);
+  const bool terminou = run.waitForFinished(120000);  // generous: the grace period, on a loaded machine
+  if (!terminou) {
+    run.kill();
+    run.waitForFinished(10000);
+  }
+  servidor.descongela();
+  const std::string erros = run.readAllStandardError().toStdString();
+  ASSERT_TRUE(terminou) << "still waiting for the server two minutes after the stop request\n" << erros;
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << erros;
+  EXPECT_EQ(run.exitCode(), 1) << erros;
+  // Ended for the request, not by a run that went on: the server held it.
+  EXPECT_NE(erros.find("of the stop request: ended with status 1"), std::string::npos) << erros;
+  EXPECT_EQ(le(pasta + QStringLiteral("Lancamento.xml")), lancamento);
+  EXPECT_EQ(le(pasta + QStringLiteral("Partida.xml")), partida);
 }
 
 }  // namespace

@@ -84,10 +84,21 @@ class ServidorFirebird {
     return false;
   }
 
+  // Freezes the server (SIGSTOP): it keeps its connections and answers
+  // nothing, as a machine that hangs or a network gone silent; descongela()
+  // lets it go on.
+  void congela() const {
+    if (processo_ && processo_->state() != QProcess::NotRunning) ::kill(pid_t(processo_->processId()), SIGSTOP);
+  }
+  void descongela() const {
+    if (processo_ && processo_->state() != QProcess::NotRunning) ::kill(pid_t(processo_->processId()), SIGCONT);
+  }
+
   // Stops the server (SIGTERM, then SIGKILL after 10 s); waits for its end.
   void para() {
     if (!processo_) return;
     if (processo_->state() != QProcess::NotRunning) {
+      descongela();
       processo_->terminate();
       if (!processo_->waitForFinished(10000)) {
         processo_->kill();

@@ -454,6 +454,10 @@ void TFrmConfig::BtnOkDiarioClick() {
   progresso.avanca = [this] { ProgTotal->incPartsByOne(); };
   try {
     dm_->AcertaSequenciaDiario(empresa_, mes_, progresso);
+  } catch (const platform::StopRequested&) {
+    // The program is ending: nothing was written, and no box says so.
+    ProgTotal->setTotalParts(0);
+    throw;
   } catch (const std::exception& e) {
     // Nothing was written: the whole month stays as it was.
     ProgTotal->setTotalParts(0);
@@ -644,6 +648,9 @@ void TFrmConfig::BtnExcluirClick() {
   try {
     dm_->ExcluiResponsavel(std::int64_t(r.fieldByName(QStringLiteral("EMPRESA")).asInteger()),
                            std::int64_t(r.fieldByName(QStringLiteral("CODIGO")).asInteger()));
+  } catch (const platform::StopRequested&) {
+    // The program is ending: no box; the request goes on.
+    throw;
   } catch (const std::exception& e) {
     platform::ui::showMessage(QStringLiteral("Erro"), mensagemDe(e), MsgIcon::Error, nullptr);
   }
@@ -668,6 +675,9 @@ void TFrmConfig::BtnOkClick() {
         dm_->IncluiResponsavel(*pendente_);
       else
         dm_->AlteraResponsavel(*pendente_, chaveOriginal_->first, chaveOriginal_->second);
+    } catch (const platform::StopRequested&) {
+      // The program is ending: no box; the request goes on.
+      throw;
     } catch (...) {
       // The change stays on screen so that it can be corrected or cancelled;
       // the application's handler words the failure (a code taken among them).

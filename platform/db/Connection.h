@@ -10,6 +10,8 @@
 
 #include "platform/Errors.h"
 #include "platform/config/ProgramSettings.h"
+#include "platform/db/ClientLibrary.h"
+#include "platform/db/StopRequests.h"
 #include "platform/db/Value.h"
 
 namespace platform::db {
@@ -30,42 +32,10 @@ struct ConnectionParams {
 // (platform/config/ProgramSettings.h).
 void applyCredentials(ConnectionParams& params);
 
-// Resolves the setting "DLL" to a library this system can load:
-// any name ending ".dll" (any case) is the Firebird client "libfbclient.so.2".
-QString resolveClientLibrary(const QString& dllSetting);
-
-// Stop requests: SIGINT and SIGTERM (Ctrl+C, the session's logout). Called
-// first thing in main, before any other thread exists, it blocks both signals
-// (every thread started later inherits that) and takes them on a thread of
-// its own, which notes the request (stopRequested), interrupts the statement
-// each open connection is running, and runs the handler below. Nothing else
-// happens on that thread: the connections are closed and the client library
-// shut down on the main thread. False (and a line on stderr) when the
-// signals cannot be watched; they then keep their usual effect. (A program
-// started from here would inherit them blocked: the module starts none.)
-bool watchStopRequests();
-
-// Runs once after a stop request, on the watching thread (at once when the
-// request came before it was set): it may only hand the program's end to
-// the main thread (a queued call). One handler for the process; an empty
-// one removes it, waiting for a handler that is running.
-void setSignalShutdownHandler(std::function<void()> handler);
-
-// Shuts the client library down, once: call on the main thread when every
-// connection is closed, before the program ends. (Without that call it runs
-// as the program exits.) False when it did not finish in time.
-bool shutdownClient();
-
 // True for the failures that mean the attachment is gone (the server was
 // stopped or restarted, the network failed): the connection is then
 // reopened on its next use. The failed statement itself is never repeated.
 bool isConnectionLost(const DriverError& e);
-
-// True once a stop request has come. From then on the layer connects no
-// more, and every failure of a database call, and every read of a further
-// row, raises platform::StopRequested (silent); work that goes on without the
-// database (writing rows already read) checks it to end in time.
-bool stopRequested();
 
 class Transaction;
 class Dataset;

@@ -1,20 +1,19 @@
 #include "platform/db/FirebirdApi.h"
 
 #include <dlfcn.h>
-#include <signal.h>
 
+#include <QList>
 #include <QStringDecoder>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "platform/db/Connection.h"
+#include "platform/db/ClientLibrary.h"
 #include "platform/db/LockFolder.h"
+#include "platform/db/StopRequests.h"
 #include "platform/text/Cp1252.h"
 
 namespace platform::db {
@@ -28,60 +27,18 @@ QString resolveClientLibrary(const QString& dllSetting) {
 
 namespace {
 
-// A stop request (SIGINT, SIGTERM) is taken by a thread of the layer, which
-// does no more than note it, interrupt the statement each open connection is
-// running and run the program's handler (which only asks the main thread to
-// end). Handles are let go and the client library is shut down by the main
-// thread alone: the client's own reaction to the signals (a shutdown started
-// from a thread of its own, under the feet of the main thread) never comes,
-// because the signals are blocked in every thread and taken with sigwait.
-//
-// The state is never destroyed: that thread may still use it while the
-// process ends.
-struct StopWatch {
-  std::mutex mutex;  // guards everything below
-  std::function<void()> handler;
-  bool handlerRan = false;
-  std::vector<std::pair<const fb::Client*, Firebird::IAttachment*>> attachments;
-  bool clientDown = false;  // shut down: nothing left to interrupt
-};
-
-StopWatch& stopWatch() {
-  // Process-wide: the signals come to the process, and one thread watches them.
-  static StopWatch* const watch = new StopWatch;
-  return *watch;
-}
-
-// Process-wide: a stop request is made to the whole process.
-std::atomic<bool> stopSeen{false};
-
-// Runs the program's handler once, with the watch locked.
-void runHandlerLocked(StopWatch& w) {
-  if (w.handlerRan || !w.handler) return;
-  w.handlerRan = true;
-  w.handler();
-}
-
-// On the watching thread: note the request, interrupt what the connections
-// are running (the read then fails on the main thread, which knows why), and
-// let the program know.
-void onStopRequest() {
-  stopSeen = true;
-  StopWatch& w = stopWatch();
-  std::lock_guard lock(w.mutex);
-  if (!w.clientDown)
-    for (const auto& [client, attachment] : w.attachments) {
-      fb::QuietStatus st(*client);
-      attachment->cancelOperation(st.get(), fb_cancel_raise);
-    }
-  runHandlerLocked(w);
-}
+// A stop request (SIGINT, SIGTERM) interrupts the statement each open
+// connection is running (StopRequests.h). Handles are let go and the client
+// library is shut down by the main thread alone: the client's own reaction
+// to the signals (a shutdown started from a thread of its own, under the
+// feet of the main thread) never comes, because the signals are blocked in
+// every thread and taken with sigwait.
 
 // The client library shuts down for a signal of its own (a program that does
 // not watch the signals itself): the request is noted, so that whatever
 // fails from then on knows why.
 int onClientShutdown(const int reason, const int, void*) {
-  if (reason == fb_shutrsn_signal) stopSeen = true;
+  if (reason == fb_shutrsn_signal) stops::noteRequest();
   return 0;
 }
 
@@ -90,60 +47,23 @@ std::atomic<bool> clientShutDown{false};
 
 }  // namespace
 
-bool watchStopRequests() {
-  // Process-wide: the signal mask and the watching thread are the process's.
-  static std::mutex once;
-  static bool watching = false;
-  std::lock_guard lock(once);
-  if (watching) return true;
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  if (const int rc = pthread_sigmask(SIG_BLOCK, &stops, nullptr); rc != 0) {
-    std::fprintf(stderr, "stop requests cannot be watched: %s\n", std::strerror(rc));
-    return false;
-  }
-  try {
-    std::thread([stops] {
-      for (;;) {
-        int signal = 0;
-        if (sigwait(&stops, &signal) == 0) onStopRequest();
-      }
-    }).detach();
-  } catch (const std::system_error& e) {
-    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
-    std::fprintf(stderr, "stop requests cannot be watched: %s\n", e.what());
-    return false;
-  }
-  watching = true;
-  return true;
-}
-
-bool stopRequested() { return stopSeen; }
-
-void setSignalShutdownHandler(std::function<void()> handler) {
-  StopWatch& w = stopWatch();
-  std::lock_guard lock(w.mutex);
-  w.handler = std::move(handler);
-  if (stopSeen) runHandlerLocked(w);
-}
-
 bool shutdownClient() {
   if (clientShutDown.exchange(true)) return true;
   using Shutdown = int (*)(unsigned, int);
   auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"));
-  if (!shutdown) return true;  // never loaded: nothing to shut down
-  {
-    // From here on a stop request interrupts nothing (an interruption under
-    // way ends first).
-    StopWatch& w = stopWatch();
-    std::lock_guard lock(w.mutex);
-    w.clientDown = true;
+  if (!shutdown) {
+    endedInOrder();
+    return true;  // never loaded: nothing to shut down
   }
-  // Generous: the engine writes its caches out and ends its threads.
+  // From here on a stop request interrupts nothing (an interruption under
+  // way ends first).
+  stops::endInterruptions();
+  // Generous: the engine writes its caches out and ends its threads. (A
+  // stop request ends the process earlier, after its grace period.)
   constexpr unsigned kTimeoutMs = 120000;
-  if (shutdown(kTimeoutMs, fb_shutrsn_app_stopped) != 0) {
+  const bool done = shutdown(kTimeoutMs, fb_shutrsn_app_stopped) == 0;
+  endedInOrder();
+  if (!done) {
     std::fprintf(stderr, "the database client's shutdown failed or took more than %u s\n", kTimeoutMs / 1000);
     return false;
   }
@@ -153,16 +73,13 @@ bool shutdownClient() {
 namespace fb {
 
 void watchAttachment(const Client& c, Firebird::IAttachment* attachment) {
-  StopWatch& w = stopWatch();
-  std::lock_guard lock(w.mutex);
-  w.attachments.emplace_back(&c, attachment);
+  stops::watch(attachment, [&c, attachment] {
+    QuietStatus st(c);
+    attachment->cancelOperation(st.get(), fb_cancel_raise);
+  });
 }
 
-void unwatchAttachment(Firebird::IAttachment* attachment) {
-  StopWatch& w = stopWatch();
-  std::lock_guard lock(w.mutex);
-  std::erase_if(w.attachments, [attachment](const auto& entry) { return entry.second == attachment; });
-}
+void unwatchAttachment(Firebird::IAttachment* attachment) { stops::unwatch(attachment); }
 
 }  // namespace fb
 
@@ -170,7 +87,7 @@ namespace fb {
 
 const Client& client(const QString& dllSetting) {
   // Process-wide: a client library is loaded into the process once and kept.
-  // Never destroyed: connections anywhere (and the stop watch) refer to it.
+  // Never destroyed: connections anywhere (and the stop requests' interruptions) refer to it.
   static std::mutex mutex;
   static std::map<QString, Client>& loaded = *new std::map<QString, Client>;
   const QString lib = resolveClientLibrary(dllSetting);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/db/Connection.h"
+#include "platform/db/StopRequests.h"
 #include "platform/text/Cp1252.h"
 
 namespace platform::db::fb {

@@ -8,7 +8,9 @@
 //
 // STOP makes the run stop itself as it puts the pair in place:
 // "term-after-placing" sends itself SIGTERM once both files are in place,
-// "kill-between-renames" SIGKILL between the two renames.
+// "kill-between-renames" SIGKILL between the two renames; "block-writing"
+// makes the first write of the output never return (a disk that no longer
+// answers), after writing "blocked" to standard output.
 //
 // Exit status: 0 when the run wrote its files, 2 when it failed (the run,
 // or the connection: said on stderr), and the module's status for a stop
@@ -48,6 +50,17 @@ class SignalAt : public xmlgen::FileSystemCalls {
   int signal_;
 };
 
+// A write that never returns: the main thread waits outside the database
+// for good, and only the stop requests' own end can end the process.
+class BlockedWrite : public xmlgen::FileSystemCalls {
+ public:
+  ssize_t write(int, const void*, size_t) override {
+    static const char kBlocked[] = "blocked\n";
+    if (::write(STDOUT_FILENO, kBlocked, sizeof kBlocked - 1) < 0) std::perror("stdout");
+    for (;;) ::pause();
+  }
+};
+
 constexpr int kFailed = 2;
 
 // The run's answer to a stop request, while it is installed: the loop ends
@@ -72,14 +85,16 @@ struct StopAnswer {
 };
 
 int run(const QStringList& args) {
-  std::unique_ptr<SignalAt> stop;
+  std::unique_ptr<xmlgen::FileSystemCalls> stop;
   using Moment = xmlgen::FileSystemCalls::Moment;
   if (args.size() == 6 && args[5] == QLatin1String("term-after-placing"))
     stop = std::make_unique<SignalAt>(Moment::Moved, 1, SIGTERM);
   else if (args.size() == 6 && args[5] == QLatin1String("kill-between-renames"))
     stop = std::make_unique<SignalAt>(Moment::Moved, 0, SIGKILL);
+  else if (args.size() == 6 && args[5] == QLatin1String("block-writing"))
+    stop = std::make_unique<BlockedWrite>();
   else if (args.size() == 6) {
-    std::fputs("STOP: term-after-placing or kill-between-renames\n", stderr);
+    std::fputs("STOP: term-after-placing, kill-between-renames or block-writing\n", stderr);
     return 64;
   }
   if (stop) xmlgen::FileSystemCalls::install(stop.get());

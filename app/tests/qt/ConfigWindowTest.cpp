@@ -292,6 +292,26 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(n[40], u("2"));
   }
 
+  // A stop request that meets a save shows no box ("...NÃO efetuado..." with
+  // the request's own words would tell the clerk something false): the
+  // request goes on, to end the program, and nothing is saved.
+  void aStopRequestDuringASaveShowsNoBoxAndGoesOn() {
+    auto j = abreJanela();
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);  // entity 7
+    j->BtnIncluirClick();
+    ctl<app::DbEdit>(&*j, "EdtCodigo")->setText(u("8"));
+    // The save's first database call meets the request: the connection,
+    // dropped as the end began, refuses to connect again.
+    banco->conn.close();
+    banco->conn.beforeConnect = [](platform::db::Connection&) { throw platform::StopRequested(); };
+    MessageRecorder rec;
+    QVERIFY_THROWS_EXCEPTION(platform::StopRequested, j->BtnOkClick());
+    QCOMPARE(rec.count(), 0);
+    banco->conn.beforeConnect = nullptr;
+    QCOMPARE(banco->scalar(u("SELECT COUNT(*) FROM RESPONSAVEIS WHERE CODIGO = 8")), u("0"));
+    j->BtnCancelClick();
+  }
+
   void aFailureMidwayUndoesTheWholeMonth() {
     // The third entry's number fails in the database itself.
     banco->run(QStringLiteral(

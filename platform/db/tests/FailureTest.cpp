@@ -340,6 +340,8 @@ TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
     EXPECT_EXIT(
         {
           alarm(120);  // a read that never ends fails the test instead of hanging it
+          // The orderly end itself is looked at: not cut short on a loaded machine.
+          setStopGracePeriod(std::chrono::seconds(100));
           if (!watchStopRequests()) std::exit(7);
           QTemporaryDir dir;
           ConnectionParams params;

@@ -1,0 +1,98 @@
+// A stop request ends the process whatever its main thread is doing: the
+// program's handler may fail without taking the process with it, a main
+// thread that never comes back to answer is ended after the grace period,
+// with the status the program set, and work that must not be cut short
+// finishes first.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/db/ClientLibrary.h"
+#include "platform/db/StopRequests.h"
+
+using namespace platform::db;
+
+namespace {
+
+// The main thread waiting for good on something outside the database (a
+// write to a disk that no longer answers): it never looks at the request.
+[[noreturn]] void waitForGood() {
+  for (;;) ::pause();
+}
+
+void waitForTheRequest() {
+  while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+TEST(StopRequests, EndTheProcessWhateverTheMainThreadDoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::function<void()> body;  // runs after the watch is set up; ends the process
+    int status;
+    const char* said;  // on stderr
+    milliseconds grace = milliseconds(200);
+  };
+  const Case cases[] = {
+      {"a main thread that never answers is ended with the status the program set",
+       [] {
+         setStopStatus(4);
+         ::kill(::getpid(), SIGTERM);
+         waitForGood();
+       },
+       4, "did not end within 200 ms of the stop request"},
+      {"the stop status is the one set last, as the program's state changed",
+       [] {
+         setStopStatus(0);
+         setStopStatus(1);
+         ::kill(::getpid(), SIGINT);
+         waitForGood();
+       },
+       1, "ended with status 1"},
+      {"work that must not be cut short finishes first, and sets the status",
+       [] {
+         {
+           StopHold hold;
+           ::kill(::getpid(), SIGTERM);
+           waitForTheRequest();
+           // Well past the grace period: the end waits for the hold.
+           std::this_thread::sleep_for(milliseconds(1500));
+           setStopStatus(0);
+         }
+         waitForGood();
+       },
+       0, "after waiting for work that must not be cut short"},
+      {"a handler that fails does not end the process: the program ends in order",
+       [] {
+         setSignalShutdownHandler([] { throw std::runtime_error("no memory for the queued end"); });
+         ::kill(::getpid(), SIGTERM);
+         waitForTheRequest();
+         shutdownClient();
+         std::_Exit(3);
+       },
+       3, "the answer to the stop request failed: no memory for the queued end",
+       // Long enough for the orderly end on a loaded machine.
+       milliseconds(100000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          alarm(120);  // a process that is never ended fails the test instead of hanging it
+          setStopGracePeriod(c.grace);
+          if (!watchStopRequests()) std::_Exit(7);
+          c.body();
+        },
+        ::testing::ExitedWithCode(c.status), c.said);
+  }
+}

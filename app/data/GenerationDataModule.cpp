@@ -266,7 +266,12 @@ void TdmGeraArqXML::Gera_Arq() {
     etapa = QStringLiteral("Lancamento.xml");
     // Both files are read from one state of the database.
     RunSnapshot leitura(conexao_);
-    ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_));
+    // While the run waits for a query's rows the window serves its events,
+    // as it does after every row written. Leaving the run early (a failure,
+    // a stop request) cancels the query being read.
+    ReadAheadOptions comoLer;
+    comoLer.whileWaiting = processaMensagens;
+    ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_), std::move(comoLer));
     leituras_ = &leituras;
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);

@@ -270,7 +270,7 @@ void TdmGeraArqXML::Gera_Arq() {
     // as it does after every row written. Leaving the run early (a failure,
     // a stop request) cancels the query being read.
     ReadAheadOptions comoLer;
-    comoLer.whileWaiting = processaMensagens;
+    comoLer.whileWaiting = [this] { waiting(); };
     ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_), std::move(comoLer));
     leituras_ = &leituras;
     Gera_Lancamento();
@@ -280,7 +280,7 @@ void TdmGeraArqXML::Gera_Arq() {
     // A stop request that came while the last rows were saved ends the run
     // here, with the older pair.
     paraSeSolicitado();
-    leitura.end();
+    waitServing([&] { leitura.end(); }, [this] { waiting(); });
     etapa.clear();
     arquivos.putInPlace(this);
     // From here on the folder holds the new pair: a stop request no longer
@@ -365,6 +365,8 @@ void TdmGeraArqXML::caption(const QString& text) {
   vista().setCaption(text);
   processaMensagens();
 }
+
+void TdmGeraArqXML::waiting() { processaMensagens(); }
 
 void TdmGeraArqXML::partStarted(int rows) {
   vista().setBar(GenerationView::Bar::Part, rows, 0);

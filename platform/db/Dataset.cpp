@@ -148,7 +148,7 @@ QTime timeOf(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); 
 Dataset::Dataset(Connection& connection, QString name)
     : connection_(connection), name_(std::move(name)), impl_(std::make_unique<Impl>()) {}
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() { close(); }
 
 void Dataset::setCommandText(const QString& sql) { commandText_ = sql; }
 
@@ -284,7 +284,11 @@ std::size_t Dataset::rowBytes() const { return impl_->blockBytes; }
 void Dataset::close() {
   active_ = false;
   Impl& im = *impl_;
-  im.reading.reset();
+  if (im.reading) {
+    // A reading left under way closes its cursor on the connection.
+    const auto held = connection_.hold();
+    im.reading.reset();
+  }
   im.clearRows();
   im.columns.clear();
   im.fields.clear();

@@ -6,6 +6,7 @@
 // in place only when it has been written whole. Within a run (RunFiles) the
 // two files are put in place together at its end.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,15 @@ class GenerationProgress {
     (void)written;
     fileStatus(name, code, path);
   }
+  // Called every few milliseconds while a step waits for the disk to take
+  // its file; a window serves its events here.
+  virtual void waiting() {}
 };
+
+// Runs `work` on a thread of its own while the caller's thread calls
+// `whileWaiting` every few milliseconds, until it ends; its failure is
+// raised here. (A failure of `whileWaiting` is raised once `work` ends.)
+void waitServing(const std::function<void()>& work, const std::function<void()>& whileWaiting);
 
 class XmlListWriter;
 class RunFiles;

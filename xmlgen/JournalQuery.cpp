@@ -337,7 +337,7 @@ QString ieText(Ie ie) {
 
 QString selectSql(const JournalEvent& ev, bool estorno, const QStringList& conditions, int month,
                   const EntityFilter& filter, std::vector<platform::db::Value>& params) {
-  QString sql = QStringLiteral("select distinct '") + QLatin1String(ev.code) + QStringLiteral("' as TIPO, ") +
+  QString sql = QStringLiteral("select '") + QLatin1String(ev.code) + QStringLiteral("' as TIPO, ") +
                 QStringLiteral("a.SEQ_TIRVEL as NUMERO, ") +
                 (estorno ? QStringLiteral("'ESTORNO' as TIPO_LANC, ") : QStringLiteral("'ORDINARIO' as TIPO_LANC, ")) +
                 QStringLiteral("a.DATAE as DATA, ") + histExpr(ev.hist) + QStringLiteral(" as HISTORICO, ") +
@@ -380,7 +380,7 @@ int countSelects(const std::vector<JournalEvent>& events) {
 // month, with its own event code.
 QString closingSql(const EntityFilter& filter, std::vector<platform::db::Value>& params) {
   return QStringLiteral(
-             "select distinct a.EVTCE as TIPO, a.SEQ_TIRVEL as NUMERO, 'ENCERRAMENTO' as TIPO_LANC, "
+             "select a.EVTCE as TIPO, a.SEQ_TIRVEL as NUMERO, 'ENCERRAMENTO' as TIPO_LANC, "
              "a.DATAE as DATA, case when (a.evtce = '168') or (a.evtce = '173') "
              "then substring(replace(a.DISCRI, 'DESCONTO', '') FROM 1 FOR 25) "
              "else replace(a.DISCRI, 'DESCONTO', '') end as HISTORICO, ") +
@@ -396,6 +396,9 @@ BoundQuery build(const std::vector<JournalEvent>& events, int month, const Entit
   QStringList selects;
   for (const auto& ev : events) appendEvent(selects, ev, month, filter, q.params);
   if (closing) selects << closingSql(filter, q.params);
+  // One "union" over every select: it takes out the repeated rows of the
+  // whole result, those of a single select included, so no select sorts
+  // its own rows for that (a "union all" anywhere would end that).
   q.sql = selects.join(QStringLiteral(" union ")) + QStringLiteral(" order by 2,1");
   return q;
 }

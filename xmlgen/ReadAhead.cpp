@@ -1,5 +1,8 @@
 #include "xmlgen/ReadAhead.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -44,8 +47,8 @@ void openQuery(Dataset& ds, const BoundQuery& q) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan)
-    : connection_(connection), plan_(std::move(plan)) {
+ReadAhead::ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan, ReadAheadOptions options)
+    : connection_(connection), plan_(std::move(plan)), options_(std::move(options)) {
   connection_.open();
   for (auto& rows : rows_) rows = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
   if (!plan_.empty()) reader_ = std::thread([this] { readPlanned(); });
@@ -56,24 +59,82 @@ ReadAhead::~ReadAhead() {
   stopReading(lock);
 }
 
+bool ReadAhead::reading() {
+  const std::lock_guard lock(mutex_);
+  return inDatabase_;
+}
+
+template <typename F>
+bool ReadAhead::inDatabase(F&& step) {
+  // The connection first: while the reading thread is noted as in the
+  // database, the statement running on the connection is its own, and a
+  // cancel sent then reaches nothing else.
+  const auto held = connection_.hold();
+  {
+    const std::lock_guard lock(mutex_);
+    if (leaving_) return false;
+    inDatabase_ = true;
+  }
+  struct Out {
+    ReadAhead& r;
+    ~Out() {
+      const std::lock_guard lock(r.mutex_);
+      r.inDatabase_ = false;
+      // A cancel that came as the call ended, unanswered, would reach the
+      // connection's next statement: it is taken back.
+      if (r.cancelSent_) r.connection_.withdrawCancel();
+      r.cancelSent_ = false;
+      r.changed_.notify_all();
+    }
+  } out{*this};
+  // Only the caller's thread connects (its connection event may ask the
+  // clerk): a connection lost meanwhile ends the reading here.
+  if (!connection_.connected() || connection_.lost())
+    throw platform::db::DriverError(QStringLiteral("The connection to the database was lost"), {});
+  step();
+  return true;
+}
+
 void ReadAhead::readPlanned() {
+  // Rows are fetched a block at a time, so that leaving, and others who
+  // use the connection, wait for no more than that.
+  constexpr std::size_t kPortion = std::size_t(1) << 20;
   for (std::size_t i = 0; i < plan_.size(); ++i) {
+    Dataset& rows = *rows_[i % 2];
     {
       // Query i goes where query i - 2 was: free once the caller has asked
       // for the query after that one.
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return leaving_ || i <= taken_; });
+      changed_.wait(lock, [&] { return leaving_ || i <= asked_; });
       if (leaving_) return;
     }
     try {
-      // Only the caller's thread connects (its connection event may ask the
-      // clerk): a connection lost meanwhile ends the reading here.
-      const auto held = connection_.hold();
-      if (!connection_.connected() || connection_.lost())
-        throw platform::db::DriverError(QStringLiteral("The connection to the database was lost"), {});
-      openQuery(*rows_[i % 2], plan_[i].query);
+      const RunQuery& q = plan_[i];
+      if (!inDatabase([&] {
+            rows.setCommandText(q.query.sql);
+            rows.setParams(q.query.params);
+            rows.startReading();
+          }))
+        return;
+      for (bool done = false; !done;) {
+        std::size_t upTo = 0;
+        {
+          // Ahead of the caller, no more than aheadBytes of rows.
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return leaving_ || asked_ > i || rows.rowBytes() < options_.aheadBytes; });
+          if (leaving_) return;
+          upTo = rows.rowBytes() + kPortion;
+          if (asked_ <= i) upTo = std::min(upTo, options_.aheadBytes);
+        }
+        if (!inDatabase([&] { done = rows.readSome(upTo); })) return;
+      }
     } catch (...) {
       const std::lock_guard lock(mutex_);
+      if (leaving_) {
+        // The answer to the cancel sent when the reading was left: nobody's failure.
+        if (options_.readerFailed) options_.readerFailed(std::current_exception());
+        return;
+      }
       failure_ = std::current_exception();
       changed_.notify_all();
       return;
@@ -87,6 +148,14 @@ void ReadAhead::readPlanned() {
 void ReadAhead::stopReading(std::unique_lock<std::mutex>& lock) {
   leaving_ = true;
   changed_.notify_all();
+  // The reading thread's call on the database is cancelled; a cancel that
+  // comes between two of the client's calls reaches nothing, so it goes
+  // again until the call ends.
+  while (inDatabase_) {
+    connection_.cancelRunning();
+    cancelSent_ = true;
+    changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !inDatabase_; });
+  }
   lock.unlock();
   if (reader_.joinable()) reader_.join();
   lock.lock();
@@ -95,13 +164,29 @@ void ReadAhead::stopReading(std::unique_lock<std::mutex>& lock) {
 Dataset& ReadAhead::next(const BoundQuery& query) {
   std::unique_lock lock(mutex_);
   if (!offPlan_) {
-    const std::size_t i = taken_;
+    const std::size_t i = asked_;
     if (i < plan_.size() && sameQuery(plan_[i].query, query)) {
-      changed_.wait(lock, [&] { return read_ > i || failure_; });
-      if (read_ <= i) std::rethrow_exception(failure_);
-      taken_ = i + 1;
+      // The caller is done with the rows of the query before: they go
+      // before the reading takes the next ones.
+      if (i > 0) rows_[(i - 1) % 2]->release();
+      asked_ = i + 1;
       changed_.notify_all();
-      return *rows_[i % 2];
+      const auto ready = [&] { return read_ > i || failure_; };
+      while (!ready()) {
+        if (!options_.whileWaiting) {
+          changed_.wait(lock, ready);
+          break;
+        }
+        if (changed_.wait_for(lock, std::chrono::milliseconds(10), ready)) break;
+        lock.unlock();
+        options_.whileWaiting();
+        lock.lock();
+      }
+      if (read_ > i) return *rows_[i % 2];
+      // The reading ended with this query: it, and what comes after, is
+      // read here from now on.
+      offPlan_ = true;
+      std::rethrow_exception(failure_);
     }
     stopReading(lock);
     offPlan_ = true;
@@ -111,6 +196,7 @@ Dataset& ReadAhead::next(const BoundQuery& query) {
 }
 
 Dataset& ReadAhead::readHere(const BoundQuery& query) {
+  rows_[1]->release();
   openQuery(*rows_[0], query);
   return *rows_[0];
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,20 +43,36 @@ std::vector<RunQuery> postingQueries(int month, const EntityFilter& filter,
 std::vector<RunQuery> runQueries(int month, const EntityFilter& filter,
                                  const std::vector<PostingSection>& sections = postingSections());
 
+// How a ReadAhead waits and how far it reads ahead.
+struct ReadAheadOptions {
+  // Called on the caller's thread, every few milliseconds, while next()
+  // waits for rows (a window serves its events there). It may raise: the
+  // wait ends with it.
+  std::function<void()> whileWaiting;
+  // How much memory the rows of the next query may take while the caller
+  // still uses the query before: beyond that the reading waits until the
+  // caller asks for it, and then reads the rest.
+  std::size_t aheadBytes = std::size_t(16) << 20;
+  // Called on the reading thread with the failure that ended its reading
+  // (the database's cancel when the reading was left under way).
+  std::function<void(std::exception_ptr)> readerFailed;
+};
+
 // Reads the planned queries one ahead, in the connection's open transaction
 // (the run's snapshot), or each in one of its own when none is open.
 //
-// The thread that reads holds the connection for each query it runs; anyone
-// else who uses the connection meanwhile waits for that query to end. The
-// rows of at most two queries are held at once: those being written and
-// those being read.
+// The thread that reads holds the connection for each portion of a query
+// it reads; anyone else who uses the connection meanwhile waits for that
+// portion to end. The rows held at once are those of the query being used
+// and, of the next, at most `aheadBytes` until the caller asks for it.
 class ReadAhead {
  public:
   // Connects the connection when needed (on the caller's thread, where its
   // connection event may ask the clerk) and starts reading the first query.
-  ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan);
-  // Waits for a query being read, then lets go. (A stop request interrupts
-  // it; a failed run waits for it to end.)
+  ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan, ReadAheadOptions options = {});
+  // Ends the reading: a query being run is cancelled (its cancel answered
+  // on the reading thread and nowhere else), and the connection stays
+  // usable.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -67,22 +84,33 @@ class ReadAhead {
   // asked for after it, is read here, on the caller's thread.
   platform::db::Dataset& next(const BoundQuery& query);
 
+  // The reading thread is inside the database for a planned query now.
+  bool reading();
+
  private:
   void readPlanned();
+  // Runs one call of the reading thread on the database (`step`), noted as
+  // under way so that leaving can cancel it; false when the reading is
+  // being left.
+  template <typename F>
+  bool inDatabase(F&& step);
   void stopReading(std::unique_lock<std::mutex>& lock);
   platform::db::Dataset& readHere(const BoundQuery& query);
 
   platform::db::Connection& connection_;
   std::vector<RunQuery> plan_;
+  ReadAheadOptions options_;
   // Two sets of rows taken in turns: query i is read into rows_[i % 2].
   std::unique_ptr<platform::db::Dataset> rows_[2];
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t read_ = 0;   // planned queries read whole (or failed: failure_)
-  std::size_t taken_ = 0;  // planned queries handed to the caller
+  std::size_t asked_ = 0;  // planned queries the caller has asked for
   std::exception_ptr failure_;
   bool leaving_ = false;
   bool offPlan_ = false;
+  bool inDatabase_ = false;    // the reading thread is in a call on the database
+  bool cancelSent_ = false;    // ... and a cancel was sent to it
   std::thread reader_;
 };
 

@@ -286,7 +286,12 @@ void TdmGeraArqXML::Gera_Arq() {
     etapa = QStringLiteral("Lancamento.xml");
     // Both files are read from one state of the database.
     RunSnapshot leitura(conexao_);
-    ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_));
+    // While the run waits for a query's rows the window serves its events,
+    // as it does after every row written. Leaving the run early (a failure,
+    // a stop request) cancels the query being read.
+    ReadAheadOptions comoLer;
+    comoLer.whileWaiting = [this] { waiting(); };
+    ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_), std::move(comoLer));
     leituras_ = &leituras;
     Gera_Lancamento();
     w.setBar(GenerationView::Bar::All, 2, 1);
@@ -295,7 +300,7 @@ void TdmGeraArqXML::Gera_Arq() {
     // A stop request that came while the last rows were saved ends the run
     // here, with the older pair.
     paraSeSolicitado();
-    leitura.end();
+    waitServing([&] { leitura.end(); }, [this] { waiting(); });
     etapa.clear();
     {
       // The pair goes in place, and the stop status says so, before a stop
@@ -407,6 +412,8 @@ void TdmGeraArqXML::caption(const QString& text) {
   vista().setCaption(text);
   processaMensagens();
 }
+
+void TdmGeraArqXML::waiting() { processaMensagens(); }
 
 void TdmGeraArqXML::partStarted(int rows) {
   vista().setBar(GenerationView::Bar::Part, rows, 0);

@@ -103,12 +103,14 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   static QString MensagemEntidadeNaoEncontrada(const QString& codigo);
 
   // GenerationProgress: the steps' reports, shown in the window; pending
-  // events are processed after every row, so the window stays live.
+  // events are processed after every row and while the run waits (for a
+  // query's rows, for the disk), so the window stays live.
   void caption(const QString& text) override;
   void partStarted(int rows) override;
   void rowWritten(int done, int rows) override;
   void fileStatus(const QString& name, const QString& code, const QString& path) override;
   void filePlaced(const QString& name, const QString& code, const QString& path, const WrittenFile& written) override;
+  void waiting() override;
 
   // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
   // kStatusParada, except for a request that came after a run of this module

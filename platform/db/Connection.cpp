@@ -102,6 +102,26 @@ bool Connection::lost() const {
 
 std::unique_lock<std::recursive_mutex> Connection::hold() { return std::unique_lock(impl_->mutex); }
 
+void Connection::cancelRunning() noexcept {
+  // The holder keeps the attachment as it is while its statement runs.
+  Impl& im = *impl_;
+  if (!im.att || !im.client) return;
+  fb::QuietStatus st(*im.client);
+  im.att->cancelOperation(st.get(), fb_cancel_raise);
+}
+
+void Connection::withdrawCancel() noexcept {
+  const std::lock_guard held(impl_->mutex);
+  Impl& im = *impl_;
+  if (!im.att || !im.client) return;
+  // Disabling the cancels drops one that is waiting; they are enabled again
+  // at once.
+  fb::QuietStatus st(*im.client);
+  im.att->cancelOperation(st.get(), fb_cancel_disable);
+  fb::QuietStatus again(*im.client);
+  im.att->cancelOperation(again.get(), fb_cancel_enable);
+}
+
 void Connection::open() {
   const std::lock_guard held(impl_->mutex);
   if (impl_->lost) close();  // the attachment is gone: connect anew

@@ -73,6 +73,15 @@ class Connection {
   bool lost() const;
   // Keeps every other thread off the connection until the answer goes.
   std::unique_lock<std::recursive_mutex> hold();
+  // Cancels the statement that the thread holding the connection is running
+  // (the client's cancel, raising "cancelled" in that thread's call): from
+  // another thread, without waiting for the connection. Only the one who
+  // knows what the holder runs sends it; between two of the holder's calls
+  // it reaches nothing.
+  void cancelRunning() noexcept;
+  // For the holder: takes back a cancel that no call of its own answered,
+  // so that it reaches no later statement.
+  void withdrawCancel() noexcept;
   void reconnect() { close(); open(); }
 
   // Explicit transaction (read committed, waits on locks). Outside one, every

@@ -3,6 +3,7 @@
 #include <QTime>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 #include "platform/Errors.h"
 #include "platform/db/ConnectionImpl.h"
@@ -14,29 +15,84 @@ using namespace Firebird;
 
 // Rows are kept as they came, packed: per column one null byte, then for
 // text and blobs a 32-bit length and the bytes, for the rest the raw value.
+// They go into blocks of memory of a fixed size, one after the other (a row
+// never spans two blocks): the rows read never move, and reading more rows
+// never needs room for all of them twice.
 struct Dataset::Impl {
+  static constexpr std::size_t kBlock = std::size_t(1) << 20;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+
   std::vector<fb::OutColumn> columns;
   std::deque<Field> fields;
-  std::vector<char> data;
-  std::vector<std::size_t> rowStart;
+  std::vector<Block> blocks;
+  std::size_t lastUsed = 0;   // bytes taken in the last block
+  std::vector<const char*> rowStart;
+  std::vector<char> row;      // the row being packed
   int pos = 0;
   bool eof = true;
-  // Decoded layout of the current row: offset and length per column,
-  // length npos for NULL.
-  std::vector<std::pair<std::size_t, std::size_t>> current;
-  static constexpr std::size_t npos = std::size_t(-1);
+  // Decoded layout of the current row: start and length per column,
+  // start nullptr for NULL.
+  std::vector<std::pair<const char*, std::size_t>> current;
+
+  // A query being read in portions (Dataset::startReading).
+  struct Reading {
+    fb::Handle<Firebird::ITransaction> own;  // when no transaction was open; declared first: goes last
+    std::unique_ptr<fb::Statement> stmt;
+    unsigned long attachment = 0;
+  };
+  std::unique_ptr<Reading> reading;
+  // Blocks of rows gone, kept for the next rows (Dataset::release lets them go).
+  std::vector<Block> spare;
+  std::size_t blockBytes = 0;  // the memory of `blocks`
+
+  // Empties the rows, keeping the blocks of the usual size for the next ones.
+  void clearRows() {
+    for (auto& b : blocks)
+      if (b.size == kBlock) spare.push_back(std::move(b));
+    blocks.clear();
+    blockBytes = 0;
+    lastUsed = 0;
+    rowStart.clear();
+    current.clear();
+    pos = 0;
+    eof = true;
+  }
+
+  void appendRow() {
+    const std::size_t n = row.size();
+    if (blocks.empty() || blocks.back().size - lastUsed < n) {
+      Block b;
+      if (n <= kBlock && !spare.empty()) {
+        b = std::move(spare.back());
+        spare.pop_back();
+      } else {
+        b.size = std::max(kBlock, n);
+        b.bytes = std::make_unique_for_overwrite<char[]>(b.size);
+      }
+      blockBytes += b.size;
+      blocks.push_back(std::move(b));
+      lastUsed = 0;
+    }
+    char* at = blocks.back().bytes.get() + lastUsed;
+    if (n > 0) std::memcpy(at, row.data(), n);
+    lastUsed += n;
+    rowStart.push_back(at);
+  }
 
   void locate() {
-    current.assign(columns.size(), {0, npos});
+    current.assign(columns.size(), {nullptr, 0});
     if (rowStart.empty()) return;
-    std::size_t p = rowStart[std::size_t(pos)];
+    const char* p = rowStart[std::size_t(pos)];
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const bool isNull = data[p++] != 0;
+      const bool isNull = *p++ != 0;
       if (isNull) continue;
       const auto& c = columns[i];
       if (c.type == SQL_TEXT || c.type == SQL_VARYING || c.type == SQL_BLOB) {
         std::uint32_t len;
-        std::memcpy(&len, &data[p], 4);
+        std::memcpy(&len, p, 4);
         p += 4;
         current[i] = {p, len};
         p += len;
@@ -92,7 +148,7 @@ QTime timeOf(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); 
 Dataset::Dataset(Connection& connection, QString name)
     : connection_(connection), name_(std::move(name)), impl_(std::make_unique<Impl>()) {}
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() { close(); }
 
 void Dataset::setCommandText(const QString& sql) { commandText_ = sql; }
 
@@ -105,6 +161,12 @@ void Dataset::requireActive() const {
 
 void Dataset::open() {
   if (active_) return;
+  startReading();
+  readSome(std::numeric_limits<std::size_t>::max());
+}
+
+void Dataset::startReading() {
+  if (active_ || impl_->reading) close();
   if (commandText_.trimmed().isEmpty()) {
     const QString msg = QStringLiteral("No SQL statement available");
     throw DatasetError(name_.isEmpty() ? msg : name_ + QStringLiteral(": ") + msg);
@@ -112,38 +174,66 @@ void Dataset::open() {
   const auto held = connection_.hold();
   connection_.open();
   Connection::Impl& ci = connection_.impl();
-  auto fresh = std::make_unique<Impl>();
-  Impl& im = *fresh;
-  // The memory of the rows read before serves again: a dataset opened query
-  // after query grows it once, not once per query.
-  im.data = std::move(impl_->data);
-  im.rowStart = std::move(impl_->rowStart);
-  im.data.clear();
-  im.rowStart.clear();
-  ci.inTransaction([&](ITransaction* t) {
-    fb::Statement stmt(*ci.client, ci.att.get(), t, commandText_, ci.dialect);
-    stmt.bind(params_);
-    im.columns = stmt.columns();
-    if (!stmt.isSelect()) {
-      stmt.execute();
-      return;
+  Impl& im = *impl_;
+  im.columns.clear();
+  im.fields.clear();
+  auto r = std::make_unique<Impl::Reading>();
+  try {
+    // In the open transaction, or in one of its own that commits once the
+    // last row is in (rolled back on a failure, or when the reading is left).
+    if (!ci.tra) r->own = ci.startTra();
+    ITransaction* t = ci.tra ? ci.tra.get() : r->own.get();
+    r->stmt = std::make_unique<fb::Statement>(*ci.client, ci.att.get(), t, commandText_, ci.dialect);
+    r->stmt->bind(params_);
+    im.columns = r->stmt->columns();
+    if (r->stmt->isSelect()) {
+      r->stmt->openCursor();
+    } else {
+      r->stmt->execute();
+      r->stmt.reset();
+      if (r->own) ci.commitTra(r->own);
     }
-    std::vector<std::size_t> blobColumns;
-    for (std::size_t i = 0; i < im.columns.size(); ++i)
-      if (im.columns[i].type == SQL_BLOB) blobColumns.push_back(i);
-    stmt.fetchAll([&](const unsigned char* buf) {
-      im.rowStart.push_back(im.data.size());
+  } catch (...) {
+    ci.noteFailure();
+    im.columns.clear();
+    throw;  // `r` goes: its own transaction rolls back
+  }
+  r->attachment = ci.attachments;
+  im.reading = std::move(r);
+  if (!im.reading->stmt) finishReading();
+}
+
+bool Dataset::readSome(std::size_t bytes) {
+  if (active_) return true;
+  Impl& im = *impl_;
+  if (!im.reading) requireActive();  // raises: nothing is being read
+  const auto held = connection_.hold();
+  Connection::Impl& ci = connection_.impl();
+  try {
+    // The cursor lives on the attachment it was opened on.
+    if (!ci.att || ci.attachments != im.reading->attachment)
+      throw DriverError(QStringLiteral("The connection to the database was lost"), {});
+    fb::Statement& stmt = *im.reading->stmt;
+    while (im.blockBytes < bytes || im.blocks.empty()) {
+      if (!stmt.fetch()) {
+        if (im.reading->own) ci.commitTra(im.reading->own);
+        finishReading();
+        return true;
+      }
+      const unsigned char* buf = stmt.row();
+      std::vector<char>& row = im.row;
+      row.clear();
+      auto appendBytes = [&](const char* p, std::uint32_t len) {
+        const char* l = reinterpret_cast<const char*>(&len);
+        row.insert(row.end(), l, l + 4);
+        row.insert(row.end(), p, p + len);
+      };
       for (const auto& c : im.columns) {
         short nullFlag;
         std::memcpy(&nullFlag, buf + c.nullOffset, 2);
-        im.data.push_back(nullFlag ? 1 : 0);
+        row.push_back(nullFlag ? 1 : 0);
         if (nullFlag) continue;
         const char* p = reinterpret_cast<const char*>(buf + c.offset);
-        auto appendBytes = [&](const char* bytes, std::uint32_t len) {
-          const char* l = reinterpret_cast<const char*>(&len);
-          im.data.insert(im.data.end(), l, l + 4);
-          im.data.insert(im.data.end(), bytes, bytes + len);
-        };
         if (c.type == SQL_TEXT) {
           appendBytes(p, c.length);
         } else if (c.type == SQL_VARYING) {
@@ -153,14 +243,26 @@ void Dataset::open() {
         } else if (c.type == SQL_BLOB) {
           ISC_QUAD id;
           std::memcpy(&id, p, sizeof id);
-          const QByteArray bytes = stmt.readBlob(id);
-          appendBytes(bytes.constData(), std::uint32_t(bytes.size()));
+          const QByteArray blob = stmt.readBlob(id);
+          appendBytes(blob.constData(), std::uint32_t(blob.size()));
         } else {
-          im.data.insert(im.data.end(), p, p + c.length);
+          row.insert(row.end(), p, p + c.length);
         }
       }
-    });
-  });
+      im.appendRow();
+    }
+    return false;
+  } catch (...) {
+    ci.noteFailure();
+    im.reading.reset();  // its own transaction rolls back
+    im.clearRows();
+    throw;
+  }
+}
+
+void Dataset::finishReading() {
+  Impl& im = *impl_;
+  im.reading.reset();
   for (std::size_t i = 0; i < im.columns.size(); ++i) {
     Field f(this, int(i));
     const auto& c = im.columns[i];
@@ -173,19 +275,31 @@ void Dataset::open() {
     f.size_ = c.type == SQL_VARYING || c.type == SQL_TEXT ? int(c.length) : 0;
     im.fields.push_back(f);
   }
-  impl_ = std::move(fresh);
   active_ = true;
   first();
 }
 
+std::size_t Dataset::rowBytes() const { return impl_->blockBytes; }
+
 void Dataset::close() {
   active_ = false;
-  auto closed = std::make_unique<Impl>();
-  closed->data = std::move(impl_->data);
-  closed->rowStart = std::move(impl_->rowStart);
-  closed->data.clear();
-  closed->rowStart.clear();
-  impl_ = std::move(closed);
+  Impl& im = *impl_;
+  if (im.reading) {
+    // A reading left under way closes its cursor on the connection.
+    const auto held = connection_.hold();
+    im.reading.reset();
+  }
+  im.clearRows();
+  im.columns.clear();
+  im.fields.clear();
+}
+
+void Dataset::release() {
+  close();
+  impl_->spare.clear();
+  impl_->spare.shrink_to_fit();
+  impl_->rowStart.shrink_to_fit();
+  impl_->row.shrink_to_fit();
 }
 
 void Dataset::first() {
@@ -260,9 +374,8 @@ struct Raw {
 
 static Raw rawOf(const Dataset* ds, int index) {
   const auto& im = ds->impl();
-  const auto& [off, len] = im.current[std::size_t(index)];
-  if (len == Dataset::Impl::npos) return {&im.columns[std::size_t(index)], nullptr, 0};
-  return {&im.columns[std::size_t(index)], im.data.data() + off, len};
+  const auto& [p, len] = im.current[std::size_t(index)];
+  return {&im.columns[std::size_t(index)], p, len};
 }
 
 bool Field::isNull() const { return rawOf(owner_, index_).p == nullptr; }

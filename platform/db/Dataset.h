@@ -3,11 +3,13 @@
 // rows with first/next/eof. Opening fetches every row into memory (compactly,
 // undecoded) and releases the cursor, as a client dataset with its provider
 // does; fields decode on access. CHAR values are kept untrimmed. The memory
-// that held the rows is kept for the next opening, until the dataset goes.
+// that held the rows is kept for the next opening, until the dataset goes
+// (or release()).
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,6 +79,22 @@ class Dataset {
 
   void open();  // connects the connection when needed
   void close();
+  // close(), and the memory of the rows goes too.
+  void release();
+
+  // Opening in portions, for a reader that keeps only a bounded share of a
+  // query's rows ahead of their use: startReading() runs the query (as
+  // open() does), readSome() fetches its rows until the memory they take
+  // reaches `bytes` (at least one row) or the last one is in, and answers
+  // true then: the dataset is open, as open() leaves it. The connection is
+  // held by each call alone: between two, others may use it, and the
+  // query's cursor stays open (in the open transaction, or in one of its
+  // own that commits with the last row). A failure, or close(), ends the
+  // reading.
+  void startReading();
+  bool readSome(std::size_t bytes);
+  // The memory the rows read take.
+  std::size_t rowBytes() const;
   bool active() const { return active_; }
 
   void first();
@@ -97,6 +115,7 @@ class Dataset {
 
  private:
   void requireActive() const;
+  void finishReading();
   Connection& connection_;
   QString name_;
   QString commandText_;

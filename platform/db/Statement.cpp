@@ -185,20 +185,31 @@ long Statement::execute() {
 }
 
 void Statement::fetchAll(const std::function<void(const unsigned char*)>& onRow) {
+  openCursor();
+  while (fetch()) onRow(outBuffer_.data());
+}
+
+void Statement::openCursor() {
   Status st(client_);
-  Handle<IResultSet> rs(client_, stmt_->openCursor(&st, tra_, inMeta_.get(), inMeta_ ? inBuffer_.data() : nullptr,
-                                                   outMeta_.get(), 0));
-  for (;;) {
-    // A failed fetch raises here, whatever it answers.
-    const int result = rs->fetchNext(&st, outBuffer_.data());
-    if (result == IStatus::RESULT_NO_DATA) break;
-    if (result != IStatus::RESULT_OK)
-      throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading rows").arg(result), {});
-    if (platform::db::stopRequested()) throw platform::StopRequested();
-    onRow(outBuffer_.data());
+  cursor_.reset();
+  cursor_ = Handle<IResultSet>(client_, stmt_->openCursor(&st, tra_, inMeta_.get(),
+                                                          inMeta_ ? inBuffer_.data() : nullptr, outMeta_.get(), 0));
+}
+
+bool Statement::fetch() {
+  if (!cursor_) return false;
+  Status st(client_);
+  // A failed fetch raises here, whatever it answers.
+  const int result = cursor_->fetchNext(&st, outBuffer_.data());
+  if (result == IStatus::RESULT_NO_DATA) {
+    cursor_->close(&st);
+    cursor_.forget();  // a close releases the cursor
+    return false;
   }
-  rs->close(&st);
-  rs.forget();  // a close releases the cursor
+  if (result != IStatus::RESULT_OK)
+    throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading rows").arg(result), {});
+  if (platform::db::stopRequested()) throw platform::StopRequested();
+  return true;
 }
 
 QByteArray Statement::readBlob(const ISC_QUAD& id) {

@@ -41,6 +41,12 @@ class Statement {
   // answer of the cursor other than a row or the end is a failure that ends
   // the loop (DriverError), and so is a stop request.
   void fetchAll(const std::function<void(const unsigned char* buffer)>& onRow);
+  // Select, a row at a time: openCursor(), then fetch() until it answers
+  // false (the cursor is closed then); row() is the raw output buffer of the
+  // row fetched last. Failures as fetchAll's.
+  void openCursor();
+  bool fetch();
+  const unsigned char* row() const { return outBuffer_.data(); }
   // Reads a whole blob given its id.
   QByteArray readBlob(const ISC_QUAD& id);
 
@@ -49,6 +55,7 @@ class Statement {
   Firebird::IAttachment* att_;
   Firebird::ITransaction* tra_;
   Handle<Firebird::IStatement> stmt_;
+  Handle<Firebird::IResultSet> cursor_;  // declared after stmt_: closed before it is freed
   Handle<Firebird::IMessageMetadata> inMeta_;
   Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<unsigned char> inBuffer_;

@@ -67,11 +67,18 @@ TEST(JournalQueries, HoldEveryEventBranchAndTheClosingOnlyInDecember) {
   EXPECT_EQ(journalBranchCountA(), 79);
   EXPECT_EQ(journalBranchCountB(), 19);
   const auto a = buildJournalQueryA(5, EntityFilter::entity(QStringLiteral("1")));
-  EXPECT_EQ(a.sql.count(QStringLiteral("select distinct")), 79);
+  // One "union" over every select takes out the repeated rows: no select
+  // does it again on its own.
+  EXPECT_EQ(a.sql.count(QStringLiteral("select ")), 79);
+  EXPECT_EQ(a.sql.count(QStringLiteral(" union ")), 78);
+  EXPECT_EQ(a.sql.count(QStringLiteral("distinct"), Qt::CaseInsensitive), 0);
+  EXPECT_EQ(a.sql.count(QStringLiteral("union all"), Qt::CaseInsensitive), 0);
   EXPECT_EQ(a.params.size(), 2u * 79);  // month and entity in every select
   EXPECT_FALSE(buildJournalQueryB(11, EntityFilter::all()).sql.contains(QStringLiteral("ENCERRAMENTO")));
   const auto dec = buildJournalQueryB(12, EntityFilter::all());
-  EXPECT_EQ(dec.sql.count(QStringLiteral("select distinct")), 20);
+  EXPECT_EQ(dec.sql.count(QStringLiteral("select ")), 20);
+  EXPECT_EQ(dec.sql.count(QStringLiteral(" union ")), 19);
+  EXPECT_EQ(dec.sql.count(QStringLiteral("distinct"), Qt::CaseInsensitive), 0);
   EXPECT_TRUE(dec.sql.endsWith(QStringLiteral(" order by 2,1")));
   // The reversal twin of event 53 drops the "LIQ%" test and adds its own.
   EXPECT_TRUE(a.sql.contains(QStringLiteral(

@@ -3,6 +3,8 @@
 // connection shared safely with whoever else uses it meanwhile.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TestDb.h"
 #include "platform/Errors.h"
 #include "platform/db/Dataset.h"
@@ -28,6 +30,20 @@ BoundQuery manyNumbers(int n) {
                          "SELECT n + 1 FROM r WHERE n < 1000) SELECT a.n FROM r a CROSS JOIN r b WHERE b.n <= ?"),
           {std::int64_t(n)}};
 }
+
+// The database's "operation was cancelled".
+constexpr long kCancelled = 335544794;
+
+// A count that keeps the database busy for minutes, all of it before the
+// first row comes.
+BoundQuery endless() {
+  return {QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 FROM RDB$DATABASE UNION ALL "
+                         "SELECT n + 1 FROM r WHERE n < ?) SELECT COUNT(*) FROM r a CROSS JOIN r b CROSS JOIN r c"),
+          {std::int64_t(1000)}};
+}
+
+// The reading, ahead by one row at most, or by as much as it usually is.
+const std::size_t kAheadSizes[] = {1, ReadAheadOptions{}.aheadBytes};
 
 RunQuery planned(const BoundQuery& q) { return {QStringLiteral("Partida"), QString(), 0, false, q}; }
 
@@ -58,14 +74,16 @@ TEST_F(ReadAheadTest, EveryQueryGetsItsOwnRowsInAnyOrderAsked) {
       {"nothing planned", {}, {4, 2}},
       {"the plan left half read", {3, 5, 7, 9}, {3}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<RunQuery> plan;
-    for (int n : c.plan) plan.push_back(planned(numbers(n)));
-    ReadAhead reads(db.conn, plan);
-    for (int n : c.asked)
-      EXPECT_EQ(answerOf(reads.next(numbers(n))), std::to_string(n) + ":" + std::to_string(n)) << "asked " << n;
-  }
+  for (const std::size_t ahead : kAheadSizes)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(ahead);
+      std::vector<RunQuery> plan;
+      for (int n : c.plan) plan.push_back(planned(numbers(n)));
+      ReadAhead reads(db.conn, plan, {.aheadBytes = ahead});
+      for (int n : c.asked)
+        EXPECT_EQ(answerOf(reads.next(numbers(n))), std::to_string(n) + ":" + std::to_string(n)) << "asked " << n;
+    }
 }
 
 TEST_F(ReadAheadTest, AFailingQueryIsRaisedWhenAskedForAndOnlyThen) {
@@ -79,9 +97,13 @@ TEST_F(ReadAheadTest, AFailingQueryIsRaisedWhenAskedForAndOnlyThen) {
 }
 
 TEST_F(ReadAheadTest, OthersUsingTheConnectionMeanwhileWaitTheirTurn) {
+  for (const std::size_t ahead : kAheadSizes) {
+  SCOPED_TRACE(ahead);
   db.conn.startSnapshot();
   {
-    ReadAhead reads(db.conn, {planned(manyNumbers(300)), planned(manyNumbers(200)), planned(numbers(6))});
+    // Rows of several blocks: read ahead in part, the rest when asked for.
+    ReadAhead reads(db.conn, {planned(manyNumbers(300)), planned(manyNumbers(200)), planned(numbers(6))},
+                    {.aheadBytes = ahead});
     for (int round = 0; round < 3; ++round) {
       // While the reader runs its query, this thread runs its own.
       Dataset other(db.conn);
@@ -95,6 +117,7 @@ TEST_F(ReadAheadTest, OthersUsingTheConnectionMeanwhileWaitTheirTurn) {
     }
   }
   db.conn.commit();
+  }
 }
 
 TEST_F(ReadAheadTest, LeavingWithAQueryInFlightLeavesTheConnectionUsable) {
@@ -108,6 +131,47 @@ TEST_F(ReadAheadTest, LeavingWithAQueryInFlightLeavesTheConnectionUsable) {
   EXPECT_FALSE(db.conn.inTransaction());
   ReadAhead again(db.conn, {planned(numbers(3))});
   EXPECT_EQ(answerOf(again.next(numbers(3))), "3:3");
+}
+
+TEST_F(ReadAheadTest, LeavingEndsTheQueryBeingReadWithItsCancelAndNothingElse) {
+  // A run that fails while it waits for a long query's rows: the wait
+  // serves the caller (whileWaiting), whose failure ends it; the query is
+  // cancelled, its cancel goes to the reading alone, and the run's
+  // transaction serves what comes next.
+  struct RunFailed {};
+  db.conn.startSnapshot();
+  std::vector<std::string> answers;
+  {
+    ReadAhead* self = nullptr;
+    int waits = 0;
+    ReadAheadOptions options;
+    options.whileWaiting = [&] {
+      ++waits;
+      if (self->reading()) throw RunFailed{};
+    };
+    options.readerFailed = [&](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const platform::db::DriverError& d) {
+        answers.push_back(d.hasCode(kCancelled) ? "cancelled" : d.what());
+      } catch (...) {
+        answers.push_back("other");
+      }
+    };
+    ReadAhead reads(db.conn, {planned(endless()), planned(numbers(3))}, options);
+    self = &reads;
+    EXPECT_THROW(reads.next(endless()), RunFailed);
+    EXPECT_GT(waits, 0);
+  }
+  EXPECT_EQ(answers, std::vector<std::string>{"cancelled"});
+  ASSERT_TRUE(db.conn.inTransaction());
+  // A statement long enough to meet a cancel left behind.
+  Dataset after(db.conn);
+  after.setCommandText(manyNumbers(1000).sql);
+  after.setParams(manyNumbers(1000).params);
+  after.open();
+  EXPECT_EQ(after.recordCount(), 1000000);
+  db.conn.commit();
 }
 
 }  // namespace

@@ -12,11 +12,18 @@
 // makes the first write of the output never return (a disk that no longer
 // answers), after writing "blocked" to standard output.
 //
+// With TCERA_EVENT_GAPS set, a timer of 10 ms runs beside the click (the
+// window painted first), and
+// the longest time the window's events went unserved during the run is
+// written to standard error at its end ("event-gap-ms: ..."), each gap of
+// 100 ms or more as it ends ("event-gap: ...").
+//
 // Exit status: 0 when the run wrote its files, 2 when it failed (the run,
 // or the connection: said on stderr), and the module's status for a stop
 // request (the data module's StatusDaParada: 1, or 0 once the pair is in place) when
 // one came during the run.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -124,10 +131,44 @@ int run(const QStringList& args) {
   janela->findChild<QLineEdit*>(QStringLiteral("edEmpresa"))->setText(args[4]);
   janela->findChild<QLineEdit*>(QStringLiteral("edCaminho"))->setText(args[2]);
 
+  // How long the window's events wait, at the longest, during the run.
+  QElapsedTimer relogio;
+  qint64 ultimo = -1, maior = 0, quando = 0;
+  QTimer batida;
+  batida.setInterval(10);
+  QObject::connect(&batida, &QTimer::timeout, [&] {
+    const qint64 agora = relogio.elapsed();
+    if (ultimo >= 0 && agora - ultimo >= 100)
+      std::fprintf(stderr, "event-gap: %lld ms from %lld ms\n", static_cast<long long>(agora - ultimo),
+                   static_cast<long long>(ultimo));
+    if (ultimo >= 0 && agora - ultimo > maior) {
+      maior = agora - ultimo;
+      quando = ultimo;
+    }
+    ultimo = agora;
+  });
+  const bool medeIntervalos = qEnvironmentVariableIsSet("TCERA_EVENT_GAPS");
   QTimer::singleShot(0, janela, [&] {
+    if (medeIntervalos) {
+      // The window painted first, as the clerk sees it before the click.
+      QCoreApplication::processEvents();
+      relogio.start();
+      batida.start();
+    }
     std::fputs("started\n", stdout);
     std::fflush(stdout);
     janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
+    if (medeIntervalos) {
+      // The run's last stretch ends with its return here.
+      batida.stop();
+      const qint64 fim = relogio.elapsed();
+      if (fim - ultimo > maior) {
+        maior = fim - ultimo;
+        quando = ultimo;
+      }
+      std::fprintf(stderr, "event-gap-ms: %lld at %lld of %lld\n", static_cast<long long>(maior),
+                   static_cast<long long>(quando), static_cast<long long>(fim));
+    }
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
     parada.runEnded = true;

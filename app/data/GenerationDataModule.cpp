@@ -11,7 +11,22 @@
 #include "xmlgen/OutputFile.h"
 #include "xmlgen/ReadAhead.h"
 
-namespace xmlgen {
+namespace app {
+
+using xmlgen::EntityFilter;
+using xmlgen::GenerationInput;
+using xmlgen::ReadAhead;
+using xmlgen::RunFiles;
+using xmlgen::RunSnapshot;
+using xmlgen::WrittenFile;
+using xmlgen::PlacementError;
+using xmlgen::ReadAheadOptions;
+using xmlgen::waitServing;
+using xmlgen::recoverFolder;
+using xmlgen::runQueries;
+using xmlgen::groupMembers;
+using xmlgen::kStatusFilling;
+using xmlgen::kStatusNothingFound;
 
 
 namespace {
@@ -453,4 +468,4 @@ std::optional<QString> TdmGeraArqXML::LeGrupo(const QString& codigo) {
   return descricao;
 }
 
-}  // namespace xmlgen
+}  // namespace app

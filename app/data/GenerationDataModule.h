@@ -21,15 +21,15 @@
 #include "xmlgen/EntityFilter.h"
 #include "xmlgen/Generation.h"
 
-namespace xmlgen {
+namespace app {
 
 class GenerationView;
 
 // A file step: writes its file into the input's folder, reporting through
 // the input's progress, or throws.
-using FileStep = std::function<void(const GenerationInput&)>;
+using FileStep = std::function<void(const xmlgen::GenerationInput&)>;
 
-class TdmGeraArqXML : public QObject, public GenerationProgress {
+class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
   Q_OBJECT
  public:
   // On the main data module's connection and client row (both must outlive
@@ -64,7 +64,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // Kept for the record; nothing in the program reads them (the run takes
   // its entities and folder from GenerationInput).
   // The entities of the last check (none when it failed).
-  EntityFilter FiltroEntidade = EntityFilter::members({});
+  xmlgen::EntityFilter FiltroEntidade = xmlgen::EntityFilter::members({});
   // The output folder of the last check; from the first status call on, that
   // folder followed by the current file name.
   QString CaminhoArquivo;
@@ -85,7 +85,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   // columns (lines, date, size, path). The lines and the size are those of
   // `escrito`, what the run wrote into the file; without it they are read
   // from the file.
-  void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO, const WrittenFile* escrito = nullptr);
+  void ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDICAO, const xmlgen::WrittenFile* escrito = nullptr);
 
   // The two file steps (replaceable in tests).
   FileStep lancamentoStep;  // Lancamento.xml
@@ -109,7 +109,7 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   void partStarted(int rows) override;
   void rowWritten(int done, int rows) override;
   void fileStatus(const QString& name, const QString& code, const QString& path) override;
-  void filePlaced(const QString& name, const QString& code, const QString& path, const WrittenFile& written) override;
+  void filePlaced(const QString& name, const QString& code, const QString& path, const xmlgen::WrittenFile& written) override;
   void waiting() override;
 
   // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
@@ -124,14 +124,14 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
  private:
   // The members of a group (bound), as the filter of the run; an empty
   // member list when the group has none.
-  EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
+  xmlgen::EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
   // The fiscal year of the client row, read anew.
   QString exercicio();
   GenerationView& vista();
   int linhaAtual();
   int linhaDoArquivo(const QString& ARQ);
   void init();
-  GenerationInput entrada();
+  xmlgen::GenerationInput entrada();
   // A failed run's reason: the failure's own text.
   static QString textoDaFalha(std::exception_ptr falha);
   // Shows a failed run: its waiting rows in red and, on the "Erros" page,
@@ -145,12 +145,12 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
   platform::db::Dataset* qrCliente_;
   std::unique_ptr<platform::db::Dataset> proprioCliente_;
   GenerationView* view_ = nullptr;
-  EntityFilter filtro_ = EntityFilter::members({});  // the entities of the last check
+  xmlgen::EntityFilter filtro_ = xmlgen::EntityFilter::members({});  // the entities of the last check
   QString pasta_;                   // validated output folder of the run, ending with "/"
   int linhaAtual_ = -1;             // the status row of the last "2" call
   QList<int> pendentes_;            // rows of the run in progress still without their result
-  RunFiles* arquivos_ = nullptr;    // the files of the run in progress
-  ReadAhead* leituras_ = nullptr;   // its queries, read one ahead
+  xmlgen::RunFiles* arquivos_ = nullptr;    // the files of the run in progress
+  xmlgen::ReadAhead* leituras_ = nullptr;   // its queries, read one ahead
   // Where the runs stand for a stop request: a run has put its pair in place
   // and not ended yet; a stop request came while a run that put its pair in
   // place was ending.
@@ -164,4 +164,4 @@ class TdmGeraArqXML : public QObject, public GenerationProgress {
 // before any run has put its pair in place (TdmGeraArqXML::StatusDaParada).
 inline constexpr int kStatusParada = 1;
 
-}  // namespace xmlgen
+}  // namespace app

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace xmlgen {
+namespace app {
 
 class GenerationView {
  public:
@@ -57,4 +57,4 @@ class GenerationView {
   virtual void showFailure(const QString& text) = 0;
 };
 
-}  // namespace xmlgen
+}  // namespace app

@@ -34,15 +34,15 @@ Tdm& ModulosDoPrograma::CriaPrincipal(const pcasp::EngineFactory& fabricaMotor) 
 }
 
 int ModulosDoPrograma::StatusDaParada() const {
-  return dmGeraArqXML ? dmGeraArqXML->StatusDaParada() : xmlgen::kStatusParada;
+  return dmGeraArqXML ? dmGeraArqXML->StatusDaParada() : app::kStatusParada;
 }
 
 void ModulosDoPrograma::CriaDemais(const Criadores& criadores) {
   if (criadores.CriaDmGeraArqXML) {
-    dmGeraArqXML = qobject_cast<xmlgen::TdmGeraArqXML*>(guarda(criadores.CriaDmGeraArqXML(*this, owner_)));
+    dmGeraArqXML = qobject_cast<app::TdmGeraArqXML*>(guarda(criadores.CriaDmGeraArqXML(*this, owner_)));
   } else {
     Tdm& p = principal(*this);
-    dmGeraArqXML = guarda(new xmlgen::TdmGeraArqXML(p.Conexao, p.qrCliente, owner_));
+    dmGeraArqXML = guarda(new app::TdmGeraArqXML(p.Conexao, p.qrCliente, owner_));
   }
   if (criadores.CriaDm_Config)
     dm_Config = qobject_cast<Tdm_Config*>(guarda(criadores.CriaDm_Config(*this, owner_)));

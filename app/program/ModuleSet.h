@@ -47,7 +47,7 @@ class ModulosDoPrograma {
   void CriaDemais(const Criadores& criadores = {});
 
   Tdm* dm = nullptr;
-  xmlgen::TdmGeraArqXML* dmGeraArqXML = nullptr;
+  app::TdmGeraArqXML* dmGeraArqXML = nullptr;
   Tdm_Config* dm_Config = nullptr;
   TDMImg* DMImg = nullptr;
   pcasp::TdmPCASP* dmPCASP = nullptr;

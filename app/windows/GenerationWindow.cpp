@@ -37,7 +37,7 @@
 #include "app/data/GenerationDataModule.h"
 #include "xmlgen/Generation.h"
 
-namespace xmlgen {
+namespace app {
 
 namespace {
 
@@ -530,7 +530,7 @@ void TfrmGeraArquivoXML::FormShow() {
   // writes go. A pair that cannot be completed now is left to the run,
   // which says why.
   try {
-    recoverFolder(edCaminho->text());
+    xmlgen::recoverFolder(edCaminho->text());
   } catch (const platform::Error&) {
   }
   cbGeraTalmoPor->setCurrentIndex(0);
@@ -680,4 +680,4 @@ void TfrmGeraArquivoXML::btnGeraArqClick() {
   dm.Gera_Arq();
 }
 
-}  // namespace xmlgen
+}  // namespace app

@@ -32,14 +32,13 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 
-namespace app {
-class PartsBar;
-}
 namespace platform::db {
 class Dataset;
 }
 
-namespace xmlgen {
+namespace app {
+
+class PartsBar;
 
 // What a lookup window answers when the user confirms a row.
 struct LookupResult {
@@ -54,7 +53,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
  public:
   // On the generation data module of `modulos` (dmGeraArqXML; its lookups
   // and the group's entity list on dm_Config, its pictures from DMImg).
-  explicit TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos = {}, QWidget* parent = nullptr);
+  explicit TfrmGeraArquivoXML(const ModulosDasJanelas& modulos = {}, QWidget* parent = nullptr);
   ~TfrmGeraArquivoXML() override;
 
   // State images of lstStatus (index into imgStatus): GenerationView's
@@ -154,7 +153,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   bool shown_ = false;
   bool emExecucao_ = false;
   QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
-  app::ModulosDasJanelas modulos_;
+  ModulosDasJanelas modulos_;
   QString empresaSelecionada_;
   Lookup PesquisaEmpresa;  // entity search: code and name
   Lookup PesquisaGrupo;    // group search: code and description
@@ -184,8 +183,8 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QPushButton* Button1;
   QPushButton* btnVisualizar;
   QLabel* lblArq;
-  app::PartsBar* GParte;
-  app::PartsBar* GTodos;
+  PartsBar* GParte;
+  PartsBar* GTodos;
   QPushButton* btnGeraArq;
   QPushButton* BitParar;
   QTabWidget* RzPageControl1;
@@ -199,4 +198,4 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
 };
 
 
-}  // namespace xmlgen
+}  // namespace app

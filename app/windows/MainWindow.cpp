@@ -444,7 +444,7 @@ void TFrmPrincipalRA2018::btnGerarClick() {
   const ModulosDasJanelas& modulos = ambiente_.modulos;
   GenerationWindowFactory fabrica = ambiente_.janelaGeracao;
   if (!fabrica && modulos.dmGeraArqXML)
-    fabrica = [modulos](QWidget* parent) { return new xmlgen::TfrmGeraArquivoXML(modulos, parent); };
+    fabrica = [modulos](QWidget* parent) { return new app::TfrmGeraArquivoXML(modulos, parent); };
   if (!fabrica) {
     platform::ui::showMessage(QStringLiteral("Atenção"), QStringLiteral("Geração de arquivos indisponível."),
                               platform::ui::MsgIcon::Warning, this);

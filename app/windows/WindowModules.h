@@ -3,19 +3,16 @@
 // them by. The program's module set owns them and hands this down to the
 // main window, which hands it on to the windows it opens.
 
-namespace xmlgen {
-class TdmGeraArqXML;
-}
-
 namespace app {
 
+class TdmGeraArqXML;
 class Tdm;
 class Tdm_Config;
 class TDMImg;
 
 struct ModulosDasJanelas {
   Tdm* dm = nullptr;                             // connections and the client row
-  xmlgen::TdmGeraArqXML* dmGeraArqXML = nullptr;  // the generation window's
+  TdmGeraArqXML* dmGeraArqXML = nullptr;          // the generation window's
   Tdm_Config* dm_Config = nullptr;               // the configuration window's
   TDMImg* DMImg = nullptr;                       // the pictures
 };

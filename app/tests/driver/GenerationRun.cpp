@@ -74,7 +74,7 @@ constexpr int kFailed = 2;
 // with the data module's stop status, unless the run has ended already (a
 // request that comes after it leaves the run's status).
 struct StopAnswer {
-  xmlgen::TdmGeraArqXML* dm = nullptr;
+  app::TdmGeraArqXML* dm = nullptr;
   bool runEnded = false;  // the run's window has finished its click
   QObject contexto;       // a queued end goes with the answer
 
@@ -88,7 +88,7 @@ struct StopAnswer {
   StopAnswer(const StopAnswer&) = delete;
   StopAnswer& operator=(const StopAnswer&) = delete;
 
-  int status() const { return dm ? dm->StatusDaParada() : xmlgen::kStatusParada; }
+  int status() const { return dm ? dm->StatusDaParada() : app::kStatusParada; }
 };
 
 int run(const QStringList& args) {
@@ -119,11 +119,11 @@ int run(const QStringList& args) {
     std::fprintf(stderr, "cannot connect to %s: %s\n", qPrintable(args[1]), qPrintable(e.message()));
     return kFailed;
   }
-  auto* dm = new xmlgen::TdmGeraArqXML(conexao);
+  auto* dm = new app::TdmGeraArqXML(conexao);
   parada.dm = dm;
   app::ModulosDasJanelas modulos;
   modulos.dmGeraArqXML = dm;
-  auto* janela = new xmlgen::TfrmGeraArquivoXML(modulos);
+  auto* janela = new app::TfrmGeraArquivoXML(modulos);
   janela->show();
   // The window's controls, by their names, as a clerk would use them.
   janela->findChild<QComboBox*>(QStringLiteral("cbGeraTalmoPor"))->setCurrentIndex(0);
@@ -180,7 +180,7 @@ int run(const QStringList& args) {
   auto* lista = janela->findChild<QTreeWidget*>(QStringLiteral("lstStatus"));
   for (int i = 0; lista && i < lista->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = lista->topLevelItem(i);
-    std::fprintf(stderr, "status: %s %d %s\n", qPrintable(row->text(0)), xmlgen::TfrmGeraArquivoXML::stateImage(row),
+    std::fprintf(stderr, "status: %s %d %s\n", qPrintable(row->text(0)), app::TfrmGeraArquivoXML::stateImage(row),
                  qPrintable(row->text(1)));
   }
   delete janela;

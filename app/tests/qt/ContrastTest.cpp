@@ -397,7 +397,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
   // 3: the generation window's bars are filled with the teal gradient, both
   // of them outside the restyling.
   void generationBars() {
-    xmlgen::TfrmGeraArquivoXML w(modulos());
+    app::TfrmGeraArquivoXML w(modulos());
     w.resize(1000, 650);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -448,7 +448,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
       QVERIFY2(cut == 0, qPrintable(QString::number(cut)));
     }
 
-    xmlgen::TfrmGeraArquivoXML w(modulos());
+    app::TfrmGeraArquivoXML w(modulos());
     w.resize(600, 500);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -515,12 +515,12 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     principal->btnGerarClick();
     const QMdiSubWindow* sub = principal->filhaAtiva();
     QVERIFY(sub);
-    if (auto* gerar = qobject_cast<xmlgen::TfrmGeraArquivoXML*>(sub->widget())) {
+    if (auto* gerar = qobject_cast<app::TfrmGeraArquivoXML*>(sub->widget())) {
       // A row of the status list, as a run leaves it.
       const int row = gerar->addStatusRow(QStringLiteral("Lancamento"));
       gerar->setStatusColumns(row, {QStringLiteral("120"), QStringLiteral("01/03/2024"), QStringLiteral("14 KB"),
                                     QStringLiteral("/root/XML/Lancamento.xml")});
-      gerar->setStatusImage(row, xmlgen::TfrmGeraArquivoXML::ImgSucesso);
+      gerar->setStatusImage(row, app::TfrmGeraArquivoXML::ImgSucesso);
     }
     saveWindow(principal.get(), QStringLiteral("gerar"));
     checkControls(sub->widget(), QStringLiteral("gerar"));

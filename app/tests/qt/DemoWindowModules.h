@@ -23,7 +23,7 @@ struct DemoWindowModules {
   platform::db::Connection conexao;
   std::unique_ptr<platform::db::Dataset> qrCliente;
   std::unique_ptr<app::Tdm_Config> dmConfig;
-  std::unique_ptr<xmlgen::TdmGeraArqXML> dmGera;
+  std::unique_ptr<app::TdmGeraArqXML> dmGera;
 
   // Lays out the demo database and creates the data modules on it.
   void criaModulos() {
@@ -34,7 +34,7 @@ struct DemoWindowModules {
     qrCliente = std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"));
     qrCliente->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
     dmConfig = std::make_unique<app::Tdm_Config>(conexao);
-    dmGera = std::make_unique<xmlgen::TdmGeraArqXML>(conexao);
+    dmGera = std::make_unique<app::TdmGeraArqXML>(conexao);
   }
   // The windows' data modules: the generation and configuration ones.
   app::ModulosDasJanelas modulos() const {
@@ -48,7 +48,7 @@ struct DemoWindowModules {
   app::TFrmPrincipalRA2018::Ambiente ambiente() const {
     const app::ModulosDasJanelas m = modulos();
     return {tmp.path(), QStringList{"tcera", "VELQ", "demo"}, m,
-            [m](QWidget*) { return new xmlgen::TfrmGeraArquivoXML(m); }};
+            [m](QWidget*) { return new app::TfrmGeraArquivoXML(m); }};
   }
 };
 

@@ -15,8 +15,8 @@
 #include "xmlgen/XmlListWriter.h"
 #include "xmlgen/tests/FaultyDisk.h"
 
-using xmlgen::GenerationView;
-using xmlgen::TdmGeraArqXML;
+using app::GenerationView;
+using app::TdmGeraArqXML;
 
 namespace {
 

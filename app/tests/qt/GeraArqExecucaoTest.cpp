@@ -39,8 +39,8 @@
 #include "xmlgen/tests/FaultyDisk.h"
 
 using platform::ui::MessageRecorder;
-using xmlgen::TdmGeraArqXML;
-using xmlgen::TfrmGeraArquivoXML;
+using app::TdmGeraArqXML;
+using app::TfrmGeraArquivoXML;
 
 namespace {
 

@@ -40,8 +40,8 @@
 #include "app/tests/qt/WindowControls.h"
 
 using platform::ui::MessageRecorder;
-using xmlgen::TdmGeraArqXML;
-using xmlgen::TfrmGeraArquivoXML;
+using app::TdmGeraArqXML;
+using app::TfrmGeraArquivoXML;
 
 namespace {
 
@@ -68,7 +68,7 @@ class GeraArquivoXMLTest : public QObject {
   std::unique_ptr<app::Tdm_Config> config;  // the configuration data module, for the group's entity list
   int pesquisasEmpresa = 0;
   int pesquisasGrupo = 0;
-  std::optional<xmlgen::LookupResult> respostaPesquisa;
+  std::optional<app::LookupResult> respostaPesquisa;
   QStringList achaGrupoPedidos;
 
   // Once the next modal window shows, picks the grid's row `row` and
@@ -298,7 +298,7 @@ class GeraArquivoXMLTest : public QObject {
   void unknownEntityEmptiesTheEditAndOpensTheSearch() {
     MessageRecorder rec;
     ctl<QLabel>(w, "lblNome")->setText(QStringLiteral("ANTIGO"));
-    respostaPesquisa = xmlgen::LookupResult{QStringLiteral("3"), QStringLiteral("FUNDO DE SAUDE")};
+    respostaPesquisa = app::LookupResult{QStringLiteral("3"), QStringLiteral("FUNDO DE SAUDE")};
     type(ctl<QLineEdit>(w, "edEmpresa"), QStringLiteral("99"));
     leave(ctl<QLineEdit>(w, "edEmpresa"));
     QCOMPARE(pesquisasEmpresa, 1);
@@ -366,7 +366,7 @@ class GeraArquivoXMLTest : public QObject {
     // A cancelled search leaves no code to ask the members of.
     QVERIFY(achaGrupoPedidos.isEmpty());
 
-    respostaPesquisa = xmlgen::LookupResult{QStringLiteral("20"), QStringLiteral("SEM MEMBROS")};
+    respostaPesquisa = app::LookupResult{QStringLiteral("20"), QStringLiteral("SEM MEMBROS")};
     type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("78"));
     leave(ctl<QLineEdit>(w, "edgrupo"));
     QCOMPARE(ctl<QLineEdit>(w, "edgrupo")->text(), QStringLiteral("20"));

@@ -98,7 +98,7 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
   }
 
   void generationWindow() {
-    auto* w = new xmlgen::TfrmGeraArquivoXML;
+    auto* w = new app::TfrmGeraArquivoXML;
     w->resize(1000, 650);
     w->show();
     save(w, QStringLiteral("gerar"));

@@ -113,7 +113,7 @@ class WindowSizesTest : public QObject, private xmlgen::testing::DemoWindowModul
       confere(&w, "configuration window");
     }
     {
-      auto* w = new xmlgen::TfrmGeraArquivoXML(modulos());
+      auto* w = new app::TfrmGeraArquivoXML(modulos());
       confere(w, "generation window");
       w->close();
       delete w;

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -179,7 +180,11 @@ void TFrmPrincipalRA2018::monta() {
   QFont fonte(QStringLiteral("MS Sans Serif"));
   fonte.setPixelSize(11);
   setFont(fonte);
-  resize(1044, 721);
+  // Its own size, but never more than the screen has (a desktop without a
+  // window manager does not maximise it).
+  QSize tamanho(1044, 721);
+  if (const QScreen* tela = screen()) tamanho = tamanho.boundedTo(tela->availableGeometry().size());
+  resize(tamanho);
   setWindowState(Qt::WindowMaximized);
 
   auto* central = new QWidget(this);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 
@@ -104,6 +105,16 @@ class WindowSizesTest : public QObject, private xmlgen::testing::DemoWindowModul
       QVERIFY2(baixos.isEmpty(), qPrintable(QString::fromLatin1(nome) + QStringLiteral(": ") +
                                             baixos.join(QStringLiteral("; "))));
     }
+  }
+
+  // Where nothing maximises it (no window manager), the main window still
+  // opens within its screen.
+  void mainWindowOpensWithinItsScreen() {
+    app::TFrmPrincipalRA2018 w(conexao, *qrCliente, ambiente());
+    const QSize tela = w.screen()->availableGeometry().size();
+    QVERIFY2(w.width() <= tela.width() && w.height() <= tela.height(),
+             qPrintable(QStringLiteral("%1 × %2 on a screen of %3 × %4")
+                            .arg(w.width()).arg(w.height()).arg(tela.width()).arg(tela.height())));
   }
 
   void childWindows() {

@@ -215,6 +215,27 @@ QString stateOf(const QString& path, const QByteArray& older, const QByteArray& 
   return QStringLiteral("BROKEN (%1 bytes)").arg(bytes.size());
 }
 
+// A month of `lines` journal lines in December, made by the benchmark's
+// tool in a process of its own (as the module's files always are here) as
+// ARQ2024/VELQ2024.FDB under `dir`; answers its path, or empty (with the
+// failure added to the test) when it could not be made.
+QString makeMonth(const QTemporaryDir& dir, int lines) {
+  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
+  if (!QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024")))) {
+    ADD_FAILURE() << "no folder for the database";
+    return QString();
+  }
+  QProcess make;
+  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
+                                           QStringLiteral("--lines"), QString::number(lines),
+                                           QStringLiteral("--month"), QStringLiteral("12")});
+  if (!make.waitForFinished(300000) || make.exitCode() != 0) {
+    ADD_FAILURE() << make.readAllStandardError().toStdString();
+    return QString();
+  }
+  return db;
+}
+
 }  // namespace
 
 // The generation driver on a database that cannot be opened: it says why
@@ -241,15 +262,8 @@ TEST(Process, TheGenerationDriverReportsAFailedConnection) {
 TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024"))));
-  // Made in a process of its own, as the module's files always are here.
-  QProcess make;
-  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
-                                           QStringLiteral("--lines"), QStringLiteral("30000"),
-                                           QStringLiteral("--month"), QStringLiteral("12")});
-  ASSERT_TRUE(make.waitForFinished(300000));
-  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  const QString db = makeMonth(dir, 30000);
+  ASSERT_FALSE(db.isEmpty());
 
   auto start = [&](QProcess& run, const QString& folder) {
     run.setProcessEnvironment(offscreen());
@@ -349,14 +363,8 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
 TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepaired) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024"))));
-  QProcess make;
-  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
-                                           QStringLiteral("--lines"), QStringLiteral("3000"),
-                                           QStringLiteral("--month"), QStringLiteral("12")});
-  ASSERT_TRUE(make.waitForFinished(300000));
-  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  const QString db = makeMonth(dir, 3000);
+  ASSERT_FALSE(db.isEmpty());
 
   struct Result {
     QProcess::ExitStatus how;
@@ -426,14 +434,8 @@ TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepair
 TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString db = dir.filePath(QStringLiteral("ARQ2024/VELQ2024.FDB"));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ARQ2024"))));
-  QProcess make;
-  make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
-                                           QStringLiteral("--lines"), QStringLiteral("3000"),
-                                           QStringLiteral("--month"), QStringLiteral("12")});
-  ASSERT_TRUE(make.waitForFinished(300000));
-  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  const QString db = makeMonth(dir, 3000);
+  ASSERT_FALSE(db.isEmpty());
 
   const QString folder = dir.filePath(QStringLiteral("blocked")) + QLatin1Char('/');
   ASSERT_TRUE(QDir().mkpath(folder));

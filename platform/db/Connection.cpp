@@ -57,14 +57,14 @@ QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p,
 
 }  // namespace
 
-fb::Handle<ITransaction> Connection::Impl::startTra(bool snapshot) {
+fb::Handle<ITransaction> ConnectionState::startTra(bool snapshot) {
   fb::Status st(*client);
   if (snapshot)
     return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kSnapshotTpb, kSnapshotTpb));
   return fb::Handle<ITransaction>(*client, att->startTransaction(&st, sizeof kTpb, kTpb));
 }
 
-void Connection::Impl::commitTra(fb::Handle<ITransaction>& t) {
+void ConnectionState::commitTra(fb::Handle<ITransaction>& t) {
   fb::Status st(*client);
   try {
     t->commit(&st);
@@ -75,7 +75,7 @@ void Connection::Impl::commitTra(fb::Handle<ITransaction>& t) {
   t.forget();  // a commit releases the transaction
 }
 
-void Connection::Impl::noteFailure() noexcept {
+void ConnectionState::noteFailure() noexcept {
   try {
     throw;
   } catch (const DriverError& e) {

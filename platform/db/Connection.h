@@ -40,6 +40,8 @@ bool isConnectionLost(const DriverError& e);
 class Transaction;
 class Dataset;
 
+struct ConnectionState;
+
 // One thread at a time uses a connection: every call holds it for itself,
 // and a thread that runs a series of calls holds it for all of them
 // (hold()); another thread that calls meanwhile waits.
@@ -110,7 +112,9 @@ class Connection {
   // statements can use it.
   void executeScript(const QString& script);
 
-  struct Impl;
+  // The state behind the connection (platform/db/ConnectionImpl.h), for the
+  // layer's own units.
+  using Impl = ConnectionState;
   Impl& impl();
 
  private:

@@ -2,13 +2,12 @@
 // Internal: the state behind Connection.
 #include <mutex>
 
-#include "platform/db/Connection.h"
 #include "platform/db/FirebirdApi.h"
 #include "platform/db/Statement.h"
 
 namespace platform::db {
 
-struct Connection::Impl {
+struct ConnectionState {
   // Held by every call on the connection (see Connection::hold).
   std::recursive_mutex mutex;
   const fb::Client* client = nullptr;

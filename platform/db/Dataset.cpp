@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/Errors.h"
+#include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Formats.h"

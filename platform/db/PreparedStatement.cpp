@@ -1,5 +1,6 @@
 #include "platform/db/PreparedStatement.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/ConnectionImpl.h"
 
 namespace platform::db {

@@ -47,7 +47,20 @@ cd build-san
 status=0
 # The server-mode tests start a Firebird server of their own: left out.
 # The start-up window test runs on its own, below.
-ctest --output-on-failure --timeout 1800 -j"$(nproc)" -E '^(ModoServidor\.|app_StartupTest$)' "$@" || status=$?
+# The stop-request death test of the client's shutdown runs on its own,
+# below.
+ctest --output-on-failure --timeout 1800 -j"$(nproc)" \
+  -E '^(ModoServidor\.|app_StartupTest$|ClientShutdown\.AStopRequestEndsTheReadAndEveryLaterConnect$)' "$@" || status=$?
+
+# KNOWN FAULT of the sanitizer runtime, not of the module: in the child of
+# that death test (a stop request interrupting a read, then the client's
+# shutdown) the leak check run at exit finds a stale record of a dynamically
+# loaded library's thread-local block (a range of 0x226-0x800001328) and
+# crashes on it ("Tracer caught signal 11"), in every run. It runs with every
+# check but the leak check.
+echo "ClientShutdown.AStopRequestEndsTheReadAndEveryLaterConnect (leak check off)"
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" platform/db/db_tests \
+  --gtest_filter='ClientShutdown.AStopRequestEndsTheReadAndEveryLaterConnect' || status=1
 
 # KNOWN FAULT, not suppressed in the files: failuresInEventHandlersAreHandled
 # throws from a button's click handler, as the module's handlers do; the

@@ -331,19 +331,24 @@ QStringList hiddenAndVisible(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// A new pair ("novo..."/"nova...") put in place over the older one.
+void placeNewPair(const QString& folder) {
+  OutputFile a(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
+  OutputFile b(QDir(folder).filePath(QStringLiteral("Partida.xml")));
+  a.write("novo lancamento", 15);
+  b.write("nova partida", 12);
+  a.finish();
+  b.finish();
+  OutputFile::putInPlace({&a, &b});
+}
+
 // Puts a new pair ("novo..."/"nova...") in place in a child process that is
 // killed at `moment`; answers true when it was.
 bool killedWhilePlacing(const QString& folder, FileSystemCalls::Moment moment, int file, bool unnamed) {
   const pid_t child = ::fork();
   if (child == 0) {
     StopAt stop(moment, file, unnamed);
-    OutputFile a(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
-    OutputFile b(QDir(folder).filePath(QStringLiteral("Partida.xml")));
-    a.write("novo lancamento", 15);
-    b.write("nova partida", 12);
-    a.finish();
-    b.finish();
-    OutputFile::putInPlace({&a, &b});
+    placeNewPair(folder);
     ::_exit(0);
   }
   int status = 0;
@@ -574,17 +579,6 @@ TEST(OutputFile, TheRepairChecksEveryTargetBeforeItMovesAnything) {
   EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
   EXPECT_EQ(readBytes(d.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo lancamento"));
   EXPECT_EQ(readBytes(d.filePath(QStringLiteral("Partida.xml"))), QByteArray("nova partida"));
-}
-
-// A new pair ("novo..."/"nova...") put in place over the older one.
-void placeNewPair(const QString& folder) {
-  OutputFile a(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
-  OutputFile b(QDir(folder).filePath(QStringLiteral("Partida.xml")));
-  a.write("novo lancamento", 15);
-  b.write("nova partida", 12);
-  a.finish();
-  b.finish();
-  OutputFile::putInPlace({&a, &b});
 }
 
 // Every sync of the folder counts only when it succeeded: one that fails

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
-#include "platform/db/Connection.h"
+#include "platform/stop/StopRequests.h"
 
 namespace xmlgen {
 
@@ -204,7 +204,7 @@ class FolderLock {
         }
       } else if (fd_ >= 0 && errno == EWOULDBLOCK) {
         FileSystemCalls::current().reached(FileSystemCalls::Moment::Waiting, -1);
-        if (platform::db::stopRequested()) {
+        if (platform::stop::stopRequested()) {
           release();
           throw platform::StopRequested();
         }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/Errors.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
 #include "xmlgen/OutputFile.h"
@@ -36,7 +37,7 @@ void processaMensagens() { QCoreApplication::processEvents(); }
 // A stop request ends the run where it is: the rows already read are not
 // written out (the database connections are gone already).
 void paraSeSolicitado() {
-  if (platform::db::stopRequested()) throw platform::Abort();
+  if (platform::stop::stopRequested()) throw platform::Abort();
 }
 
 }  // namespace
@@ -320,7 +321,7 @@ void TdmGeraArqXML::Gera_Arq() {
     {
       // The pair goes in place, and the stop status says so, before a stop
       // request the program could not answer in time ends the process.
-      const platform::db::StopHold inteiro;
+      const platform::stop::StopHold inteiro;
       arquivos.putInPlace(this);
       // From here on the folder holds the new pair: a stop request no longer
       // ends the run, which fills its status rows and ends well.
@@ -350,14 +351,14 @@ void TdmGeraArqXML::Gera_Arq() {
     w.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
     processaMensagens();
   }
-  if (parNoLugar_ && platform::db::stopRequested()) paradaAposGravar_ = true;
+  if (parNoLugar_ && platform::stop::stopRequested()) paradaAposGravar_ = true;
   parNoLugar_ = false;
-  platform::db::setStopStatus(StatusDaParada());
+  platform::stop::setStopStatus(StatusDaParada());
 }
 
 void TdmGeraArqXML::marcaParNoLugar() {
   parNoLugar_ = true;
-  platform::db::setStopStatus(StatusDaParada());
+  platform::stop::setStopStatus(StatusDaParada());
 }
 
 int TdmGeraArqXML::StatusDaParada() const { return parNoLugar_ || paradaAposGravar_ ? 0 : kStatusParada; }

@@ -12,6 +12,7 @@
 #include "app/web/ServerModule.h"
 #include "app/startup/ExceptionHandler.h"
 #include "platform/db/Connection.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -37,18 +38,18 @@ struct PedidoDeParada {
   explicit PedidoDeParada(const ModulosDoPrograma& modulos) {
     // The queued end goes with `contexto`: an end still queued when the
     // program block returns never reads the modules that are gone.
-    platform::db::setSignalShutdownHandler([this, &modulos] {
+    platform::stop::setSignalShutdownHandler([this, &modulos] {
       QMetaObject::invokeMethod(
           &contexto, [&modulos] { QCoreApplication::exit(modulos.StatusDaParada()); }, Qt::QueuedConnection);
     });
   }
-  ~PedidoDeParada() { platform::db::setSignalShutdownHandler({}); }
+  ~PedidoDeParada() { platform::stop::setSignalShutdownHandler({}); }
   QObject contexto;
   PedidoDeParada(const PedidoDeParada&) = delete;
   PedidoDeParada& operator=(const PedidoDeParada&) = delete;
 };
 
-bool Parar() { return platform::db::stopRequested(); }
+bool Parar() { return platform::stop::stopRequested(); }
 
 }  // namespace
 

@@ -4,11 +4,12 @@
 #include "app/program/StartupTiming.h"
 #include "app/ui/Application.h"
 #include "platform/db/Connection.h"
+#include "platform/stop/StopRequests.h"
 
 int main(int argc, char** argv) {
   // First of all, before any other thread exists: Ctrl+C or a request to
   // stop from the session, from now on, ends the module with its stop status.
-  platform::db::watchStopRequests();
+  platform::stop::watchStopRequests();
   app::MarcaInicioDoPrograma();
   int status = 0;
   {

@@ -8,6 +8,7 @@
 #include "app/startup/ExceptionHandler.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/stop/StopRequests.h"
 
 namespace app {
 
@@ -210,7 +211,7 @@ bool TestaConexaoBanco(const QString& NomeArquivo, const QString& Codigo, QStrin
     cnx.close();
     // A connection refused, or cut, because the program is ending is no
     // missing database either.
-    if (platform::db::stopRequested()) throw platform::StopRequested();
+    if (platform::stop::stopRequested()) throw platform::StopRequested();
     if (Motivo) *Motivo = MotivoErroBanco(std::current_exception());
     return false;
   }

@@ -11,7 +11,7 @@ QString resolveClientLibrary(const QString& dllSetting);
 // Shuts the client library down, once: call on the main thread when every
 // connection is closed, before the program ends. (Without that call it runs
 // as the program exits.) It is the orderly end of a stop request
-// (StopRequests.h). False when it did not finish in time.
+// (platform/stop/StopRequests.h). False when it did not finish in time.
 bool shutdownClient();
 
 }  // namespace platform::db

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "platform/db/ConnectionImpl.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/text/Cp1252.h"
 
 namespace platform::db {
@@ -128,7 +129,7 @@ void Connection::open() {
   if (connected()) return;
   // The program is ending: no new connection (checked before the connection
   // event, which would show its messages).
-  if (stopRequested()) throw StopRequested();
+  if (stop::stopRequested()) throw StopRequested();
   if (beforeConnect) beforeConnect(*this);
   // The event may have connected: through a nested use, or by keeping the
   // attachment of its own connection test.
@@ -141,7 +142,7 @@ void Connection::attach() {
   if (impl_->lost) close();
   if (connected()) return;
   // The program is ending: no new connection, and no message about it.
-  if (stopRequested()) throw StopRequested();
+  if (stop::stopRequested()) throw StopRequested();
   const fb::Client& c = fb::client(params_.clientLibrary);
   const QByteArray dpb = attachParameters(c, params_, false, {});
   fb::Status st(c);
@@ -151,7 +152,7 @@ void Connection::attach() {
   // An attach cannot be interrupted: a stop request that came meanwhile is
   // seen here (watched first, so that a later one interrupts its statements).
   fb::watchAttachment(c, att.get());
-  if (stopRequested()) {
+  if (stop::stopRequested()) {
     fb::unwatchAttachment(att.get());
     throw StopRequested();  // `att` detaches as it goes
   }

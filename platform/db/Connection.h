@@ -11,7 +11,6 @@
 #include "platform/Errors.h"
 #include "platform/config/ProgramSettings.h"
 #include "platform/db/ClientLibrary.h"
-#include "platform/db/StopRequests.h"
 #include "platform/db/Value.h"
 
 namespace platform::db {

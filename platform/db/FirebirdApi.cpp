@@ -13,7 +13,7 @@
 
 #include "platform/db/ClientLibrary.h"
 #include "platform/db/LockFolder.h"
-#include "platform/db/StopRequests.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/text/Cp1252.h"
 
 namespace platform::db {
@@ -28,7 +28,7 @@ QString resolveClientLibrary(const QString& dllSetting) {
 namespace {
 
 // A stop request (SIGINT, SIGTERM) interrupts the statement each open
-// connection is running (StopRequests.h). Handles are let go and the client
+// connection is running (platform/stop/StopRequests.h). Handles are let go and the client
 // library is shut down by the main thread alone: the client's own reaction
 // to the signals (a shutdown started from a thread of its own, under the
 // feet of the main thread) never comes, because the signals are blocked in
@@ -38,7 +38,7 @@ namespace {
 // not watch the signals itself): the request is noted, so that whatever
 // fails from then on knows why.
 int onClientShutdown(const int reason, const int, void*) {
-  if (reason == fb_shutrsn_signal) stops::noteRequest();
+  if (reason == fb_shutrsn_signal) stop::noteRequest();
   return 0;
 }
 
@@ -52,17 +52,17 @@ bool shutdownClient() {
   using Shutdown = int (*)(unsigned, int);
   auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "fb_shutdown"));
   if (!shutdown) {
-    endedInOrder();
+    stop::endedInOrder();
     return true;  // never loaded: nothing to shut down
   }
   // From here on a stop request interrupts nothing (an interruption under
   // way ends first).
-  stops::endInterruptions();
+  stop::endInterruptions();
   // Generous: the engine writes its caches out and ends its threads. (A
   // stop request ends the process earlier, after its grace period.)
   constexpr unsigned kTimeoutMs = 120000;
   const bool done = shutdown(kTimeoutMs, fb_shutrsn_app_stopped) == 0;
-  endedInOrder();
+  stop::endedInOrder();
   if (!done) {
     std::fprintf(stderr, "the database client's shutdown failed or took more than %u s\n", kTimeoutMs / 1000);
     return false;
@@ -73,13 +73,13 @@ bool shutdownClient() {
 namespace fb {
 
 void watchAttachment(const Client& c, Firebird::IAttachment* attachment) {
-  stops::watch(attachment, [&c, attachment] {
+  stop::watch(attachment, [&c, attachment] {
     QuietStatus st(c);
     attachment->cancelOperation(st.get(), fb_cancel_raise);
   });
 }
 
-void unwatchAttachment(Firebird::IAttachment* attachment) { stops::unwatch(attachment); }
+void unwatchAttachment(Firebird::IAttachment* attachment) { stop::unwatch(attachment); }
 
 }  // namespace fb
 
@@ -169,7 +169,7 @@ DriverError errorOf(const Client& client, Firebird::IStatus* status) {
 void Status::raise() {
   // After a stop request a failure is the request's doing (an interrupted
   // statement) or goes unseen as the program ends: no message for it.
-  if (stopRequested()) {
+  if (stop::stopRequested()) {
     clearException();
     throw StopRequested();
   }

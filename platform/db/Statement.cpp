@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/db/StopRequests.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/text/Cp1252.h"
 
 namespace platform::db::fb {
@@ -208,7 +208,7 @@ bool Statement::fetch() {
   }
   if (result != IStatus::RESULT_OK)
     throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading rows").arg(result), {});
-  if (platform::db::stopRequested()) throw platform::StopRequested();
+  if (platform::stop::stopRequested()) throw platform::StopRequested();
   return true;
 }
 

@@ -37,6 +37,7 @@
 #include "platform/Errors.h"
 #include "app/ui/Application.h"
 #include "platform/db/Connection.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/ui/Messages.h"
 #include "xmlgen/OutputFile.h"
 #include "app/data/GenerationDataModule.h"
@@ -79,12 +80,12 @@ struct StopAnswer {
   QObject contexto;       // a queued end goes with the answer
 
   StopAnswer() {
-    platform::db::setSignalShutdownHandler([this] {
+    platform::stop::setSignalShutdownHandler([this] {
       QMetaObject::invokeMethod(
           &contexto, [this] { if (!runEnded) QCoreApplication::exit(status()); }, Qt::QueuedConnection);
     });
   }
-  ~StopAnswer() { platform::db::setSignalShutdownHandler({}); }
+  ~StopAnswer() { platform::stop::setSignalShutdownHandler({}); }
   StopAnswer(const StopAnswer&) = delete;
   StopAnswer& operator=(const StopAnswer&) = delete;
 
@@ -172,7 +173,7 @@ int run(const QStringList& args) {
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
     parada.runEnded = true;
-    QCoreApplication::exit(platform::db::stopRequested() ? parada.status() : dm->erro ? kFailed : 0);
+    QCoreApplication::exit(platform::stop::stopRequested() ? parada.status() : dm->erro ? kFailed : 0);
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
@@ -194,7 +195,7 @@ int run(const QStringList& args) {
 
 int main(int argc, char** argv) {
   // As the module's main does, first of all.
-  platform::db::watchStopRequests();
+  platform::stop::watchStopRequests();
   int status = 0;
   {
     app::TApplication aplicacao(argc, argv);

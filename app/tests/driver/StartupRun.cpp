@@ -14,10 +14,11 @@
 #include "app/program/Programa.h"
 #include "app/ui/Application.h"
 #include "platform/db/Connection.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/ui/Messages.h"
 
 int main(int argc, char** argv) {
-  platform::db::watchStopRequests();
+  platform::stop::watchStopRequests();
   int status = 0;
   {
     app::TApplication aplicacao(argc, argv);

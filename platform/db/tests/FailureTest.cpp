@@ -18,8 +18,10 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/FirebirdApi.h"
 #include "platform/db/PreparedStatement.h"
+#include "platform/stop/StopRequests.h"
 
 using namespace platform::db;
+using namespace platform::stop;
 
 namespace {
 
@@ -303,7 +305,7 @@ TEST(ClientShutdown, EndsARunningReadWithAFailure) {
           rowsOf(conn, QString::fromLatin1(kEndless));
         } catch (const DriverError& e) {
           fprintf(stderr, "%s\n", e.what());
-          status = platform::db::stopRequested() ? 2 : 0;
+          status = platform::stop::stopRequested() ? 2 : 0;
         }
         stopper.join();
         conn.close();

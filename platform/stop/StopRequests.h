@@ -11,12 +11,12 @@
 // folders are then as after a kill at that moment, and the database rolls
 // back what was not committed.
 //
-// The bottom of the database layer: it knows neither the client library nor
-// the connections.
+// A process job below the database layer and the output folder's files:
+// it knows neither the client library nor the connections nor the files.
 #include <chrono>
 #include <functional>
 
-namespace platform::db {
+namespace platform::stop {
 
 // Called first thing in main, before any other thread exists: blocks both
 // signals (every thread started later inherits that) and takes them on a
@@ -25,8 +25,8 @@ namespace platform::db {
 // would inherit them blocked: the module starts none.)
 bool watchStopRequests();
 
-// True once a stop request has come. From then on the layer connects no
-// more, and every failure of a database call, and every read of a further
+// True once a stop request has come. From then on the database layer
+// connects no more, and every failure of a database call, and every read of a further
 // row, raises platform::StopRequested (silent); work that goes on without the
 // database (writing rows already read) checks it to end in time.
 bool stopRequested();
@@ -42,19 +42,25 @@ void setSignalShutdownHandler(std::function<void()> handler);
 // process is ended for it.
 inline constexpr std::chrono::milliseconds kStopGracePeriod{5000};
 
+// How long, once the grace period is over, the end waits for the holds.
+inline constexpr std::chrono::milliseconds kStopHoldWait{5000};
+
 // The exit status of a process ended for a stop request (1 unless set):
 // the program keeps it equal to the status its orderly end would give.
 void setStopStatus(int status);
 
 // The orderly end has come (the client library is shut down): a stop
 // request no longer ends the process from outside. Called by
-// shutdownClient().
+// the database layer's shutdownClient().
 void endedInOrder();
 
-// While one exists, the process is not ended for a stop request: for work
-// that must not be cut short (a pair of files going in place together, with
-// the exit status that says so): the end waits for it. Made once the end
-// has begun, it waits for the end.
+// While one exists, the process is not ended for a stop request: for a
+// short piece of work that should not be cut short (the renames of a pair
+// of files going in place together, with the exit status that says so).
+// The end waits for it up to kStopHoldWait only: work that does not return
+// by then (a file system that no longer answers) is cut short, which the
+// work must make safe (the pair's record does). Made once the end has
+// begun, it waits for the end.
 class StopHold {
  public:
   StopHold();
@@ -67,9 +73,7 @@ class StopHold {
 // time; the program keeps kStopGracePeriod.
 void setStopGracePeriod(std::chrono::milliseconds grace);
 
-namespace stops {
-
-// Internal to the layer.
+// For the database layer.
 
 // A request seen otherwise: the client library shutting down for a signal
 // of its own (a program that does not watch them). Only noted.
@@ -85,5 +89,4 @@ void unwatch(const void* key);
 // waits for an interruption under way.
 void endInterruptions();
 
-}  // namespace stops
-}  // namespace platform::db
+}  // namespace platform::stop

@@ -1,4 +1,4 @@
-#include "platform/db/StopRequests.h"
+#include "platform/stop/StopRequests.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::db {
+namespace platform::stop {
 
 namespace {
 
@@ -82,17 +82,20 @@ void endWhenOverdue() {
   if (e.inOrder) return;
   const auto deadline = std::chrono::steady_clock::now() + e.grace;
   if (e.changed.wait_until(lock, deadline, [&] { return e.inOrder; })) return;
-  // No new work that must not be cut short begins from here on; work under
-  // way finishes first (a file system that no longer answers would keep
-  // the process from ending anyway).
+  // No new work that should not be cut short begins from here on; work
+  // under way has kStopHoldWait to finish (a file system that no longer
+  // answers would otherwise keep the process from ending for good).
   e.begun = true;
   const bool held = e.holds > 0;
-  e.changed.wait(lock, [&] { return e.inOrder || e.holds == 0; });
+  const bool released = e.changed.wait_for(lock, kStopHoldWait, [&] { return e.inOrder || e.holds == 0; });
   if (e.inOrder) return;
   const int status = stopStatus;
-  say("the program did not end within " + std::to_string(e.grace.count()) + " ms of the stop request" +
-      (held ? " (after waiting for work that must not be cut short)" : "") + ": ended with status " +
-      std::to_string(status) + "\n");
+  const std::string waited =
+      !held      ? std::string()
+      : released ? std::string(" (after waiting for work that must not be cut short)")
+                 : " (cutting short work that did not end within " + std::to_string(kStopHoldWait.count()) + " ms)";
+  say("the program did not end within " + std::to_string(e.grace.count()) + " ms of the stop request" + waited +
+      ": ended with status " + std::to_string(status) + "\n");
   ::_exit(status);
 }
 
@@ -208,8 +211,6 @@ void setStopGracePeriod(std::chrono::milliseconds grace) {
   e.grace = grace;
 }
 
-namespace stops {
-
 void noteRequest() { stopSeen = true; }
 
 void watch(const void* key, std::function<void()> interrupt) {
@@ -230,5 +231,4 @@ void endInterruptions() {
   w.interruptionsEnded = true;
 }
 
-}  // namespace stops
-}  // namespace platform::db
+}  // namespace platform::stop

@@ -1,8 +1,8 @@
 // A stop request ends the process whatever its main thread is doing: the
 // program's handler may fail without taking the process with it, a main
 // thread that never comes back to answer is ended after the grace period,
-// with the status the program set, and work that must not be cut short
-// finishes first.
+// with the status the program set, and work held against the end finishes
+// first, unless it does not return within the bounded wait for it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,10 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/db/ClientLibrary.h"
-#include "platform/db/StopRequests.h"
+#include "platform/stop/StopRequests.h"
 
-using namespace platform::db;
+using namespace platform::stop;
 
 namespace {
 
@@ -72,12 +71,20 @@ TEST(StopRequests, EndTheProcessWhateverTheMainThreadDoes) {
          waitForGood();
        },
        0, "after waiting for work that must not be cut short"},
+      {"work that never ends (a file system that no longer answers) is waited for a bounded time only",
+       [] {
+         StopHold hold;
+         setStopStatus(5);
+         ::kill(::getpid(), SIGTERM);
+         waitForGood();
+       },
+       5, "cutting short work that did not end within"},
       {"a handler that fails does not end the process: the program ends in order",
        [] {
          setSignalShutdownHandler([] { throw std::runtime_error("no memory for the queued end"); });
          ::kill(::getpid(), SIGTERM);
          waitForTheRequest();
-         shutdownClient();
+         endedInOrder();  // as the client library's shutdown reports it
          std::_Exit(3);
        },
        3, "the answer to the stop request failed: no memory for the queued end",

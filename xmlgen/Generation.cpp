@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Formatting.h"
+#include "xmlgen/PairPlacement.h"
 #include "xmlgen/PostingQuery.h"
 #include "xmlgen/ReadAhead.h"
 #include "xmlgen/XmlListWriter.h"
@@ -330,8 +331,7 @@ void waitServing(const std::function<void()>& work, const std::function<void()>&
 }
 
 void recoverFolder(const QString& folder) {
-  // Earlier versions left their temporary files as ".<file>.XXXXXX".
-  OutputFile::recoverFolder(folder, {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")});
+  PairPlacement::recoverFolder(folder, {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")});
 }
 
 RunSnapshot::RunSnapshot(platform::db::Connection& connection) : connection_(connection) {
@@ -367,7 +367,7 @@ void RunFiles::add(std::unique_ptr<XmlListWriter> file, const QString& statusNam
   files_.push_back(Entry{std::move(file), statusName, code});
 }
 
-void RunFiles::putInPlace(GenerationProgress* progress) {
+void RunFiles::putInPlace(GenerationProgress* progress, const std::function<void()>& placed) {
   // Both temporary files are whole and on the disk before either target is
   // touched; then the two renames run back to back, recorded. A program
   // stopped between them leaves the record, and the next run (or the next
@@ -376,11 +376,11 @@ void RunFiles::putInPlace(GenerationProgress* progress) {
   // reported only once it is in place.
   std::vector<OutputFile*> files;
   for (const Entry& e : files_) files.push_back(&e.file->file());
-  OutputFile::putInPlace(files);
-  std::vector<Entry> placed = std::move(files_);
+  PairPlacement::putInPlace(files, placed);
+  std::vector<Entry> inPlace = std::move(files_);
   files_.clear();
   GenerationProgress& report = progressOf(progress);
-  for (const Entry& e : placed) report.filePlaced(e.statusName, e.code, e.file->path(), writtenTo(*e.file));
+  for (const Entry& e : inPlace) report.filePlaced(e.statusName, e.code, e.file->path(), writtenTo(*e.file));
 }
 
 }  // namespace xmlgen

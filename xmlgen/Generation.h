@@ -83,9 +83,10 @@ struct GenerationInput {
 // The files of one run. Each file step writes its file whole to a temporary
 // file and hands it over; putInPlace, at the end of the run, puts every file
 // in place (recorded, so that a program stopped between the renames leaves
-// a pair that recoverFolder completes) and then reports each one's status
-// ("1" or "3", as its step would have) with what was written into it
-// (filePlaced). A run that fails before that leaves
+// a pair that recoverFolder completes; `placed` runs right after the
+// renames, before a stop request may end the process: PairPlacement) and
+// then reports each one's status ("1" or "3", as its step would have) with
+// what was written into it (filePlaced). A run that fails before that leaves
 // the folder as it was: the files handed over go, unplaced, with this object.
 class RunFiles {
  public:
@@ -96,7 +97,7 @@ class RunFiles {
 
   // A finished file and the status call that follows its save.
   void add(std::unique_ptr<XmlListWriter> file, const QString& statusName, const QString& code);
-  void putInPlace(GenerationProgress* progress);
+  void putInPlace(GenerationProgress* progress, const std::function<void()>& placed = {});
 
  private:
   struct Entry;
@@ -105,10 +106,11 @@ class RunFiles {
 
 // Makes an output folder ready for a run after any earlier stop of the
 // program (killed, or the machine losing power): a pair whose putting in
-// place was interrupted is completed (or, when its files are not all there
-// whole, the files not yet moved go), and temporary files that no program
-// is writing are removed. Raises platform::InOutError when an interrupted
-// pair cannot be completed.
+// place was interrupted is completed while the folder is as it left it (or
+// else the files not yet moved go), and temporary files that no program is
+// writing are removed (PairPlacement::recoverFolder). Raises
+// platform::InOutError when an interrupted pair cannot be completed, or has
+// left new files beside earlier ones that a run must replace.
 void recoverFolder(const QString& folder);
 
 // The one state of the database that a run reads: a read-only snapshot

@@ -4,8 +4,8 @@
 // content as "<name/>"), the layout Qt's stream writer gives with automatic
 // formatting. The text goes to a temporary file in the target's folder
 // (OutputFile), which replaces the target only when the whole file has reached
-// the disk (commit, or finish and OutputFile::putInPlace for files that go in
-// place together); otherwise the target is left as it was.
+// the disk (commit, or finish and PairPlacement::putInPlace for files that go
+// in place together); otherwise the target is left as it was.
 //
 // The writer encodes and escapes into a buffer of its own and hands the file
 // large blocks, each write checked: a month of hundreds of thousands of

@@ -318,15 +318,12 @@ void TdmGeraArqXML::Gera_Arq() {
     paraSeSolicitado();
     waitServing([&] { leitura.end(); }, [this] { waiting(); });
     etapa.clear();
-    {
-      // The pair goes in place, and the stop status says so, before a stop
-      // request the program could not answer in time ends the process.
-      const platform::stop::StopHold inteiro;
-      arquivos.putInPlace(this);
-      // From here on the folder holds the new pair: a stop request no longer
-      // ends the run, which fills its status rows and ends well.
-      marcaParNoLugar();
-    }
+    // The pair goes in place, and the stop status says so right after its
+    // renames, before a stop request the program could not answer in time
+    // ends the process. From then on the folder holds the new pair: a stop
+    // request no longer ends the run, which fills its status rows and ends
+    // well.
+    arquivos.putInPlace(this, [this] { marcaParNoLugar(); });
     w.setBar(GenerationView::Bar::All, 2, 2);
   } catch (...) {
     // The run ends here; the caption tells where, the "Erros" page why, and

@@ -36,6 +36,7 @@
 #include "app/data/GenerationDataModule.h"
 #include "app/tests/qt/WindowControls.h"
 #include "xmlgen/OutputFile.h"
+#include "xmlgen/PairPlacement.h"
 #include "xmlgen/tests/FaultyDisk.h"
 
 using platform::ui::MessageRecorder;
@@ -147,7 +148,7 @@ class GeraArqExecucaoTest : public QObject {
     b.write(novaPartida.constData(), novaPartida.size());
     a.finish();
     b.finish();
-    QVERIFY_THROWS_EXCEPTION(platform::InOutError, xmlgen::OutputFile::putInPlace({&a, &b}));
+    QVERIFY_THROWS_EXCEPTION(platform::InOutError, xmlgen::PairPlacement::putInPlace({&a, &b}));
     QCOMPARE(lerArquivo(folder + QStringLiteral("Lancamento.xml")), novoLancamento);
     QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), antigaPartida);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);

@@ -1,0 +1,156 @@
+#include "xmlgen/FileSystemCalls.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace xmlgen {
+
+namespace {
+
+// Process-wide: the system calls are the process's (tests and the stop driver
+// stand others in for every file written).
+FileSystemCalls systemCalls;
+FileSystemCalls* calls = &systemCalls;
+
+constexpr int kSuffixLength = 7;
+
+}  // namespace
+
+ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int FileSystemCalls::sync(int fd) { return ::fsync(fd); }
+int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileSystemCalls::syncFolder(int fd) { return ::fsync(fd); }
+int FileSystemCalls::lock(int fd, int operation) { return ::flock(fd, operation); }
+// Unnamed files need /proc to be named later (and the file system to make
+// them, which open() tells).
+bool FileSystemCalls::unnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+FileSystemCalls* FileSystemCalls::install(FileSystemCalls* c) {
+  FileSystemCalls* previous = calls == &systemCalls ? nullptr : calls;
+  calls = c ? c : &systemCalls;
+  return previous;
+}
+
+FileSystemCalls& FileSystemCalls::current() { return *calls; }
+
+namespace files {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString saveError(const QString& path, const QString& why) {
+  return QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(path, why);
+}
+QString saveError(const QString& path, int error) { return saveError(path, reason(error)); }
+
+QByteArray inFolder(const QByteArray& folder, const QByteArray& name) {
+  return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QByteArray randomSuffix() {
+  return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), kSuffixLength, 36, QLatin1Char('0')).toLatin1();
+}
+
+QByteArray temporaryName(const QByteArray& target) {
+  return QByteArray(kPrefix) + "temp-" + target + '.' + randomSuffix();
+}
+
+bool isTemporaryOf(const QByteArray& name, const QByteArray& target) {
+  const QByteArray head = QByteArray(kPrefix) + "temp-" + target + '.';
+  if (!name.startsWith(head) || name.size() != head.size() + kSuffixLength) return false;
+  for (qsizetype i = head.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+int writeAll(int fd, const char* data, qsizetype size) {
+  FileSystemCalls& sys = FileSystemCalls::current();
+  while (size > 0) {
+    const ssize_t n = sys.write(fd, data, size_t(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    // A regular file that takes nothing and says no more: an input/output
+    // failure rather than a loop.
+    if (n == 0) return EIO;
+    data += n;
+    size -= n;
+  }
+  return 0;
+}
+
+int syncFolder(const QByteArray& folder) {
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  int error = 0;
+  if (FileSystemCalls::current().syncFolder(dir) != 0 && errno != EINVAL) error = errno;
+  ::close(dir);
+  return error;
+}
+
+bool isNamed(int fd, const QByteArray& path) {
+  struct stat open, named;
+  return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteArray& path) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = nextPath();
+    const int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path)) return fd;
+    ::close(fd);
+    error = EEXIST;
+  }
+  errno = error;
+  return -1;
+}
+
+bool lockIfUnused(int fd, const QByteArray& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  return isNamed(fd, path);
+}
+
+void leftAlone(const QByteArray& path, const char* why) {
+  std::fprintf(stderr, "tcera: %s left alone: %s\n", path.constData(), why);
+}
+
+int openOwnRegular(const QByteArray& path, struct stat& st) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) leftAlone(path, "a symbolic link");
+    else if (errno != ENOENT) leftAlone(path, std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    leftAlone(path, "not a regular file");
+    ::close(fd);
+    return -1;
+  }
+  if (st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+Closer::~Closer() {
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace files
+}  // namespace xmlgen

@@ -1,0 +1,104 @@
+#pragma once
+// The system calls the output folder's files are made with, and the steps
+// built on them that a file written whole (OutputFile) and files put in
+// place together (PairPlacement) share: the hidden names, the write loop,
+// the create-and-lock loop, the folder's sync, the checks that a file is
+// this user's and unused, and the failure text that names a file.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace xmlgen {
+
+// The system calls an output file makes to write, sync, rename and lock.
+// Tests put their own in place to make a call fail (a disk that fills at
+// byte N) or block, or to stop the program at a moment.
+class FileSystemCalls {
+ public:
+  virtual ~FileSystemCalls() = default;
+  virtual ssize_t write(int fd, const void* data, size_t size);
+  virtual int sync(int fd);
+  virtual int rename(const char* from, const char* to);
+  // Syncs the entries of the folder open as `fd` (names made, moved, removed).
+  virtual int syncFolder(int fd);
+  // The flock of the folder's lock file.
+  virtual int lock(int fd, int operation);
+  // Whether temporary files may be made without a name.
+  virtual bool unnamedFiles();
+  // The moments of putting a pair in place, for tests that stop the program
+  // there: the files named (`file` -1), the record on the disk (-1), file
+  // number `file` moved, the record removed (-1); and the folder's lock
+  // found held by another program (-1), once each try.
+  enum class Moment { Named, Recorded, Moved, Done, Waiting };
+  virtual void reached(Moment moment, int file) { (void)moment; (void)file; }
+
+  // Puts `calls` in use (nullptr: the system's); answers the previous ones.
+  static FileSystemCalls* install(FileSystemCalls* calls);
+  static FileSystemCalls& current();
+};
+
+namespace files {
+
+// The prefix of every hidden file made in an output folder.
+inline constexpr char kPrefix[] = ".tcera-";
+
+QByteArray encoded(const QString& path);
+QString reason(int error);
+
+// "Erro ao gravar o arquivo <path>: <why>", the failure of every file of
+// the folder; `error` gives the system's reason.
+QString saveError(const QString& path, const QString& why);
+QString saveError(const QString& path, int error);
+
+// `folder` and `name` joined by one separator (the root folder has its own).
+QByteArray inFolder(const QByteArray& folder, const QByteArray& name);
+
+// Seven letters and digits (base 36 of a random 32-bit number, zero-filled).
+QByteArray randomSuffix();
+
+// The hidden name of a temporary file of `target` (a file name):
+// ".tcera-temp-<target>.XXXXXXX"; and whether `name` is one, in exactly
+// that form.
+QByteArray temporaryName(const QByteArray& target);
+bool isTemporaryOf(const QByteArray& name, const QByteArray& target);
+
+// Writes all of `size` bytes through the calls in use; 0 or the error.
+int writeAll(int fd, const char* data, qsizetype size);
+
+// The folder's entries reach the disk; 0 or the error. A file system that
+// cannot sync a folder (EINVAL) has nothing to sync.
+int syncFolder(const QByteArray& folder);
+
+// Whether `fd` is the file that `path` names now.
+bool isNamed(int fd, const QByteArray& path);
+
+// A new file under a fresh name (`nextPath` gives one each try), opened
+// with `flags` (and O_CREAT | O_EXCL) and locked: a name that is taken, or
+// a file that lost its name before it was locked (another program's
+// clean-up), is tried again under another. Answers the descriptor and sets
+// `path`, or -1 with errno.
+int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteArray& path);
+
+// A lock that no other program holds, on a file that still has its name;
+// false when the file is in use (or gone, or of another kind).
+bool lockIfUnused(int fd, const QByteArray& path);
+
+// Opens a file of the folder for reading without waiting (a FIFO, a device)
+// and without following a link; answers the descriptor when it is a regular
+// file of this user, else -1 (said on stderr when the name is there in
+// another kind). `st` gets the file's state.
+int openOwnRegular(const QByteArray& path, struct stat& st);
+
+// Says on stderr why a file of the folder is left alone.
+void leftAlone(const QByteArray& path, const char* why);
+
+// Closes a descriptor as it goes.
+struct Closer {
+  int fd;
+  ~Closer();
+};
+
+}  // namespace files
+}  // namespace xmlgen

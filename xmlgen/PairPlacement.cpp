@@ -1,0 +1,582 @@
+#include "xmlgen/PairPlacement.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Errors.h"
+#include "platform/stop/StopRequests.h"
+
+namespace xmlgen {
+
+using namespace files;
+
+namespace {
+
+const QByteArray kRecordPrefix = QByteArray(kPrefix) + "pair-";
+const QByteArray kLockName = QByteArray(kPrefix) + "lock";
+const QByteArray kRecordHead = "tcera pair 3";
+const QByteArray kRecordEnd = "end";
+
+// How long a program waits for another one's lock on the folder: that
+// program holds it while it renames a pair or repairs the folder, which
+// takes a moment.
+constexpr int kLockWaitMs = 15000;
+constexpr int kLockRetryMs = 25;
+
+// What makes a file this very file: a file put in place by a rename keeps
+// all four, and a file written anew (a reused inode among them) differs in
+// its modification time at least.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  static Identity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+  bool operator==(const Identity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+  // "device:inode:size:seconds.nanoseconds"
+  QByteArray text() const {
+    return QByteArray::number(quint64(device)) + ':' + QByteArray::number(quint64(inode)) + ':' +
+           QByteArray::number(qint64(size)) + ':' + QByteArray::number(qint64(modified.tv_sec)) + '.' +
+           QByteArray::number(qint64(modified.tv_nsec));
+  }
+  static std::optional<Identity> parse(const QByteArray& text) {
+    const QList<QByteArray> parts = text.split(':');
+    if (parts.size() != 4) return std::nullopt;
+    const QList<QByteArray> time = parts[3].split('.');
+    if (time.size() != 2) return std::nullopt;
+    bool ok[5] = {};
+    Identity id;
+    id.device = dev_t(parts[0].toULongLong(&ok[0]));
+    id.inode = ino_t(parts[1].toULongLong(&ok[1]));
+    id.size = off_t(parts[2].toLongLong(&ok[2]));
+    id.modified.tv_sec = time_t(time[0].toLongLong(&ok[3]));
+    id.modified.tv_nsec = long(time[1].toLong(&ok[4]));
+    for (const bool b : ok)
+      if (!b) return std::nullopt;
+    if (id.size < 0 || id.modified.tv_nsec < 0 || id.modified.tv_nsec > 999999999) return std::nullopt;
+    return id;
+  }
+};
+
+// The identity of what `path` names (not followed), none when nothing is there.
+std::optional<Identity> identityAt(const QByteArray& path) {
+  struct stat st;
+  if (::lstat(path.constData(), &st) != 0) return std::nullopt;
+  return Identity::of(st);
+}
+
+// The record of a pair being put in place:
+//   tcera pair 3
+//   <temporary file> TAB <target> TAB <its identity> TAB <the target's identity then, or "-">
+//   end <checksum>
+// one line a file, in rename order. The checksum (SHA-256, hexadecimal) is
+// of every line before the last, so a record cut short or changed is known.
+// Names are of files in the record's own folder. A record without its last
+// line was not finished, so no rename had started.
+struct RecordEntry {
+  QByteArray temp;
+  QByteArray target;
+  Identity file;
+  std::optional<Identity> earlier;
+};
+
+QByteArray checksum(const QByteArray& text) {
+  return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray recordText(const std::vector<RecordEntry>& entries) {
+  QByteArray text = kRecordHead + '\n';
+  for (const RecordEntry& e : entries)
+    text += e.temp + '\t' + e.target + '\t' + e.file.text() + '\t' + (e.earlier ? e.earlier->text() : "-") + '\n';
+  return text + kRecordEnd + ' ' + checksum(text) + '\n';
+}
+
+// Whether `text` is a record's (its head line): only such a file is this
+// module's to remove.
+bool headedAsRecord(const QByteArray& text) { return text.startsWith(kRecordHead + '\n'); }
+
+// The entries of a whole record for the given targets, each target once,
+// with a temporary file named after it; false for any other.
+bool parseRecord(const QByteArray& text, const QList<QByteArray>& targets, std::vector<RecordEntry>& entries) {
+  if (!headedAsRecord(text) || !text.endsWith('\n')) return false;
+  const QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
+  if (lines.size() < 3) return false;
+  const QByteArray summed = text.left(text.lastIndexOf('\n', text.size() - 2) + 1);
+  if (lines.back() != kRecordEnd + ' ' + checksum(summed)) return false;
+  for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+    const QList<QByteArray> fields = lines[i].split('\t');
+    if (fields.size() != 4) return false;
+    RecordEntry e;
+    e.temp = fields[0];
+    e.target = fields[1];
+    const std::optional<Identity> file = Identity::parse(fields[2]);
+    if (!file || !targets.contains(e.target) || !isTemporaryOf(e.temp, e.target)) return false;
+    e.file = *file;
+    if (fields[3] != "-") {
+      e.earlier = Identity::parse(fields[3]);
+      if (!e.earlier) return false;
+    }
+    for (const RecordEntry& other : entries)
+      if (other.target == e.target) return false;
+    entries.push_back(std::move(e));
+  }
+  return true;
+}
+
+// A record written and synced to the disk, locked while its pair goes in
+// place; remove() ends it, leave() leaves it in the folder.
+class PairRecord {
+ public:
+  ~PairRecord() { leave(); }
+
+  // Writes the record in the folder and syncs it and the folder's entries;
+  // answers 0 or the system's error (the record then gone).
+  int write(const QByteArray& folder, const std::vector<RecordEntry>& entries) {
+    fd_ = createLocked([&] { return inFolder(folder, kRecordPrefix + randomSuffix()); }, O_RDWR, path_);
+    if (fd_ < 0) return errno;
+    const QByteArray text = recordText(entries);
+    int error = writeAll(fd_, text.constData(), text.size());
+    if (!error && FileSystemCalls::current().sync(fd_) != 0) error = errno;
+    if (!error) error = syncFolder(folder);
+    if (error) remove();
+    return error;
+  }
+  const QByteArray& path() const { return path_; }
+  void remove() {
+    if (fd_ < 0) return;
+    ::unlink(path_.constData());
+    leave();
+  }
+  void leave() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  QByteArray path_;
+  int fd_ = -1;
+};
+
+// What a name of the folder that is not a regular file is, for the clerk.
+QString kindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return QStringLiteral("um link simbólico");
+  if (S_ISDIR(mode)) return QStringLiteral("uma pasta");
+  if (S_ISFIFO(mode)) return QStringLiteral("um FIFO");
+  if (S_ISSOCK(mode)) return QStringLiteral("um socket");
+  return QStringLiteral("um dispositivo");
+}
+
+// The lock of an output folder: the exclusive flock of its ".tcera-lock",
+// made when missing and removed when let go. A program that finds it held
+// tries again until it is free, a stop request comes, or kLockWaitMs pass.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock() { release(); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Raises PlacementError (nothing moved) when the lock cannot be had.
+  void acquire(const QByteArray& folder) {
+    path_ = inFolder(folder, kLockName);
+    QDeadlineTimer deadline(kLockWaitMs);
+    FileSystemCalls& sys = FileSystemCalls::current();
+    for (;;) {
+      if (const int error = open(folder)) throw PlacementError(saveError(QFile::decodeName(path_), error));
+      if (sys.lock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        // The program that held it may have removed it before letting go:
+        // then a new one is made.
+        if (isNamed(fd_, path_)) {
+          held_ = true;
+          return;
+        }
+        close();
+        continue;
+      }
+      const int error = errno;
+      close();
+      if (error == EINTR) continue;
+      // A lock that cannot be had for another reason than another program
+      // holding it (a network folder without its lock service) never comes;
+      // a lock file made for it goes.
+      if (error != EWOULDBLOCK) {
+        if (created_) ::unlink(path_.constData());
+        throw PlacementError(saveError(QFile::decodeName(path_), error));
+      }
+      sys.reached(FileSystemCalls::Moment::Waiting, -1);
+      if (platform::stop::stopRequested()) throw platform::StopRequested();
+      if (deadline.hasExpired())
+        throw PlacementError(QStringLiteral("A pasta %1 está em uso por outra gravação dos arquivos: tente "
+                                            "novamente em instantes.")
+                                 .arg(QFile::decodeName(folder)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+    }
+  }
+  void release() {
+    // Removed while held: a program waiting on this file finds it without
+    // its name once it gets the lock, and makes a new one.
+    if (held_) ::unlink(path_.constData());
+    held_ = false;
+    close();
+  }
+
+ private:
+  // Opens the lock file, or makes it open only to those who may write the
+  // folder: its owner, its group where the folder is group-writable (the
+  // file then of the folder's group), everyone where everyone may write
+  // it. Answers 0 or the error; raises when the name is taken by something
+  // else than a regular file, which must go before the folder can be used.
+  int open(const QByteArray& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      // An existing file is opened as it is (another user's too, in a
+      // folder with the sticky bit, where creating it anew is refused).
+      created_ = false;
+      fd_ = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0 && errno == ENOENT) {
+        struct stat dir;
+        if (::stat(folder.constData(), &dir) != 0) return errno;
+        const mode_t mode = 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
+        fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd_ < 0 && errno == EEXIST) continue;
+        created_ = fd_ >= 0;
+        if (fd_ >= 0) {
+          // Not narrowed by the user's file mask, and of the folder's group.
+          if (mode & 0060) (void)::fchown(fd_, uid_t(-1), dir.st_gid);
+          (void)::fchmod(fd_, mode);
+        }
+      }
+      const int error = fd_ < 0 ? errno : 0;
+      struct stat st;
+      if (fd_ >= 0 ? ::fstat(fd_, &st) != 0 : ::lstat(path_.constData(), &st) != 0) return error ? error : errno;
+      if (!S_ISREG(st.st_mode)) {
+        close();
+        leftAlone(path_, "not a regular file");
+        throw PlacementError(saveError(QFile::decodeName(path_),
+                                       QStringLiteral("é %1, e não o arquivo de trava da pasta; ele deve ser "
+                                                      "removido para que os arquivos sejam gravados nesta pasta.")
+                                           .arg(kindOf(st.st_mode))));
+      }
+      return error;
+    }
+    return EEXIST;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  QByteArray path_;
+  int fd_ = -1;
+  bool held_ = false;
+  bool created_ = false;  // the lock file was made by this try
+};
+
+// Where a file should go, a folder would stop its rename: found before any
+// file moves. Answers 0 or EISDIR.
+int blockedTarget(const QByteArray& target) {
+  struct stat st;
+  return ::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
+// A temporary file of this user that no program is writing any more goes.
+void removeIfUnused(const QByteArray& path) {
+  struct stat st;
+  const int fd = openOwnRegular(path, st);
+  if (fd < 0) return;
+  if (lockIfUnused(fd, path)) ::unlink(path.constData());
+  ::close(fd);
+}
+
+QString decodedList(const QList<QByteArray>& paths) {
+  QStringList names;
+  for (const QByteArray& p : paths) names << QFile::decodeName(p);
+  return names.join(QStringLiteral(", "));
+}
+
+// A record left by a program stopped while its pair went in place (see
+// PairPlacement.h): completed while the folder is as the record left it,
+// else removed with its temporary files. A record in use (its program still
+// works), of another user or of another kind is left alone, and so is a file
+// so named whose text is not a record; a record that is not whole, or not
+// for `targets`, is removed and what it names left alone. Raises, naming
+// the target and the record, when a file cannot be moved. Answers what the
+// clerk must know when the folder is left with new files beside earlier
+// ones (said on stderr too), else nothing.
+QString resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets) {
+  const QByteArray path = inFolder(folder, name);
+  struct stat own;
+  const int fd = openOwnRegular(path, own);
+  if (fd < 0) return {};
+  Closer closer{fd};
+  if (!lockIfUnused(fd, path)) return {};
+  QByteArray text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || text.size() > 65536) break;
+    text.append(buffer, n);
+  }
+  if (!headedAsRecord(text)) {
+    leftAlone(path, "not a record of a pair");
+    return {};
+  }
+  std::vector<RecordEntry> entries;
+  if (!parseRecord(text, targets, entries)) {
+    // Written only in part (no file had moved), or changed: the files it
+    // names are left to the clean-up, which removes only temporary files.
+    ::unlink(path.constData());
+    return {};
+  }
+  const std::size_t n = entries.size();
+  const auto temp = [&](std::size_t i) { return inFolder(folder, entries[i].temp); };
+  const auto target = [&](std::size_t i) { return inFolder(folder, entries[i].target); };
+  // Whether each temporary file is there as it was recorded (this user's),
+  // or has been moved: its name gone, and its target that very file.
+  std::vector<bool> whole, movedThere;
+  for (std::size_t i = 0; i < n; ++i) {
+    struct stat st;
+    const int tfd = openOwnRegular(temp(i), st);
+    whole.push_back(tfd >= 0 && Identity::of(st) == entries[i].file);
+    if (tfd >= 0) ::close(tfd);
+    movedThere.push_back(!whole[i] && !identityAt(temp(i)) && identityAt(target(i)) == entries[i].file);
+  }
+  // The files move in the record's order: those already moved are the first
+  // ones.
+  std::size_t first = 0;
+  while (first < n && movedThere[first]) ++first;
+  bool rest = true;
+  for (std::size_t i = first; i < n; ++i) rest = rest && whole[i];
+  // With no file of the record in place, every target must still hold the
+  // file it held when the record was written: else another pair was put in
+  // place since (over files the record had moved, or before it moved any),
+  // which the record must not undo.
+  QList<QByteArray> replaced;
+  if (first == 0)
+    for (std::size_t i = 0; i < n; ++i)
+      if (identityAt(target(i)) != entries[i].earlier) replaced << target(i);
+  const auto removeRest = [&] {
+    for (std::size_t i = first; i < n; ++i) removeIfUnused(temp(i));
+    ::unlink(path.constData());
+  };
+  if (!replaced.isEmpty()) {
+    removeRest();
+    std::fprintf(stderr,
+                 "tcera: %s: a stale record (%s changed since): its temporary files and the record removed, the "
+                 "folder's files kept\n",
+                 path.constData(), replaced.join(", ").constData());
+    return {};
+  }
+  if (rest) {
+    const auto failed = [&](const QByteArray& t, int error) {
+      return platform::InOutError(
+          saveError(QFile::decodeName(t), error) +
+          QStringLiteral("\nA gravação interrompida anotada em %1 não pôde ser completada; a anotação foi mantida.")
+              .arg(QFile::decodeName(path)));
+    };
+    // Every target can take its file before any moves.
+    for (std::size_t i = first; i < n; ++i)
+      if (const int error = blockedTarget(target(i))) throw failed(target(i), error);
+    FileSystemCalls& sys = FileSystemCalls::current();
+    for (std::size_t i = first; i < n; ++i)
+      if (sys.rename(temp(i).constData(), target(i).constData()) != 0) throw failed(target(i), errno);
+    // Until the renames are on the disk, the record stays for the next
+    // repair (which then finds every file moved).
+    if (first < n) {
+      if (const int error = syncFolder(folder)) {
+        leftAlone(path, std::strerror(error));
+        return {};
+      }
+    }
+    ::unlink(path.constData());
+    return {};
+  }
+  removeRest();
+  // Nothing had moved: the folder keeps its earlier files.
+  if (first == 0) return {};
+  QList<QByteArray> moved, earlier;
+  for (std::size_t i = 0; i < n; ++i) (i < first ? moved : earlier) << target(i);
+  std::fprintf(stderr, "tcera: %s: new %s beside earlier %s, whose new file is no longer whole; record removed\n",
+               path.constData(), moved.join(", ").constData(), earlier.join(", ").constData());
+  return QStringLiteral("A gravação interrompida anotada em %1 não pôde ser completada: o arquivo novo de %2 não "
+                        "estava mais inteiro. A pasta tem %3 novo e %2 anterior; gere os arquivos novamente.")
+      .arg(QFile::decodeName(path), decodedList(earlier), decodedList(moved));
+}
+
+// The hidden files of the targets in a folder: records, this module's
+// temporary files, and whether a lock file is there.
+struct HiddenFiles {
+  std::vector<QByteArray> records, temporaries;
+  bool lockFile = false;  // left by a program stopped while it held the lock
+  bool any() const { return !records.empty() || !temporaries.empty() || lockFile; }
+};
+
+HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targets) {
+  HiddenFiles found;
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return found;
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    if (name == kLockName) found.lockFile = true;
+    else if (name.startsWith(kRecordPrefix) && name.size() > kRecordPrefix.size()) found.records.push_back(name);
+    for (const QByteArray& t : targets)
+      if (isTemporaryOf(name, t)) found.temporaries.push_back(name);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Resolves every record of the targets in the folder; answers what the
+// clerk must know (see resolveRecord), one text a record.
+QStringList resolveRecords(const QByteArray& folder, const std::vector<QByteArray>& records,
+                           const QList<QByteArray>& targets) {
+  QStringList problems;
+  for (const QByteArray& name : records)
+    if (const QString problem = resolveRecord(folder, name, targets); !problem.isEmpty()) problems << problem;
+  return problems;
+}
+
+}  // namespace
+
+void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std::function<void()>& placed) {
+  if (files.empty()) return;
+  // Until the first rename nothing has moved: a failure discards every
+  // temporary file and says which file (or record) it met.
+  const auto discardAll = [&] {
+    for (OutputFile* f : files) f->discard();
+  };
+  const auto failBefore = [&](const QString& path, int error) {
+    discardAll();
+    throw PlacementError(saveError(path, error));
+  };
+  QList<QByteArray> targets;
+  for (OutputFile* f : files) {
+    if (!f->finished_ || f->fd_ < 0) failBefore(f->target_, EBADF);
+    // The record names files of one folder.
+    if (f->folder_ != files.front()->folder_) failBefore(f->target_, EXDEV);
+    // A folder where a file should go would stop its rename after another
+    // file had moved: found before any moves.
+    if (const int error = blockedTarget(encoded(f->target_))) failBefore(f->target_, error);
+    targets << encoded(QFileInfo(f->target_).fileName());
+  }
+  FileSystemCalls& sys = FileSystemCalls::current();
+  const QByteArray folder = encoded(files.front()->folder_);
+  // Another program putting its pair in place in this folder, or repairing
+  // it, finishes first; a pair it left half in place is resolved before
+  // this one goes there, so that it can never go over this one later.
+  FolderLock lock;
+  try {
+    lock.acquire(folder);
+    (void)resolveRecords(folder, hiddenFiles(folder, targets).records, targets);
+  } catch (const PlacementError&) {
+    discardAll();
+    throw;
+  } catch (const platform::InOutError& e) {
+    discardAll();
+    throw PlacementError(e.message());
+  } catch (...) {
+    discardAll();
+    throw;
+  }
+  // Every file gets its name in the folder first; only then come the
+  // renames, one right after the other.
+  for (OutputFile* f : files)
+    if (const int error = f->name()) failBefore(f->target_, error);
+  // The named files reach the disk before the record that names them, and
+  // the record before the first rename.
+  if (const int error = syncFolder(folder)) {
+    discardAll();
+    throw PlacementError(QStringLiteral("Erro ao gravar na pasta %1: %2").arg(files.front()->folder_, reason(error)));
+  }
+  sys.reached(FileSystemCalls::Moment::Named, -1);
+  std::vector<RecordEntry> entries;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    OutputFile* f = files[i];
+    struct stat st;
+    if (::fstat(f->fd_, &st) != 0) failBefore(f->target_, errno);
+    entries.push_back(RecordEntry{encoded(QFileInfo(f->tempPath_).fileName()), targets[qsizetype(i)],
+                                  Identity::of(st), identityAt(encoded(f->target_))});
+  }
+  PairRecord record;
+  if (const int error = record.write(folder, entries)) failBefore(QFile::decodeName(record.path()), error);
+  sys.reached(FileSystemCalls::Moment::Recorded, -1);
+  {
+    // The renames and the status that says they happened are held against
+    // the end of the process, for a bounded time: the record makes renames
+    // cut short safe.
+    const platform::stop::StopHold hold;
+    QStringList moved;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      OutputFile* f = files[i];
+      if (sys.rename(encoded(f->tempPath_).constData(), encoded(f->target_).constData()) != 0) {
+        const int error = errno;
+        // Nothing moved: the temporary files go, and the record with them.
+        if (i == 0) {
+          record.remove();
+          failBefore(f->target_, error);
+        }
+        // The first files are in place: the record and the files not yet
+        // moved stay, so that the pair is completed before the folder is
+        // used again.
+        QStringList pending;
+        for (std::size_t j = i; j < files.size(); ++j) {
+          files[j]->keep();
+          pending << QFileInfo(files[j]->target_).fileName();
+        }
+        record.leave();
+        throw PlacementError(saveError(f->target_, error), moved, pending);
+      }
+      f->moved();
+      moved << QFileInfo(f->target_).fileName();
+      sys.reached(FileSystemCalls::Moment::Moved, int(i));
+    }
+    if (placed) placed();
+  }
+  // The renames themselves reach the disk with the folder's entries; only
+  // then does the record go. When they may not have, the record stays: the
+  // pair is in place, and a stop before its names reach the disk leaves it
+  // for the next repair, which otherwise finds every file moved and removes
+  // it.
+  if (const int error = syncFolder(folder)) {
+    leftAlone(record.path(), std::strerror(error));
+    record.leave();
+    return;
+  }
+  record.remove();
+  sys.reached(FileSystemCalls::Moment::Done, -1);
+}
+
+void PairPlacement::recoverFolder(const QString& folder, const QStringList& targets) {
+  const QByteArray path = encoded(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+  QList<QByteArray> names;
+  for (const QString& t : targets) names << encoded(t);
+  const HiddenFiles found = hiddenFiles(path, names);
+  if (!found.any()) return;
+  // No program puts a pair in place here meanwhile (one that has just
+  // finished has taken its record and files away: they are then gone). The
+  // lock file goes with the lock.
+  FolderLock lock;
+  lock.acquire(path);
+  const QStringList problems = resolveRecords(path, found.records, names);
+  for (const QByteArray& name : found.temporaries) removeIfUnused(inFolder(path, name));
+  if (!problems.isEmpty()) throw platform::InOutError(problems.join(QLatin1Char('\n')));
+}
+
+}  // namespace xmlgen

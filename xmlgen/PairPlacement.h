@@ -1,0 +1,72 @@
+#pragma once
+// Output files of one folder that go in place together (a pair): the
+// folder's lock, the record of the pair, its repair after a stop, and the
+// clean-up of temporary files no program is writing.
+//
+// The files first get their hidden names (unnamed ones too) and are then
+// recorded in a hidden ".tcera-pair-XXXXXXX" beside them, synced to the disk
+// before the first rename and removed after the last. The record names
+// each temporary file with its identity (device, inode, size, modification
+// time to the nanosecond) and the identity of the file its target held
+// then. A program stopped between the renames (killed, or the machine
+// losing power) leaves that record, and the repair completes the pair only
+// while the folder is still as the record left it: every target already
+// moved is still the very file moved there, every file not yet moved is
+// there whole, and, when nothing had moved, every target still holds the
+// file it held. Otherwise the record is stale (another pair was put in
+// place since): its temporary files and the record go and the folder keeps
+// the pair it holds, which stderr says. When the first files had moved and
+// a later one is no longer there whole, the folder holds new files beside
+// earlier ones: the repair says which, and that the run must be repeated.
+//
+// Only what this module provably wrote goes: a record is a file whose text
+// begins with the record's head line, a temporary file one named exactly
+// as OutputFile names them; either only when it is this user's, a regular
+// file, and not locked (flock) by the program that writes it. Anything else
+// in the folder is left alone.
+//
+// Putting a pair in place and the repair hold the folder's lock
+// (".tcera-lock", open only to those who may write the folder), so that two
+// programs writing into one folder put their pairs in place one after the
+// other: the folder holds one program's pair, never one file of each.
+// Every placement resolves the records of its targets under that lock
+// first, as the repair does.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "xmlgen/OutputFile.h"
+
+namespace xmlgen {
+
+class PairPlacement {
+ public:
+  // Puts finished files of one folder in place, in the given order, each by
+  // a rename over its target, the renames back to back once every file is
+  // ready to move, recorded, under the folder's lock. `placed` runs right
+  // after the last rename, before a stop request may end the process (for
+  // the status that says the files are in place): the renames and it are
+  // held against the end of the process for a bounded time (StopHold).
+  // Raises PlacementError (naming the file) when one cannot be put in
+  // place. Until the first rename no file has moved and the temporary files
+  // go with their objects; when a later rename fails the record and the
+  // files not yet moved stay for the repair. A failed sync of the folder
+  // after the renames leaves the record (the pair is in place; a stop
+  // before its names reach the disk is completed by the repair) and is said
+  // on stderr. Raises platform::StopRequested when a stop request comes
+  // while it waits for another program's lock.
+  static void putInPlace(const std::vector<OutputFile*>& files, const std::function<void()>& placed = {});
+
+  // Makes a folder ready for use by a program that may have been stopped at
+  // any point before: resolves every record of the given targets (file
+  // names) left there (see above), then removes the temporary files of those
+  // targets that no program is writing. Every target is checked before any
+  // file moves. Nothing happens when the folder does not exist. Raises
+  // platform::InOutError naming the file and the record when an interrupted
+  // pair cannot be completed (its record then stays), and when the folder
+  // holds new files beside earlier ones that the run must replace.
+  static void recoverFolder(const QString& folder, const QStringList& targets);
+};
+
+}  // namespace xmlgen

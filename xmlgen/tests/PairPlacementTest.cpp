@@ -1,0 +1,836 @@
+// Files put in place together (a pair): all move or none, a program killed
+// at any moment of it leaves a folder the repair makes whole, a record
+// completes only its own pair, only files this module provably wrote go,
+// and the folder's lock is open only to those who may write the folder.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <grp.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+#include "FaultyDisk.h"
+#include "TestDb.h"
+#include "platform/Errors.h"
+#include "xmlgen/PairPlacement.h"
+
+using namespace xmlgen;
+using namespace xmlgen::testing;
+
+namespace {
+
+const QByteArray kOlder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <anterior/>\n</lista>\n";
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+TEST(PairPlacement, FilesPutInPlaceTogetherAllMoveOrNone) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  {
+    QFile f(lancamento);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kOlder);
+  }
+  // A folder where the second file should go is found before the first moves.
+  ASSERT_TRUE(QDir().mkpath(partida));
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    try {
+      PairPlacement::putInPlace({&a, &b});
+      ADD_FAILURE() << "no failure";
+    } catch (const platform::InOutError& e) {
+      EXPECT_TRUE(e.message().contains(partida));
+      EXPECT_TRUE(e.message().endsWith(systemReason(EISDIR)));
+    }
+    EXPECT_FALSE(a.placed());
+  }
+  EXPECT_EQ(readBytes(lancamento), kOlder);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("Lancamento.xml")});
+
+  // With room for both, both move; an unfinished file moves nothing.
+  ASSERT_TRUE(QDir(partida).removeRecursively());
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    EXPECT_THROW(PairPlacement::putInPlace({&a, &b}), platform::InOutError);
+  }
+  EXPECT_EQ(readBytes(lancamento), kOlder);
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    PairPlacement::putInPlace({&a, &b});
+  }
+  EXPECT_EQ(readBytes(lancamento), QByteArray("novo"));
+  EXPECT_EQ(readBytes(partida), QByteArray("nova"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+}
+
+// A program stopped with SIGKILL at one moment of putting a pair in place.
+class StopAt : public FileSystemCalls {
+ public:
+  StopAt(Moment moment, int file, bool unnamed)
+      : moment_(moment), file_(file), unnamed_(unnamed), previous_(FileSystemCalls::install(this)) {}
+  ~StopAt() override { FileSystemCalls::install(previous_); }
+  void reached(Moment moment, int file) override {
+    if (moment == moment_ && file == file_) ::raise(SIGKILL);
+  }
+  bool unnamedFiles() override { return unnamed_ && FileSystemCalls::unnamedFiles(); }
+
+ private:
+  Moment moment_;
+  int file_;
+  bool unnamed_;
+  FileSystemCalls* previous_;
+};
+
+const QByteArray kOlderPostings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <partida/>\n</lista>\n";
+const QStringList kPair = {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")};
+
+void putFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList hiddenAndVisible(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A new pair ("novo..."/"nova...") put in place over the older one.
+void placePair(const QString& folder, const QByteArray& journal, const QByteArray& postings) {
+  OutputFile a(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
+  OutputFile b(QDir(folder).filePath(QStringLiteral("Partida.xml")));
+  a.write(journal.constData(), journal.size());
+  b.write(postings.constData(), postings.size());
+  a.finish();
+  b.finish();
+  PairPlacement::putInPlace({&a, &b});
+}
+void placeNewPair(const QString& folder) { placePair(folder, "novo lancamento", "nova partida"); }
+
+// Puts a new pair ("novo..."/"nova...") in place in a child process that is
+// killed at `moment`; answers true when it was.
+bool killedWhilePlacing(const QString& folder, FileSystemCalls::Moment moment, int file, bool unnamed) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    StopAt stop(moment, file, unnamed);
+    placeNewPair(folder);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Killed at each moment of putting the pair in place, the program leaves a
+// folder that the next recovery makes hold the older pair or the new one,
+// with nothing else beside them. Killed between the two renames it leaves
+// a new journal file beside the older posting file: the recovery completes
+// the pair.
+TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecoveryMakesWhole) {
+  using M = FileSystemCalls::Moment;
+  struct Case {
+    const char* name;
+    M moment;
+    int file;
+    bool mixedBefore;  // the new journal file beside the older posting file
+    bool newAfter;     // the new pair after the recovery (else the older)
+  };
+  const Case cases[] = {{"files named", M::Named, -1, false, false},
+                        {"record on the disk", M::Recorded, -1, false, true},
+                        {"between the renames", M::Moved, 0, true, true},
+                        {"both moved", M::Moved, 1, false, true},
+                        {"record removed", M::Done, -1, false, true}};
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
+      QTemporaryDir dir;
+      const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+      const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+      putFile(lancamento, kOlder);
+      putFile(partida, kOlderPostings);
+      ASSERT_TRUE(killedWhilePlacing(dir.path(), c.moment, c.file, unnamed));
+      if (c.mixedBefore) {
+        EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+        EXPECT_EQ(readBytes(partida), kOlderPostings);
+      }
+      PairPlacement::recoverFolder(dir.path(), kPair);
+      EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+      EXPECT_EQ(readBytes(lancamento), c.newAfter ? QByteArray("novo lancamento") : kOlder);
+      EXPECT_EQ(readBytes(partida), c.newAfter ? QByteArray("nova partida") : kOlderPostings);
+    }
+  }
+}
+
+// The identity the program records of a file, "device:inode:size:
+// seconds.nanoseconds" of its modification time; "-" when nothing is there.
+QByteArray identity(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "-";
+  return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+         QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+         QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// A record of a pair as the program writes it: its head line, its lines
+// and, last, the checksum of every line before.
+QByteArray summedRecord(const QList<QByteArray>& entries) {
+  QByteArray text = "tcera pair 3\n";
+  for (const QByteArray& e : entries) text += e + '\n';
+  return text + "end " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// A record's line of a temporary file in `folder` not yet moved (its own
+// identity, and that of the file its target holds), or of one already moved
+// (the identity of the target, which is now that file).
+QByteArray waiting(const QDir& folder, const QString& temp, const QString& target) {
+  const QByteArray file = identity(folder.filePath(temp));
+  return temp.toUtf8() + '\t' + target.toUtf8() + '\t' + (file == "-" ? "1:1:12:1.1" : file) + '\t' +
+         identity(folder.filePath(target));
+}
+QByteArray moved(const QDir& folder, const QString& temp, const QString& target) {
+  return temp.toUtf8() + '\t' + target.toUtf8() + '\t' + identity(folder.filePath(target)) + "\t-";
+}
+
+// A FIFO, a socket or a directory at `path`.
+void makeFifo(const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); }
+void makeSocket(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  ASSERT_LT(size_t(p.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, p.constData(), size_t(p.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+void makeFolder(const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }
+// The file given to another user (the tests run as root, or these rows are
+// skipped).
+constexpr uid_t kOtherUser = 54321;
+void giveAway(const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0); }
+
+// Folders as a stopped program (or anything else) may leave them: the
+// recovery completes a record of its own pair while the folder is as the
+// record left it, removes a stale one with its temporary files, says when
+// new files stay beside earlier ones, removes the temporary files nobody
+// writes, and leaves alone what is in use, not this module's, not this
+// user's or no regular file; no record makes it touch another file, and
+// none makes it wait.
+TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTemporaryFiles) {
+  const QByteArray newJournal = "novo lancamento", newPostings = "nova partida";
+  const QByteArray otherJournal = "lancamento de outra gravacao", otherPostings = "partida de outra gravacao";
+  const QString tempA = QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a");
+  const QString tempB = QStringLiteral(".tcera-temp-Partida.xml.b2b2b2b");
+  const QString journal = QStringLiteral("Lancamento.xml"), postings = QStringLiteral("Partida.xml");
+  const QString recordName = QStringLiteral(".tcera-pair-r1");
+  using Odd = std::function<void(const QDir&)>;
+  using Record = std::function<QByteArray(const QDir&)>;
+  // The record of both files, the first `movedFiles` of them already moved.
+  const auto pairRecord = [&](int movedFiles) {
+    return [=](const QDir& d) {
+      return summedRecord({(movedFiles > 0 ? moved : waiting)(d, tempA, journal),
+                           (movedFiles > 1 ? moved : waiting)(d, tempB, postings)});
+    };
+  };
+  struct Case {
+    const char* name;
+    Record record;           // empty: no record
+    bool tempA, tempB;       // temporary files present (whole)
+    bool shortB;             // the posting one shorter than recorded
+    int moved;               // files already renamed
+    QByteArray journal, postings;  // the pair afterwards
+    Odd odd = {};            // what else is made of the folder's files (after the record)
+    QStringList kept = {};   // hidden names of the case left alone
+    bool otherUser = false;  // needs files of another user
+    QString says = {};       // in the failure the recovery raises (none when empty)
+  };
+  // Another program's pair put in place over the folder's files.
+  const Odd anotherPair = [&](const QDir& d) {
+    ASSERT_TRUE(QFile::remove(d.filePath(journal)) && QFile::remove(d.filePath(postings)));
+    putFile(d.filePath(journal), otherJournal);
+    putFile(d.filePath(postings), otherPostings);
+  };
+  QTemporaryDir elsewhere;
+  const QString outside = elsewhere.filePath(QStringLiteral("registro"));
+  const QByteArray outsideText = summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tLancamento.xml\t1:1:15:1.1\t-"});
+  putFile(outside, outsideText);
+  const Case cases[] = {
+      {"record whole, nothing moved", pairRecord(0), true, true, false, 0, newJournal, newPostings},
+      {"record whole, journal moved", pairRecord(1), false, true, false, 1, newJournal, newPostings},
+      {"record whole, all moved", pairRecord(2), false, false, false, 2, newJournal, newPostings},
+      {"record written in part", [&](const QDir& d) { return "tcera pair 3\n" + waiting(d, tempA, journal) + '\n'; },
+       true, true, false, 0, kOlder, kOlderPostings},
+      {"record without its end",
+       [&](const QDir& d) { return pairRecord(0)(d).left(pairRecord(0)(d).lastIndexOf("end ")); }, true, true, false,
+       0, kOlder, kOlderPostings},
+      {"record changed",
+       [&](const QDir& d) { return pairRecord(0)(d).replace("\t" + identity(d.filePath(tempB)), "\t1:1:12:1.1"); },
+       true, true, false, 0, kOlder, kOlderPostings},
+      {"a temporary file cut short", pairRecord(0), true, true, true, 0, kOlder, kOlderPostings},
+      {"a temporary file missing", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings},
+      {"a record naming a file outside",
+       [&](const QDir& d) {
+         return summedRecord({waiting(d, tempA, journal), ".tcera-temp-x.c3c3c3c\t../Partida.xml\t1:1:12:1.1\t-"});
+       },
+       true, true, false, 0, kOlder, kOlderPostings},
+      {"temporary files without record", {}, true, true, false, 0, kOlder, kOlderPostings},
+      {"a record naming the configuration",
+       [&](const QDir& d) {
+         return summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tVELQ.INI\t1:1:15:1.1\t-", waiting(d, tempB, postings)});
+       },
+       true, true, false, 0, kOlder, kOlderPostings},
+      {"a record naming a hidden file of the user",
+       [&](const QDir& d) {
+         return summedRecord({waiting(d, tempA, journal), ".tcera-temp-Partida.xml.b2b2b2b\t.bashrc\t1:1:12:1.1\t-"});
+       },
+       true, true, false, 0, kOlder, kOlderPostings},
+      {"a temporary file of another target's form",
+       [&](const QDir& d) { return summedRecord({waiting(d, tempB, journal)}); }, true, true, false, 0, kOlder,
+       kOlderPostings},
+      {"one target twice",
+       [&](const QDir& d) { return summedRecord({waiting(d, tempA, journal), waiting(d, tempA, journal)}); }, true,
+       true, false, 0, kOlder, kOlderPostings},
+      {"a stale record: journal moved, then another pair put in place", pairRecord(1), false, true, false, 1,
+       otherJournal, otherPostings, anotherPair},
+      {"a stale record: nothing moved, then another pair put in place", pairRecord(0), true, true, false, 0,
+       otherJournal, otherPostings, anotherPair},
+      {"a stale record: the journal moved there rewritten in place, as long, a nanosecond later", pairRecord(1), false,
+       true, false, 1, "NOVO LANCAMENTO", kOlderPostings,
+       [&](const QDir& d) {
+         const QByteArray path = QFile::encodeName(d.filePath(journal));
+         struct stat st;
+         ASSERT_EQ(::stat(path.constData(), &st), 0);
+         putFile(d.filePath(journal), "NOVO LANCAMENTO");
+         timespec times[2] = {st.st_atim, st.st_mtim};
+         times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+       }},
+      {"journal moved, the posting file since gone", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
+       [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(tempB))); }, {}, false,
+       QStringLiteral("gere os arquivos novamente")},
+      {"journal moved, the posting file since cut short", pairRecord(1), false, true, true, 1, newJournal,
+       kOlderPostings, {}, {}, false, QStringLiteral("gere os arquivos novamente")},
+      {"a temporary file of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { giveAway(d.filePath(tempB)); }, {tempB}, true},
+      {"a record of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { giveAway(d.filePath(recordName)); }, {recordName}, true},
+      {"a record that is a link", {}, true, true, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { ASSERT_TRUE(QFile::link(outside, d.filePath(recordName))); }, {recordName}},
+      {"a temporary file that is a link", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) {
+         putFile(elsewhere.filePath(tempB), newPostings);
+         ASSERT_TRUE(QFile::link(elsewhere.filePath(tempB), d.filePath(tempB)));
+       },
+       {tempB}},
+      {"a record that is a FIFO", {}, true, true, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { makeFifo(d.filePath(recordName)); }, {recordName}},
+      {"a temporary file that is a FIFO", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { makeFifo(d.filePath(tempB)); }, {tempB}},
+      {"a record that is a socket", {}, true, true, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { makeSocket(d.filePath(recordName)); }, {recordName}},
+      {"a temporary file that is a socket", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { makeSocket(d.filePath(tempB)); }, {tempB}},
+      {"a record that is a folder", {}, true, true, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { makeFolder(d.filePath(recordName)); }},
+      {"a temporary file that is a folder", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings,
+       [&](const QDir& d) { makeFolder(d.filePath(tempB)); }},
+  };
+  // The user's own files, however like this module's they are named: none
+  // goes, at a repair or at any other time.
+  const QList<std::pair<QString, QByteArray>> own = {
+      {QStringLiteral(".Partida.xml.1z141z3"), "x"},    {QStringLiteral(".Lancamento.xml.a0b1c2"), "x"},
+      {QStringLiteral(".Lancamento.xml.backup"), "x"},  {QStringLiteral(".Partida.xml.janeiro"), "x"},
+      {QStringLiteral(".Lancamento.xml.2024jan"), "x"}, {QStringLiteral(".Partida.xml.copia1"), "x"},
+      {QStringLiteral(".Partida.xml.bak-1"), "x"},      {QStringLiteral(".Lancamento.xml.old"), "x"},
+      {QStringLiteral(".Partida.xml.bak2"), "x"},       {QStringLiteral(".tcera-notes"), "x"},
+      {QStringLiteral(".tcera-pair-notes"), "notas do escritório\n"},
+      {QStringLiteral(".tcera-temp-Partida.xml.b2"), "x"},
+      {QStringLiteral(".tcera-temp-Lancamento.xml.copia001"), "x"},
+      {QStringLiteral(".outro"), "x"},                  {QStringLiteral("VELQ.INI"), "ini"},
+      {QStringLiteral(".bashrc"), "rc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherUser && ::geteuid() != 0) {
+      ADD_FAILURE() << "files of another user need root; row not run";
+      continue;
+    }
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    putFile(d.filePath(journal), c.moved > 0 ? newJournal : kOlder);
+    putFile(d.filePath(postings), c.moved > 1 ? newPostings : kOlderPostings);
+    if (c.tempA) putFile(d.filePath(tempA), newJournal);
+    if (c.tempB) putFile(d.filePath(tempB), newPostings);
+    if (c.record) putFile(d.filePath(recordName), c.record(d));
+    if (c.shortB) putFile(d.filePath(tempB), newPostings.left(5));
+    if (c.odd) c.odd(d);
+    for (const auto& [name, bytes] : own) putFile(d.filePath(name), bytes);
+    QString failure;
+    try {
+      PairPlacement::recoverFolder(dir.path(), kPair);
+    } catch (const platform::InOutError& e) {
+      failure = e.message();
+    }
+    if (c.says.isEmpty()) {
+      EXPECT_EQ(failure, QString());
+    } else {
+      // Which file is new, which is the earlier one, and what to do.
+      EXPECT_TRUE(failure.contains(c.says)) << failure.toStdString();
+      EXPECT_TRUE(failure.contains(d.filePath(journal) + QStringLiteral(" novo"))) << failure.toStdString();
+      EXPECT_TRUE(failure.contains(d.filePath(postings) + QStringLiteral(" anterior"))) << failure.toStdString();
+    }
+    QStringList expected = {journal, postings};
+    for (const auto& entry : own) expected << entry.first;
+    expected += c.kept;
+    std::sort(expected.begin(), expected.end(), [](const QString& x, const QString& y) {
+      return x.compare(y, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(hiddenAndVisible(dir.path()), expected);
+    EXPECT_EQ(readBytes(d.filePath(journal)), c.journal);
+    EXPECT_EQ(readBytes(d.filePath(postings)), c.postings);
+    for (const auto& [name, bytes] : own) EXPECT_EQ(readBytes(d.filePath(name)), bytes) << name.toStdString();
+    EXPECT_EQ(readBytes(outside), outsideText);
+  }
+}
+
+// The repair, like putting a pair in place, finds a target it cannot
+// replace before anything moves, and says which record it could not
+// complete; once the way is clear it completes the pair.
+TEST(PairPlacement, TheRepairChecksEveryTargetBeforeItMovesAnything) {
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  const QString journal = QStringLiteral("Lancamento.xml"), postings = QStringLiteral("Partida.xml");
+  const QString tempB = QStringLiteral(".tcera-temp-Partida.xml.b2b2b2b");
+  // The journal file moved; where the posting file goes, a folder.
+  putFile(d.filePath(journal), "novo lancamento");
+  putFile(d.filePath(tempB), "nova partida");
+  putFile(d.filePath(QStringLiteral(".tcera-pair-r1")),
+          summedRecord({moved(d, QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a"), journal),
+                        waiting(d, tempB, postings)}));
+  makeFolder(d.filePath(postings));
+  // The folder given as the window shows it, with its separator.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      PairPlacement::recoverFolder(dir.path() + QLatin1Char('/'), kPair);
+      ADD_FAILURE() << "no failure";
+    } catch (const platform::InOutError& e) {
+      EXPECT_TRUE(e.message().contains(d.filePath(QStringLiteral("Partida.xml")))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(d.filePath(QStringLiteral(".tcera-pair-r1")))) << e.message().toStdString();
+      EXPECT_FALSE(e.message().contains(QStringLiteral("//"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(d.filePath(tempB)), QByteArray("nova partida"));
+    EXPECT_TRUE(QFileInfo::exists(d.filePath(QStringLiteral(".tcera-pair-r1"))));
+  }
+  ASSERT_TRUE(d.rmdir(QStringLiteral("Partida.xml")));
+  PairPlacement::recoverFolder(dir.path(), kPair);
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  EXPECT_EQ(readBytes(d.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo lancamento"));
+  EXPECT_EQ(readBytes(d.filePath(QStringLiteral("Partida.xml"))), QByteArray("nova partida"));
+}
+
+// Every sync of the folder counts only when it succeeded: one that fails
+// before the renames (or a full disk at the record) keeps the older pair and
+// names what it met; one after them leaves the new pair and the record,
+// which the next repair removes.
+TEST(PairPlacement, AFailedFolderSyncBeforeTheRenamesKeepsTheOlderPair) {
+  struct Case {
+    const char* name;
+    int folderSyncFailing;
+    bool fullAtRecord;
+    QString named;    // how the failure begins after the folder; empty: no failure
+    int error;
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : {Case{"sync of the named files", 0, false, QStringLiteral(": "), EIO},
+                          Case{"sync of the record", 1, false, QStringLiteral("/.tcera-pair-"), EIO},
+                          Case{"full disk at the record", -1, true, QStringLiteral("/.tcera-pair-"), ENOSPC},
+                          Case{"sync after the renames", 2, false, QString(), 0}}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
+      QTemporaryDir dir;
+      const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+      const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+      putFile(lancamento, kOlder);
+      putFile(partida, kOlderPostings);
+      QString failure;
+      {
+        FaultyDisk disk;
+        disk.unnamed = unnamed;
+        disk.folderSyncFailing = c.folderSyncFailing;
+        if (c.fullAtRecord) disk.recordRoom = 10;
+        try {
+          placeNewPair(dir.path());
+        } catch (const PlacementError& e) {
+          failure = e.message();
+          EXPECT_TRUE(e.moved().isEmpty());
+        }
+      }
+      if (c.named.isEmpty()) {
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+        EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
+        // The record stays until a repair finds every file moved.
+        EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 3);
+        PairPlacement::recoverFolder(dir.path(), kPair);
+        EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
+      } else {
+        const QString begin = c.folderSyncFailing == 0 ? QStringLiteral("Erro ao gravar na pasta ")
+                                                       : QStringLiteral("Erro ao gravar o arquivo ");
+        EXPECT_TRUE(failure.startsWith(begin + dir.path() + c.named))
+            << failure.toStdString();
+        EXPECT_TRUE(failure.endsWith(systemReason(c.error))) << failure.toStdString();
+        EXPECT_EQ(readBytes(lancamento), kOlder);
+        EXPECT_EQ(readBytes(partida), kOlderPostings);
+      }
+      EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+    }
+  }
+}
+
+// Two programs put their pairs in one folder at once: the second, coming
+// while the first is between its renames, waits for it. The folder ends
+// with one program's pair.
+TEST(PairPlacement, TwoPairsPutInPlaceAtOnceGiveOneProgramsPair) {
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  putFile(dir.filePath(QStringLiteral("Lancamento.xml")), kOlder);
+  putFile(dir.filePath(QStringLiteral("Partida.xml")), kOlderPostings);
+
+  // Program A stops after its first rename until B waits for the folder
+  // (or, were there no lock, has put its pair in place).
+  struct Interleave : FileSystemCalls {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id a;
+    bool bWaits = false, bDone = false;
+    std::thread b;
+    QString folder;
+    void reached(Moment moment, int file) override {
+      if (std::this_thread::get_id() == a && moment == Moment::Moved && file == 0) {
+        b = std::thread([this] {
+          put("B");
+          std::lock_guard<std::mutex> hold(mutex);
+          bDone = true;
+          changed.notify_all();
+        });
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return bWaits || bDone; });
+      } else if (std::this_thread::get_id() != a && moment == Moment::Waiting) {
+        std::lock_guard<std::mutex> hold(mutex);
+        bWaits = true;
+        changed.notify_all();
+      }
+    }
+    void put(const QByteArray& program) {
+      OutputFile l(QDir(folder).filePath(QStringLiteral("Lancamento.xml")));
+      OutputFile p(QDir(folder).filePath(QStringLiteral("Partida.xml")));
+      const QByteArray lt = "lancamento " + program, pt = "partida " + program;
+      l.write(lt.constData(), lt.size());
+      p.write(pt.constData(), pt.size());
+      l.finish();
+      p.finish();
+      PairPlacement::putInPlace({&l, &p});
+    }
+  } interleave;
+  interleave.folder = folder;
+  interleave.a = std::this_thread::get_id();
+  FileSystemCalls* previous = FileSystemCalls::install(&interleave);
+  interleave.put("A");
+  interleave.b.join();
+  FileSystemCalls::install(previous);
+  EXPECT_TRUE(interleave.bWaits);
+  const QByteArray journal = readBytes(dir.filePath(QStringLiteral("Lancamento.xml")));
+  const QByteArray postings = readBytes(dir.filePath(QStringLiteral("Partida.xml")));
+  EXPECT_EQ(journal.right(1), postings.right(1)) << journal.toStdString() << " / " << postings.toStdString();
+  EXPECT_EQ(hiddenAndVisible(folder), kPair);
+}
+
+// A lock file of another kind (a link, a FIFO, a socket, a folder) makes
+// nobody wait and is not followed: putting a pair in place names it, says
+// it must be removed, and keeps the older pair.
+TEST(PairPlacement, ALockFileOfAnotherKindIsNamedToBeRemoved) {
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath(QStringLiteral("alvo"));
+  putFile(target, "x");
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    QString kind;
+  };
+  const Case cases[] = {
+      {"link", [&](const QString& lock) { ASSERT_TRUE(QFile::link(target, lock)); }, QStringLiteral("um link simbólico")},
+      {"FIFO", makeFifo, QStringLiteral("um FIFO")},
+      {"socket", makeSocket, QStringLiteral("um socket")},
+      {"folder", makeFolder, QStringLiteral("uma pasta")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    putFile(dir.filePath(QStringLiteral("Lancamento.xml")), kOlder);
+    putFile(dir.filePath(QStringLiteral("Partida.xml")), kOlderPostings);
+    const QString lock = dir.filePath(QStringLiteral(".tcera-lock"));
+    c.make(lock);
+    for (const bool repair : {false, true}) {
+      try {
+        if (repair) PairPlacement::recoverFolder(dir.path(), kPair);
+        else placeNewPair(dir.path());
+        ADD_FAILURE() << "no failure";
+      } catch (const PlacementError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro ao gravar o arquivo ") + lock + QStringLiteral(": é ") + c.kind +
+                                   QStringLiteral(", e não o arquivo de trava da pasta; ele deve ser removido para "
+                                                  "que os arquivos sejam gravados nesta pasta."));
+      }
+      EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), kOlder);
+      EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+    }
+    EXPECT_EQ(readBytes(target), QByteArray("x"));
+  }
+}
+
+// A lock that cannot be had for another reason than another program
+// holding it (a network folder without its lock service) says the system's
+// reason at once, nothing moved; an interrupted try is tried again.
+TEST(PairPlacement, ALockThatCannotBeHadSaysWhy) {
+  struct Locks : FileSystemCalls {
+    Locks() : previous(FileSystemCalls::install(this)) {}
+    ~Locks() override { FileSystemCalls::install(previous); }
+    int lock(int fd, int operation) override {
+      if (failures.empty()) return FileSystemCalls::lock(fd, operation);
+      errno = failures.front();
+      failures.erase(failures.begin());
+      return -1;
+    }
+    std::vector<int> failures;
+    FileSystemCalls* previous;
+  };
+  for (const int error : {ENOLCK, EBADF, EINVAL}) {
+    SCOPED_TRACE(error);
+    QTemporaryDir dir;
+    putFile(dir.filePath(QStringLiteral("Lancamento.xml")), kOlder);
+    putFile(dir.filePath(QStringLiteral("Partida.xml")), kOlderPostings);
+    Locks locks;
+    // More failures than any number of tries: the first one ends it.
+    locks.failures.assign(100000, error);
+    try {
+      placeNewPair(dir.path());
+      ADD_FAILURE() << "no failure";
+    } catch (const PlacementError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("Erro ao gravar o arquivo ") + dir.filePath(QStringLiteral(".tcera-lock")) +
+                                 QStringLiteral(": ") + systemReason(error));
+      EXPECT_TRUE(e.moved().isEmpty());
+    }
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), kOlder);
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Partida.xml"))), kOlderPostings);
+    EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  }
+  QTemporaryDir dir;
+  Locks locks;
+  locks.failures = {EINTR, EINTR};
+  placeNewPair(dir.path());
+  EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo lancamento"));
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+}
+
+// Whether a process of `uid` can open `path` for reading.
+bool openableBy(uid_t uid, const QString& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The folder's lock is open only to those who may write the folder: its
+// owner, its group where the folder is group-writable (the lock file then
+// of the folder's group), everyone where everyone may write it; whatever
+// the user's file mask. A user who may only read the folder cannot hold
+// every run up.
+TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
+  struct Case {
+    mode_t folder;
+    mode_t lock;
+    bool readerOpens;  // another user, not of the folder's group
+  };
+  const Case cases[] = {{0700, 0600, false}, {0755, 0600, false}, {0775, 0660, false}, {0770, 0660, false},
+                        {0777, 0666, true}};
+  const mode_t mask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.folder);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("saida"));
+    makeFolder(folder);
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    ASSERT_EQ(::chmod(encodedFolder.constData(), c.folder), 0);
+    const bool root = ::geteuid() == 0;
+    // The folder of a group of clerks (not the user's own group).
+    if (root) {
+      ASSERT_EQ(::chown(encodedFolder.constData(), 0, kOtherUser + 1), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    struct Watch : FileSystemCalls {
+      Watch() : previous(FileSystemCalls::install(this)) {}
+      ~Watch() override { FileSystemCalls::install(previous); }
+      void reached(Moment moment, int) override {
+        if (moment != Moment::Named) return;
+        seen = ::stat(QFile::encodeName(lock).constData(), &st) == 0;
+        if (seen && ::geteuid() == 0) readerOpens = openableBy(kOtherUser, lock);
+      }
+      QString lock;
+      struct stat st {};
+      bool seen = false, readerOpens = false;
+      FileSystemCalls* previous;
+    } watch;
+    watch.lock = folder + QStringLiteral("/.tcera-lock");
+    placeNewPair(folder);
+    ASSERT_TRUE(watch.seen);
+    EXPECT_EQ(watch.st.st_mode & 07777, c.lock);
+    if (root) {
+      EXPECT_EQ(watch.st.st_gid, c.lock & 0060 ? kOtherUser + 1 : 0u);
+      EXPECT_EQ(watch.readerOpens, c.readerOpens);
+    }
+    EXPECT_EQ(hiddenAndVisible(folder), kPair);
+  }
+  ::umask(mask);
+  if (::geteuid() != 0) ADD_FAILURE() << "the lock's group and another user's access need root; not checked";
+}
+
+// A program whose second rename failed (as a stop there would) leaves its
+// record; a later pair put in place in the folder resolves it first, and
+// no repair afterwards puts the stale file over the later pair.
+TEST(PairPlacement, AnInterruptedPairNeverGoesOverALaterOne) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  {
+    FaultyDisk disk;
+    disk.renameFailing = 1;
+    EXPECT_THROW(placeNewPair(dir.path()), PlacementError);
+  }
+  ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+  ASSERT_EQ(hiddenAndVisible(dir.path()).size(), 4);
+  placePair(dir.path(), "lancamento B", "partida B");
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  PairPlacement::recoverFolder(dir.path(), kPair);
+  EXPECT_EQ(readBytes(lancamento), QByteArray("lancamento B"));
+  EXPECT_EQ(readBytes(partida), QByteArray("partida B"));
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+}
+
+// Two users share a folder: the first one's run stops between its renames,
+// the second one's run puts its pair in place (and leaves the first one's
+// files alone); when the first user repairs the folder, its record is stale
+// and the second one's pair stays.
+TEST(PairPlacement, AnotherUsersStaleRecordLeavesTheLaterPair) {
+  if (::geteuid() != 0) {
+    ADD_FAILURE() << "two users need root; not run";
+    return;
+  }
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  ASSERT_EQ(::chmod(QFile::encodeName(lancamento).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(partida).constData(), 0666), 0);
+  // Runs `work` as the other user in a process of its own; its status.
+  const auto asOtherUser = [](const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+      work();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  };
+  EXPECT_EQ(asOtherUser([&] {
+              FaultyDisk disk;
+              disk.renameFailing = 1;
+              try {
+                placeNewPair(dir.path());
+              } catch (const PlacementError&) {
+                ::_exit(0);
+              }
+              ::_exit(3);
+            }),
+            0);
+  ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+  placePair(dir.path(), "lancamento B", "partida B");
+  // The other user's record and file stay for that user.
+  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 4);
+  EXPECT_EQ(asOtherUser([&] {
+              try {
+                PairPlacement::recoverFolder(dir.path(), kPair);
+              } catch (const platform::InOutError&) {
+                ::_exit(4);
+              }
+            }),
+            0);
+  EXPECT_EQ(readBytes(lancamento), QByteArray("lancamento B"));
+  EXPECT_EQ(readBytes(partida), QByteArray("partida B"));
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+}
+
+TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  // A named temporary file being written, and a record being used.
+  FaultyDisk named;
+  named.unnamed = false;
+  OutputFile writing(lancamento);
+  writing.write("novo", 4);
+  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1")), "tcera pair 3\n");
+  const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1"))).constData(), O_RDONLY);
+  ASSERT_GE(record, 0);
+  ASSERT_EQ(::flock(record, LOCK_EX), 0);
+  PairPlacement::recoverFolder(dir.path(), kPair);
+  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 2);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".tcera-pair-r1"))));
+  // Once no one uses them, they go.
+  ::close(record);
+  PairPlacement::recoverFolder(dir.path(), kPair);
+  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 1);
+  writing.finish();
+  writing.putInPlace();
+  EXPECT_EQ(hiddenAndVisible(dir.path()), QStringList{QStringLiteral("Lancamento.xml")});
+  EXPECT_EQ(readBytes(lancamento), QByteArray("novo"));
+}
+
+}  // namespace

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "xmlgen/Generation.h"
+
 namespace {
 
 QProcessEnvironment offscreen() {
@@ -427,11 +429,9 @@ TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepair
   EXPECT_EQ(entries(killed), pair);
 }
 
-// A main thread that waits for good outside the database (a write to a
-// disk that no longer answers) never comes back to answer a stop request:
-// the process is ended for it after the grace period, with the stop status,
-// and the folder holds the older pair, as after a kill at that moment.
-TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
+namespace {
+
+void stopABlockedRun(const QString& block) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString db = makeMonth(dir, 3000);
@@ -446,8 +446,7 @@ TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
 
   QProcess run;
   run.setProcessEnvironment(offscreen());
-  run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("12"), QStringLiteral("1"),
-                                                   QStringLiteral("block-writing")});
+  run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("12"), QStringLiteral("1"), block});
   ASSERT_TRUE(run.waitForStarted(10000));
   QByteArray out;
   while (!out.contains("blocked\n") && run.waitForReadyRead(120000)) out += run.readAllStandardOutput();
@@ -466,10 +465,37 @@ TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
   EXPECT_EQ(run.exitCode(), kStoppedStatus) << errors.toStdString();
   EXPECT_EQ(contents(folder + QStringLiteral("Lancamento.xml")), oldLancamento);
   EXPECT_EQ(contents(folder + QStringLiteral("Partida.xml")), oldPartida);
-  // The temporary files had no names: nothing else is left. (Where the
-  // system cannot make them so, hidden ones would stay for the next run.)
-  QStringList others = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-  others.removeAll(QStringLiteral("Lancamento.xml"));
-  others.removeAll(QStringLiteral("Partida.xml"));
-  EXPECT_TRUE(others.isEmpty()) << others.join(QLatin1Char(' ')).toStdString();
+  // Before the pair goes in place the temporary files have no names:
+  // nothing else is left (where the system cannot make them so, hidden ones
+  // would stay for the next run). As the pair goes in place, they have
+  // their hidden names, and the folder's lock file is there: the next run's
+  // repair takes them away.
+  const auto others = [&] {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeAll(QStringLiteral("Lancamento.xml"));
+    names.removeAll(QStringLiteral("Partida.xml"));
+    return names;
+  };
+  if (block == QLatin1String("block-folder-sync")) {
+    EXPECT_TRUE(others().filter(QRegularExpression(QStringLiteral("^\\.tcera-(temp|lock)"))) == others())
+        << others().join(QLatin1Char(' ')).toStdString();
+    xmlgen::recoverFolder(folder);
+  }
+  EXPECT_TRUE(others().isEmpty()) << others().join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace
+
+
+// A main thread that waits for good outside the database (a write to a
+// disk that no longer answers, a sync of an output folder that has gone
+// silent as the pair goes in place) never comes back to answer a stop
+// request: the process is ended for it after the grace period (and at most
+// the bounded wait for the renames), with the stop status, and the folder
+// holds the older pair, as after a kill at that moment.
+TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
+  for (const char* block : {"block-writing", "block-folder-sync"}) {
+    SCOPED_TRACE(block);
+    stopABlockedRun(QString::fromLatin1(block));
+  }
 }

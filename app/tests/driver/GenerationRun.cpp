@@ -10,7 +10,9 @@
 // "term-after-placing" sends itself SIGTERM once both files are in place,
 // "kill-between-renames" SIGKILL between the two renames; "block-writing"
 // makes the first write of the output never return (a disk that no longer
-// answers), after writing "blocked" to standard output.
+// answers), after writing "blocked" to standard output; "block-folder-sync"
+// does so with the first sync of the output folder (a network folder gone
+// silent as the pair goes in place).
 //
 // With TCERA_EVENT_GAPS set, a timer of 10 ms runs beside the click (the
 // window painted first), and
@@ -69,6 +71,16 @@ class BlockedWrite : public xmlgen::FileSystemCalls {
   }
 };
 
+// A folder sync that never returns, as the pair goes in place.
+class BlockedFolderSync : public xmlgen::FileSystemCalls {
+ public:
+  int syncFolder(int) override {
+    static const char kBlocked[] = "blocked\n";
+    if (::write(STDOUT_FILENO, kBlocked, sizeof kBlocked - 1) < 0) std::perror("stdout");
+    for (;;) ::pause();
+  }
+};
+
 constexpr int kFailed = 2;
 
 // The run's answer to a stop request, while it is installed: the loop ends
@@ -101,8 +113,10 @@ int run(const QStringList& args) {
     stop = std::make_unique<SignalAt>(Moment::Moved, 0, SIGKILL);
   else if (args.size() == 6 && args[5] == QLatin1String("block-writing"))
     stop = std::make_unique<BlockedWrite>();
+  else if (args.size() == 6 && args[5] == QLatin1String("block-folder-sync"))
+    stop = std::make_unique<BlockedFolderSync>();
   else if (args.size() == 6) {
-    std::fputs("STOP: term-after-placing, kill-between-renames or block-writing\n", stderr);
+    std::fputs("STOP: term-after-placing, kill-between-renames, block-writing or block-folder-sync\n", stderr);
     return 64;
   }
   if (stop) xmlgen::FileSystemCalls::install(stop.get());

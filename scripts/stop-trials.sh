@@ -61,8 +61,9 @@
 # A trial whose signal or kill came late (the run had already ended, or the
 # November run was not killed before the December run put its pair in place)
 # is run again, up to five times (a moment anywhere in the run then drawn
-# from its first half, quarter, ...: a loaded machine's runs vary in
-# length); the summary says how many were late, and a trial never in time
+# from its first half, quarter, ..., the files' being almost whole taken a
+# little earlier: a loaded machine's runs vary in length, and its harness
+# looks less often); the summary says how many were late, and a trial never in time
 # counts as a fault. --build names the build folder
 # whose programs it runs (default build/).
 #
@@ -327,7 +328,7 @@ fi
 # Waits, while the program of slot $1 runs, for the moment its pair is
 # about to be put in place in folder $2: with $3 = "written", until the
 # files it has open there (its temporaries, named or not) hold 99% of the
-# new pair's bytes; with $3 = "open", until it has any file open there; with
+# new pair's bytes (less at a trial's further tries: 98%, 96%, ...); with $3 = "open", until it has any file open there; with
 # $3 = "renamed", until the first of the two files has been put in place.
 # Fails (1) when that has not come within the run's limit.
 await_pair() {
@@ -346,7 +347,7 @@ await_pair() {
       if ((${#fds[@]})); then
         while read -r n; do total=$((total + n)); done < <(stat -L -c %s "${fds[@]}" 2>/dev/null)
       fi
-      [[ $3 == written ]] && ((total * 100 >= pair_bytes * 99)) && return 0
+      [[ $3 == written ]] && ((total * 100 >= pair_bytes * (100 - 100 / scale))) && return 0
     fi
     (($(now_ms) < deadline)) || return 1
     sleep 0.002
@@ -405,11 +406,18 @@ look() {
     fi
   done
 }
+# Counts the user's own files gone or changed, once a trial (`note` empty
+# at its start).
+count_user_files() {
+  [[ -n $gone && $note != *"USER FILES GONE"* ]] || return 0
+  user_gone=$((user_gone + 1))
+  note+=" USER FILES GONE: ${gone% }"
+}
 # Counts what the last look found wrong: a pair not whole, the user's own
 # files gone or changed, and (unless $1 is "pair") left-over files.
 count_folder() {
   case $pair in older/older | new/new | november/november) ;; *) mixed=$((mixed + 1)); note+=" MIXED" ;; esac
-  [[ -z $gone ]] || { user_gone=$((user_gone + 1)); note+=" USER FILES GONE: ${gone% }"; }
+  count_user_files
   [[ ${1:-} == pair || $extra == - ]] || { leftover=$((leftover + 1)); note+=" LEFT OVER"; }
 }
 # Counts what outcome $1 of a program says: a crash or a hang.
@@ -569,7 +577,7 @@ kill_trial() {
   # As the kill left it (shown), then as the next run leaves it (counted).
   look "$folder"
   right_after="$pair $extra"
-  [[ -z $gone ]] || { user_gone=$((user_gone + 1)); note+=" USER FILES GONE: ${gone% }"; }
+  count_user_files
   next_run "$folder"
   printf 'kill %-2s %5d ms  %-8s killed: %-26s %s%s\n' "$k" "$moment" "$when" "$right_after" "$after" "$note"
   return 0
@@ -626,9 +634,9 @@ race_trial() {
   finish other "$run_limit"
   nov=$outcome
   if [[ $nov != "crash(9)" ]] || ! alive run || [[ $(state "$folder/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p") != older ]]; then
-    finish run "$run_limit"
-    printf 'race %-2s %5d ms  %-4s %-5s november: %s, december: %s (late, run again)\n' "$r" "$(($(now_ms) - start))" \
-      "$when" "$users" "$nov" "$outcome"
+    finish run 0
+    printf 'race %-2s %5d ms  %-4s %-5s november: %s (late, run again)\n' "$r" "$(($(now_ms) - start))" \
+      "$when" "$users" "$nov"
     return 3
   fi
   finish run "$run_limit"
@@ -654,7 +662,7 @@ race_trial() {
       older/older | november/november) mixed=$((mixed + 1)); note+=" PAIR REPLACED" ;;
       *) mixed=$((mixed + 1)); note+=" MIXED" ;;
     esac
-    [[ -z $gone ]] || { user_gone=$((user_gone + 1)); note+=" USER FILES GONE: ${gone% }"; }
+    count_user_files
     kill -KILL "$(<"$work/other.pid")" 2>/dev/null || true
   else
     wrong=$((wrong + 1)); note+=" START FAILED"
@@ -700,7 +708,7 @@ echo "lost requests:        $lost"
 echo "wrong exit statuses:  $wrong (of them $wrong_pair: the stop status with the new pair in place)"
 echo "mixed pairs:          $mixed"
 echo "left-over files:      $leftover"
-echo "user files gone:      $user_gone"
+echo "user files gone:      $user_gone (trials where one of them went or changed)"
 echo "never in time:        $untried"
 total=$((crashes + hangs + lost + wrong + mixed + leftover + user_gone + untried))
 ((total == 0))

@@ -1,52 +1,97 @@
 #!/usr/bin/env bash
 # Stop requests and kills during a large month's generation run, with every
-# processor kept busy. Run by hand (not by CI), after scripts/build.sh:
+# processor kept busy, and runs racing into one output folder. Run by hand
+# (not by CI), after scripts/build.sh:
 #
-#   scripts/stop-trials.sh [--db FILE] [--lines N] [--trials N] [--kills N] [--work DIR] [--build DIR]
+#   scripts/stop-trials.sh [--db FILE] [--lines N] [--trials N] [--kills N] [--races N] [--work DIR] [--build DIR]
 #
 # Without --db it makes a synthetic accounting database of N month lines
-# (default 200000, December) with tcera-bench in the work folder. A whole run
-# first gives the new pair and the moments at which each file is put in
-# place. Then each stop trial starts a program and sends SIGTERM at a random
-# moment. Of every eight: two start the generation driver on a folder
-# holding an older pair and stop it in the first 100 ms after launch, two
-# within 100 ms of the files being almost whole or 3 ms of the first being
-# put in place, one anywhere in the run; one stops a run whose first write
-# never returns (a disk that no longer answers), within 100 ms of it; one a
-# run whose folder holds a FIFO where a pair record would be (what reads it
-# as a record waits for good), anywhere in the run; and one stops the
-# module's real start-up (the start-up driver on a demo installation)
-# within 1.5 s of its launch, which must end with the stop status and no
-# box. Each kill trial sends SIGKILL to a run: the driver kills itself
-# between the two renames, within 100 ms of the files being almost whole,
-# as the first file is put in place, or anywhere in the run (one each in
-# turn); it then starts a new run on the same folder and stops it 1.5 s
-# after the pair record it found is gone (what a next run does first has
-# been done by then); the folder and that next run's status are judged. --build names the build folder whose
-# programs it runs (default build/).
+# (default 200000, December) with tcera-bench in the work folder; copies of
+# it serve the runs that go at the same time as another (the embedded engine
+# gives a database file to one process at a time). A whole run first gives
+# the new pair and the moments at which each file is put in place, and a
+# run of November (no lines) a second pair, different from it.
 #
-# It prints every trial and the counts: crashes, hangs, lost requests (a
-# run that ended well with files written after the request), wrong exit
-# statuses, mixed pairs and left-over files (all must be 0); exit status 0
-# when they are, 1 otherwise. A stop request sent before the program reached
-# its main (the signal's default action still applies there) is counted
-# apart, not as a crash; a program that was already exiting has been past
-# its main. The runs that the grace period ended (the program did not end
-# in order in time) are counted too, for information.
+# Every trial folder holds an older pair and, beside it, the user's own
+# files that merely look like the module's (".Lancamento.xml.backup",
+# ".Partida.xml.janeiro", ".Lancamento.xml.2024jan", ".Partida.xml.copia1",
+# ".Partida.xml.bak2", and ".tcera-pair-notes" holding notes, not a pair
+# record): after every run, repair and kill they must all still be there,
+# byte for byte.
+#
+# Each stop trial starts a program and sends it a stop request at a random
+# moment: SIGTERM, or SIGINT in every third trial. Of every ten: two start
+# the generation driver and stop it in the first 100 ms after launch, two
+# within 100 ms of the files being almost whole or 3 ms of the first being
+# put in place, two anywhere in the run; one stops a run whose first write
+# never returns (a disk that no longer answers), within 100 ms of it; one a
+# run whose sync of the folder's entries as the pair goes in place never
+# returns (a network folder gone silent: the first, second or third such
+# sync in turn), within 100 ms of it; one a run whose folder holds a FIFO
+# where a pair record would be (what reads it as a record waits for good),
+# anywhere in the run; and one stops the module's real start-up (the
+# start-up driver on a demo installation) within 1.5 s of its launch, which
+# must end with the stop status and no box. A program must end within 30 s
+# of the request (the grace period and the wait for work that must not be
+# cut short are far shorter), else it is a hang. A run that ended well must
+# have put its pair in place before the request (judged by the files'
+# status-change times, which a rename sets), else the request was lost. A
+# run the grace period ended leaves the folder as a kill at that moment
+# would: a next run must then end with status 0, the new pair and nothing
+# else.
+#
+# Each kill trial sends SIGKILL to a run: the driver kills itself between
+# the two renames, within 100 ms of the files being almost whole, as the
+# first file is put in place, or anywhere in the run (one each in turn). A
+# next run on the same folder must then end with status 0, the new pair in
+# place and nothing else left.
+#
+# Each race trial has two runs write into one folder at the same time, a
+# December run and a November run: both ending well, the folder then holds
+# one of the two pairs whole; or the November run killed between its
+# renames while the December run writes, which then ends well with its own
+# pair in place. The November run's user then starts the generation again
+# (a run whose first write never returns, looked at there and killed: what
+# the window's opening and a run's start repair is done by then), and the
+# folder must still hold the December pair; a last run must end with status
+# 0, the new pair and nothing else. Run as root, every other race trial is
+# between two users (a throwaway system user made for them and removed at
+# the end, the folder open to both: mode 0777), in both roles.
+#
+# A trial whose signal or kill came late (the run had already ended, or the
+# November run was not killed before the December run put its pair in place)
+# is run again, up to five times (a moment anywhere in the run then drawn
+# from its first half, quarter, ..., the files' being almost whole taken a
+# little earlier: a loaded machine's runs vary in length, and its harness
+# looks less often); the summary says how many were late, and a trial never in time
+# counts as a fault. --build names the build folder
+# whose programs it runs (default build/).
+#
+# It prints every trial and the counts: crashes, hangs, lost requests, wrong
+# exit statuses (or a pair other than the one a status promises), mixed
+# pairs, left-over files, the user's own files gone or changed, and trials
+# never in time (all must be 0); exit status 0 when they are, 1 otherwise.
+# A stop request sent before the program reached its main (the signal's
+# default action still applies there) is counted apart, not as a crash; a
+# program that was already exiting has been past its main. The runs that
+# the grace period ended (the program did not end in order in time) are
+# counted too, for information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-db="" lines=200000 trials=200 kills=12 work="" build=$root/build
+db="" lines=200000 trials=200 kills=12 races=12 work="" build=$root/build
 while (($#)); do
   case "$1" in
     --db) db=$2; shift 2 ;;
     --lines) lines=$2; shift 2 ;;
     --trials) trials=$2; shift 2 ;;
     --kills) kills=$2; shift 2 ;;
+    --races) races=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--db FILE] [--lines N] [--trials N] [--kills N] [--work DIR] [--build DIR]" >&2; exit 64 ;;
+    *) echo "usage: $0 [--db FILE] [--lines N] [--trials N] [--kills N] [--races N] [--work DIR] [--build DIR]" >&2
+       exit 64 ;;
   esac
 done
 
@@ -65,11 +110,25 @@ if [[ -z $work ]]; then
   own_work=1
 fi
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
 
-# Every processor busy, with loops of our own, ended (by their ids) on exit.
+# The second user of the race trials, when run as root: made here, removed
+# on exit.
+second="" uid2="" gid2=""
+# Every processor busy, with loops of our own, ended (by their ids) on exit,
+# as are the programs of the trials still running then.
 busy=()
 cleanup() {
+  local slot
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for slot in run other; do
+    if [[ -e $work/$slot.pid && ! -e $work/$slot.status ]]; then kill -KILL "$(<"$work/$slot.pid")" 2>/dev/null || true; fi
+  done
+  if [[ -n $uid2 ]]; then
+    sleep 0.2
+    rm -rf "/tmp/firebird-$uid2"
+  fi
+  if [[ -n $second ]]; then userdel "$second" 2>/dev/null || echo "could not remove user $second" >&2; fi
   if ((own_work)); then rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -80,6 +139,23 @@ if [[ -z $db ]]; then
   mkdir -p "$work/ARQ2024"
   echo "making a synthetic month of $lines lines..."
   "$bench_exe" generate --db "$db" --lines "$lines" --month 12 >"$work/generate.log"
+fi
+# The copy for a second run of this user at the same time.
+db_b=$work/copy/VELQ2024.FDB
+mkdir -p "$work/copy"
+cp "$db" "$db_b"
+
+if ((EUID == 0)); then
+  second=tcera-trials-$$
+  useradd -r -M -d /nonexistent -s /usr/sbin/nologin "$second"
+  uid2=$(id -u "$second")
+  gid2=$(id -g "$second")
+  # Its home, its database, and a way to its files and the trial folders.
+  chmod 755 "$work"
+  mkdir -p "$work/user2/home"
+  cp "$db" "$work/user2/VELQ2024.FDB"
+  chown -R "$uid2:$gid2" "$work/user2"
+  echo "second user: $second (uid $uid2)"
 fi
 
 # The loops are not this shell's children (each is started by a subshell
@@ -92,30 +168,49 @@ echo "$(nproc) processors kept busy"
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 
-# Starts the program "$@" (in the work folder, or in $in_folder when set):
-# `pid` is the program's; a subshell of its own waits for it and writes its
-# exit status to $work/status (this shell never waits for it: its busy
-# loops would keep such a wait from returning when the status went astray).
+# Starts, in slot $1 ("run" or "other"), as user $2 ("-": this one, "2":
+# the second user), the program "$@" (in the work folder, or in $in_folder
+# when set), with SIGINT and SIGTERM at their usual effect (a program started
+# in the background otherwise ignores SIGINT). `pid` is the program's; a
+# subshell of its own waits for it and writes its exit status to
+# $work/<slot>.status, its output to <slot>.out and <slot>.err (this shell
+# never waits for it: its busy loops would keep such a wait from returning
+# when the status went astray).
 launch_program() {
-  rm -f "$work/status" "$work/pid"
+  local slot=$1 who=$2
+  shift 2
+  local wrap=(env --default-signal=INT,TERM)
+  if [[ $who == 2 ]]; then
+    wrap=(setpriv --reuid="$uid2" --regid="$gid2" --clear-groups
+          env --default-signal=INT,TERM -u XDG_RUNTIME_DIR HOME="$work/user2/home")
+  fi
+  rm -f "$work/$slot.status" "$work/$slot.pid"
   (
-    trap - INT TERM HUP  # the program starts with the signals' usual effect
+    trap - INT TERM HUP
     cd "${in_folder:-$work}"
-    "$@" >"$work/trial.out" 2>"$work/trial.err" &
-    echo $! >"$work/pid.new"
-    mv "$work/pid.new" "$work/pid"
+    "${wrap[@]}" "$@" >"$work/$slot.out" 2>"$work/$slot.err" &
+    echo $! >"$work/$slot.pid.new"
+    mv "$work/$slot.pid.new" "$work/$slot.pid"
     status=0
     wait $! || status=$?
-    echo "$status" >"$work/status.new"
-    mv "$work/status.new" "$work/status"
+    echo "$status" >"$work/$slot.status.new"
+    mv "$work/$slot.status.new" "$work/$slot.status"
   ) 2>/dev/null &
-  until [[ -e $work/pid ]]; do sleep 0.001; done
-  pid=$(<"$work/pid")
+  until [[ -e $work/$slot.pid ]]; do sleep 0.001; done
+  pid=$(<"$work/$slot.pid")
 }
-# Starts the generation driver on folder $1 ($2: its STOP argument).
-launch() { launch_program "$run_exe" "$db" "$1/" 12 1 ${2:+"$2"}; }
-# Whether the driver started last still runs.
-alive() { [[ ! -e $work/status ]]; }
+# The database of a run of user $1 in slot $2: each of the runs that may go
+# at the same time has a file of its own.
+db_of() {
+  if [[ $1 == 2 ]]; then echo "$work/user2/VELQ2024.FDB"
+  elif [[ $2 == other ]]; then echo "$db_b"
+  else echo "$db"; fi
+}
+# Starts the generation driver in slot $1 as user $2 on folder $3 for month
+# $4 ($5: its STOP argument).
+launch() { launch_program "$1" "$2" "$run_exe" "$(db_of "$2" "$1")" "$3/" "$4" 1 ${5:+"$5"}; }
+# Whether the program of slot $1 still runs.
+alive() { [[ ! -e $work/$1.status ]]; }
 
 # Whether process $1 has reached the main of program $2 (not the shell's
 # child before its exec, which may block signals for a moment too): it
@@ -142,34 +237,66 @@ old_l='<?xml version="1.0"?>
 old_p='<?xml version="1.0"?>
 <lista><!-- an older run'"'"'s postings --></lista>'
 
-# A folder with the older pair, and a marker older than anything a run writes.
+# The user's own files beside the pair, and their contents.
+user_names=(.Lancamento.xml.backup .Partida.xml.janeiro .Lancamento.xml.2024jan .Partida.xml.copia1
+            .Partida.xml.bak2 .tcera-pair-notes)
+user_texts=("$old_l <!-- a copy kept by hand -->" "$old_p <!-- January's, kept -->" "$old_l <!-- 2024 -->"
+            "$old_p <!-- copy 1 -->" "$old_p <!-- bak2 -->"
+            "notas do par: conferir o mês de dezembro antes de enviar ao tribunal")
+user_sums=()
+for text in "${user_texts[@]}"; do user_sums+=("$(printf '%s\n' "$text" | cksum)"); done
+
+# A folder with the older pair and the user's own files (mode $2 for the
+# folder, when given), and a marker older than anything a run writes.
 prepare() {
+  local i
   rm -rf "$1"
   mkdir -p "$1"
+  [[ -z ${2:-} ]] || chmod "$2" "$1"
   printf '%s\n' "$old_l" >"$1/Lancamento.xml"
   printf '%s\n' "$old_p" >"$1/Partida.xml"
+  for i in "${!user_names[@]}"; do printf '%s\n' "${user_texts[i]}" >"$1/${user_names[i]}"; done
   touch -d '-1 minute' "$1/Lancamento.xml" "$1/Partida.xml"
   touch "$work/marker"
 }
 
-# The reference run: the new pair, and when each file was put in place.
+# Waits up to $2 ms for the program of slot $1 to end; sets outcome to its
+# exit status, "crash(N)" (ended by signal N) or "hang" (killed then), and
+# ended_by_grace to 1 when the grace period ended it (it says so on stderr).
+finish() {
+  local deadline=$(($(now_ms) + $2)) status
+  ended_by_grace=0
+  while alive "$1" && (($(now_ms) < deadline)); do sleep 0.01; done
+  if alive "$1"; then
+    kill -KILL "$(<"$work/$1.pid")" 2>/dev/null || true
+    until ! alive "$1"; do sleep 0.01; done
+    outcome=hang
+    return
+  fi
+  status=$(<"$work/$1.status")
+  if ((status > 128)); then outcome="crash($((status - 128)))"; else outcome=$status; fi
+  if grep -q "of the stop request: ended with status" "$work/$1.err" 2>/dev/null; then ended_by_grace=1; fi
+}
+
+# The reference runs: the new pair, and when each file was put in place;
+# then November's pair.
 ref=$work/reference
 prepare "$ref"
 start=$(now_ms)
-launch "$ref"
+launch run - "$ref" 12
 t_l=-1 t_p=-1
-while alive; do
+while alive run; do
   if ((t_l < 0)) && [[ $ref/Lancamento.xml -nt $work/marker ]]; then t_l=$(($(now_ms) - start)); fi
   if ((t_p < 0)) && [[ $ref/Partida.xml -nt $work/marker ]]; then t_p=$(($(now_ms) - start)); fi
 done
-status=$(<"$work/status")
+status=$(<"$work/run.status")
 run_ms=$(($(now_ms) - start))
 # Put in place just before the run ended, faster than the look above.
 if ((t_l < 0)) && [[ $ref/Lancamento.xml -nt $work/marker ]]; then t_l=$run_ms; fi
 if ((t_p < 0)) && [[ $ref/Partida.xml -nt $work/marker ]]; then t_p=$run_ms; fi
 if ((status != 0)) || ((t_l < 0)) || ((t_p < 0)); then
   echo "the reference run failed (status $status, files in place at $t_l and $t_p ms):" >&2
-  cat "$work/trial.err" >&2
+  cat "$work/run.err" >&2
   exit 2
 fi
 sum_l=$(cksum <"$ref/Lancamento.xml")
@@ -177,31 +304,67 @@ sum_p=$(cksum <"$ref/Partida.xml")
 sum_old_l=$(printf '%s\n' "$old_l" | cksum)
 sum_old_p=$(printf '%s\n' "$old_p" | cksum)
 echo "whole run $run_ms ms; Lancamento.xml in place at $t_l ms, Partida.xml at $t_p ms"
-
 pair_bytes=$(($(stat -c %s "$ref/Lancamento.xml") + $(stat -c %s "$ref/Partida.xml")))
+# A whole run (and what the harness waits for in one) may take this long.
+run_limit=$((120000 + 4 * run_ms))
+# A program must end this long after a stop request.
+stop_limit=30000
 
-# Waits, while process $1 runs, for the moment the pair is about to be put in
-# place in folder $2: with $3 = "written", until the files the run has open
-# there (its temporaries, named or not) hold 99% of the new pair's bytes;
-# with $3 = "renamed", until the first of the two files has been put in place.
+prepare "$ref"
+launch run - "$ref" 11
+finish run "$run_limit"
+if [[ $outcome != 0 ]]; then
+  echo "the November run failed ($outcome):" >&2
+  cat "$work/run.err" >&2
+  exit 2
+fi
+sum_other_l=$(cksum <"$ref/Lancamento.xml")
+sum_other_p=$(cksum <"$ref/Partida.xml")
+if [[ $sum_other_l == "$sum_l" || $sum_other_p == "$sum_p" ]]; then
+  echo "the November pair is not told apart from December's" >&2
+  exit 2
+fi
+
+# Waits, while the program of slot $1 runs, for the moment its pair is
+# about to be put in place in folder $2: with $3 = "written", until the
+# files it has open there (its temporaries, named or not) hold 99% of the
+# new pair's bytes (less at a trial's further tries: 98%, 96%, ...); with $3 = "open", until it has any file open there; with
+# $3 = "renamed", until the first of the two files has been put in place.
+# Fails (1) when that has not come within the run's limit.
 await_pair() {
-  local total n line fds
-  while alive; do
+  local total n line fds pid deadline=$(($(now_ms) + run_limit))
+  pid=$(<"$work/$1.pid")
+  while alive "$1"; do
     if [[ $3 == renamed ]]; then
-      [[ $2/Lancamento.xml -nt $work/marker || $2/Partida.xml -nt $work/marker ]] && return
+      [[ $2/Lancamento.xml -nt $work/marker || $2/Partida.xml -nt $work/marker ]] && return 0
     else
       fds=()
       while read -r line; do
         [[ $line == *" -> '$2/"* ]] && { line=${line%%\' -> *}; fds+=("${line#\'}"); }
-      done < <(stat -c %N "/proc/$1/fd/"* 2>/dev/null)
+      done < <(stat -c %N "/proc/$pid/fd/"* 2>/dev/null)
+      [[ $3 == open ]] && ((${#fds[@]})) && return 0
       total=0
       if ((${#fds[@]})); then
         while read -r n; do total=$((total + n)); done < <(stat -L -c %s "${fds[@]}" 2>/dev/null)
       fi
-      ((total * 100 >= pair_bytes * 99)) && return
+      [[ $3 == written ]] && ((total * 100 >= pair_bytes * (100 - 100 / scale))) && return 0
     fi
+    (($(now_ms) < deadline)) || return 1
     sleep 0.002
   done
+  return 0
+}
+
+# Waits, while the program of slot $1 runs, until its standard output holds
+# line $2. Fails (1) when that has not come within the run's limit.
+await_line() {
+  local deadline=$(($(now_ms) + run_limit))
+  while alive "$1"; do
+    grep -qx "$2" "$work/$1.out" 2>/dev/null && return 0
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.002
+  done
+  return 0
 }
 
 # Sleeps until $1 ms after $2 (a now_ms value).
@@ -216,51 +379,77 @@ state() {
   s=$(cksum <"$1")
   if [[ $s == "$2" ]]; then echo older
   elif [[ $s == "$3" ]]; then echo new
+  elif [[ $s == "$4" ]]; then echo november
   else echo broken; fi
 }
 
-crashes=0 hangs=0 lost=0 wrong=0 mixed=0 leftover=0 before_main=0 wrong_pair=0 ended_before=0 forced=0
+crashes=0 hangs=0 lost=0 wrong=0 mixed=0 leftover=0 user_gone=0 untried=0
+late=0 before_main=0 wrong_pair=0 forced=0
 # The FIFO a trial plants where a pair record would be: the trial's own, not
 # a left-over of the run.
 fifo_name=.tcera-pair-fifo00
-# Looks at folder $1: pair (the state of each file), extra (any other entry).
+# Looks at folder $1: pair (the state of each file), extra (any other entry
+# than the pair, the user's own files and the trial's FIFO), gone (the
+# user's own files missing or changed).
 look() {
-  local sl sp others
-  sl=$(state "$1/Lancamento.xml" "$sum_old_l" "$sum_l")
-  sp=$(state "$1/Partida.xml" "$sum_old_p" "$sum_p")
-  others=$(cd "$1" && ls -A | grep -vx -e Lancamento.xml -e Partida.xml -e "$fifo_name" | tr '\n' ' ' || true)
+  local sl sp others i
+  sl=$(state "$1/Lancamento.xml" "$sum_old_l" "$sum_l" "$sum_other_l")
+  sp=$(state "$1/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p")
+  others=$(cd "$1" && ls -A | grep -vxF -e Lancamento.xml -e Partida.xml -e "$fifo_name" \
+    "${user_names[@]/#/-e}" | tr '\n' ' ' || true)
   pair="$sl/$sp"
   extra=${others:--}
-}
-# Counts what the last look found wrong: a mixed pair, left-over files.
-count_folder() {
-  case $pair in older/older | new/new) ;; *) mixed=$((mixed + 1)) ;; esac
-  [[ $extra == - ]] || leftover=$((leftover + 1))
-}
-
-# Waits up to 120 s for the program started last (process $1); sets outcome
-# to its exit status, "crash(N)" (ended by signal N) or "hang" (killed then).
-# A program the grace period ended says so on stderr: counted in `forced`.
-finish() {
-  local deadline=$(($(now_ms) + 120000)) status
-  while alive && (($(now_ms) < deadline)); do sleep 0.01; done
-  if alive; then
-    kill -KILL "$1" 2>/dev/null || true
-    until ! alive; do sleep 0.01; done
-    outcome=hang
-    return
-  fi
-  status=$(<"$work/status")
-  if ((status > 128)); then outcome="crash($((status - 128)))"; else outcome=$status; fi
-  if grep -q "of the stop request: ended with status" "$work/trial.err" 2>/dev/null; then forced=$((forced + 1)); fi
-}
-
-# Waits, while the program runs, until its standard output holds line $1.
-await_line() {
-  while alive; do
-    grep -qx "$1" "$work/trial.out" 2>/dev/null && return
-    sleep 0.002
+  gone=""
+  for i in "${!user_names[@]}"; do
+    if [[ ! -f $1/${user_names[i]} || -L $1/${user_names[i]} ]] || [[ $(cksum <"$1/${user_names[i]}") != "${user_sums[i]}" ]]; then
+      gone+="${user_names[i]} "
+    fi
   done
+}
+# Counts the user's own files gone or changed, once a trial (`note` empty
+# at its start).
+count_user_files() {
+  [[ -n $gone && $note != *"USER FILES GONE"* ]] || return 0
+  user_gone=$((user_gone + 1))
+  note+=" USER FILES GONE: ${gone% }"
+}
+# Counts what the last look found wrong: a pair not whole, the user's own
+# files gone or changed, and (unless $1 is "pair") left-over files.
+count_folder() {
+  case $pair in older/older | new/new | november/november) ;; *) mixed=$((mixed + 1)); note+=" MIXED" ;; esac
+  count_user_files
+  [[ ${1:-} == pair || $extra == - ]] || { leftover=$((leftover + 1)); note+=" LEFT OVER"; }
+}
+# Counts what outcome $1 of a program says: a crash or a hang.
+count_end() {
+  case $1 in
+    crash*) crashes=$((crashes + 1)); note+=" CRASH" ;;
+    hang) hangs=$((hangs + 1)); note+=" HANG" ;;
+  esac
+}
+# A run on folder $1 that must end well with the new pair and nothing else
+# (the folder made whole after a kill); sets `after` to what it found.
+next_run() {
+  launch run - "$1" 12
+  finish run "$run_limit"
+  look "$1"
+  count_end "$outcome"
+  case $outcome in
+    # Ended well: its own pair in place (a pair not whole is counted below).
+    0) case $pair in older/older | november/november) wrong=$((wrong + 1)); note+=" WRONG PAIR" ;; esac ;;
+    crash* | hang) ;;
+    *) wrong=$((wrong + 1)); note+=" WRONG STATUS" ;;
+  esac
+  count_folder
+  after="next run: $outcome $pair $extra"
+}
+# Status-change time (ns) of the earlier of the pair's two files in folder $1.
+placed_ns() {
+  local l p
+  l=$(stat -c %.9Z "$1/Lancamento.xml")
+  p=$(stat -c %.9Z "$1/Partida.xml")
+  l=${l/./} p=${p/./}
+  echo $((10#$l < 10#$p ? 10#$l : 10#$p))
 }
 
 # The module's real start-up: a demo installation with the start-up driver
@@ -270,116 +459,248 @@ demo=$work/demo
 cp "$startup_exe" "$demo/tcera-startup-run"
 startup_real=$(readlink -f "$demo/tcera-startup-run")
 
-printf '%-6s %8s  %-10s %-8s %-13s %s\n' trial moment when outcome pair "other entries"
-for ((k = 1; k <= trials; k++)); do
-  folder=$work/trial
+# Stop trial $1; 3 when its signal came late (the run had already ended).
+stop_trial() {
+  local k=$1 folder=$work/trial real=$run_real sig=TERM sync_n="" moment reached sent_ns
+  ((k % 3)) || sig=INT
   prepare "$folder"
-  real=$run_real
-  case $((k % 8)) in
-    6) when=blocked; launch "$folder" block-writing ;;
-    4) when=fifo; mkfifo "$folder/$fifo_name"; launch "$folder" ;;
-    7) when=startup; real=$startup_real; in_folder=$demo launch_program "$demo/tcera-startup-run" ;;
-    *) launch "$folder" ;;
+  note=""
+  case $((k % 10)) in
+    6) when=blocked; launch run - "$folder" 12 block-writing ;;
+    8) sync_n=$((1 + (k / 10) % 3)); when=sync$sync_n; launch run - "$folder" 12 "block-folder-sync:$sync_n" ;;
+    4) when=fifo; mkfifo "$folder/$fifo_name"; launch run - "$folder" 12 ;;
+    7) when=startup; real=$startup_real; in_folder=$demo launch_program run - "$demo/tcera-startup-run" ;;
+    *) when=run; launch run - "$folder" 12 ;;
   esac
   start=$(now_ms)
-  case $((k % 8)) in
+  local waited=0
+  case $((k % 10)) in
     0 | 3) when=launch
        sleep_until $((RANDOM % 101)) "$start" ;;
     1 | 5) # Within 100 ms of the temporaries being almost whole, or within
        # 3 ms of the first file being put in place.
-       if ((RANDOM % 2)); then when=written; await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)"
-       else when=renamed; await_pair "$pid" "$folder" renamed; sleep_until $((RANDOM % 4)) "$(now_ms)"; fi ;;
-    6) await_line blocked; sleep_until $((RANDOM % 101)) "$(now_ms)" ;;
+       if ((RANDOM % 2)); then
+         when=written; await_pair run "$folder" written || waited=1; sleep_until $((RANDOM % 101)) "$(now_ms)"
+       else
+         when=renamed; await_pair run "$folder" renamed || waited=1; sleep_until $((RANDOM % 4)) "$(now_ms)"
+       fi ;;
+    6 | 8) await_line run blocked || waited=1; sleep_until $((RANDOM % 101)) "$(now_ms)" ;;
     7) sleep_until $((RANDOM % 1501)) "$start" ;;
-    *) [[ $when == fifo ]] || when=run
-       sleep_until $((RANDOM * run_ms / 32768)) "$start" ;;
+    *) sleep_until $((RANDOM * run_ms * scale / 3276800)) "$start" ;;
   esac
   moment=$(($(now_ms) - start))
+  if ((waited)); then
+    # The moment never came (a run that stands still before it).
+    finish run 0
+    count_end "$outcome"
+    printf '%-6s %5d ms  %-10s %-4s %-8s %s\n' "$k" "$moment" "$when" "$sig" "$outcome" "(its moment never came)$note"
+    return 0
+  fi
   reached=0
   in_main "$pid" "$real" && reached=1
-  # Files written after this were written after the request.
-  touch "$work/sent"
-  if ! alive || ! kill -TERM "$pid" 2>/dev/null; then
-    finish "$pid"
-    ended_before=$((ended_before + 1))
-    printf '%-6s %5d ms  %-10s %-8s (the run had ended: not counted)\n' "$k" "$moment" "$when" "$outcome"
-    continue
+  if ! alive run || ! kill -"$sig" "$pid" 2>/dev/null; then
+    finish run "$run_limit"
+    printf '%-6s %5d ms  %-10s %-4s %-8s (the run had ended: late, run again)\n' "$k" "$moment" "$when" "$sig" "$outcome"
+    return 3
   fi
-  finish "$pid"
+  # Files put in place after this were put in place after the request.
+  sent_ns=$((${EPOCHREALTIME/./} * 1000))
+  finish run "$stop_limit"
+  ((ended_by_grace)) && forced=$((forced + 1))
   look "$folder"
-  count_folder
-  note=""
   if ((!reached)) && [[ $outcome != hang ]]; then
     # Before main nothing is promised (the signal's default action, or a
     # shell not yet replaced by the driver): counted apart.
-    before_main=$((before_main + 1)); note="(before main)"
-  elif [[ $outcome == crash* ]]; then crashes=$((crashes + 1)); note="CRASH"
-  elif [[ $outcome == hang ]]; then hangs=$((hangs + 1)); note="HANG"
+    before_main=$((before_main + 1)); note+=" (before main)"
+  elif [[ $outcome == crash* || $outcome == hang ]]; then count_end "$outcome"
   elif [[ $when == startup ]]; then
     # The start-up ends with the stop status, and shows no box.
-    if [[ $outcome != 1 ]] || grep -q '^message: ' "$work/trial.err"; then wrong=$((wrong + 1)); note="WRONG END"; fi
+    if [[ $outcome != 1 ]] || grep -q '^message: ' "$work/run.err"; then wrong=$((wrong + 1)); note+=" WRONG END"; fi
   elif [[ $outcome == 0 ]]; then
-    # Success: the new pair in place, with nothing written after the request.
-    if [[ $folder/Partida.xml -nt $work/sent || $folder/Lancamento.xml -nt $work/sent ]]; then
-      lost=$((lost + 1)); note="LOST"
-    elif [[ $pair != new/new ]]; then wrong=$((wrong + 1)); note="WRONG STATUS"; fi
+    # Success: the new pair in place, and in place before the request.
+    if [[ $pair != new/new ]]; then wrong=$((wrong + 1)); note+=" WRONG STATUS"
+    elif (($(placed_ns "$folder") > sent_ns)); then lost=$((lost + 1)); note+=" LOST"; fi
   elif [[ $outcome == 1 ]]; then
     # The stop status says the run was stopped: not with the new pair in place.
-    if [[ $pair == new/new ]]; then wrong=$((wrong + 1)); wrong_pair=$((wrong_pair + 1)); note="WRONG STATUS"; fi
+    if [[ $pair == new/new ]]; then wrong=$((wrong + 1)); wrong_pair=$((wrong_pair + 1)); note+=" WRONG STATUS"; fi
   else
-    wrong=$((wrong + 1)); note="WRONG STATUS"
+    wrong=$((wrong + 1)); note+=" WRONG STATUS"
   fi
-  printf '%-6s %5d ms  %-10s %-8s %-13s %s %s\n' "$k" "$moment" "$when" "$outcome" "$pair" "$extra" "$note"
-done
+  local shown
+  shown=$(printf '%-8s %s %s' "$outcome" "$pair" "$extra")
+  if [[ $when != startup ]]; then
+    if ((ended_by_grace)) && [[ $outcome != hang ]]; then
+      # As after a kill at that moment: the pair whole, and a next run
+      # makes the folder whole.
+      count_folder pair
+      next_run "$folder"
+      shown+="; $after"
+    elif [[ $outcome != hang ]]; then
+      count_folder
+    fi
+  fi
+  printf '%-6s %5d ms  %-10s %-4s %s%s\n' "$k" "$moment" "$when" "$sig" "$shown" "$note"
+  return 0
+}
 
-for ((k = 1; k <= kills; k++)); do
-  folder=$work/trial
+# Kill trial $1; 3 when its kill came late (the run had already ended).
+kill_trial() {
+  local k=$1 folder=$work/trial moment right_after
   prepare "$folder"
+  note=""
   start=$(now_ms)
   case $((k % 4)) in
     0) # The driver kills itself between the two renames.
        when=renames
-       launch "$folder" kill-between-renames
-       until ! alive; do sleep 0.01; done ;;
-    *) launch "$folder"
+       launch run - "$folder" 12 kill-between-renames
+       finish run "$run_limit"
+       if [[ $outcome != "crash(9)" ]]; then
+         count_end "$outcome"
+         [[ $outcome == crash* || $outcome == hang ]] || { wrong=$((wrong + 1)); note+=" NOT KILLED"; }
+       fi ;;
+    *) launch run - "$folder" 12
+       local waited=0
        case $((k % 4)) in
-         1) when=written; await_pair "$pid" "$folder" written; sleep_until $((RANDOM % 101)) "$(now_ms)" ;;
-         2) when=renamed; await_pair "$pid" "$folder" renamed ;;
-         3) when=run; sleep_until $((RANDOM * run_ms / 32768)) "$start" ;;
+         1) when=written; await_pair run "$folder" written || waited=1; sleep_until $((RANDOM % 101)) "$(now_ms)" ;;
+         2) when=renamed; await_pair run "$folder" renamed || waited=1 ;;
+         3) when=run; sleep_until $((RANDOM * run_ms * scale / 3276800)) "$start" ;;
        esac
-       kill -KILL "$pid" 2>/dev/null || true
-       until ! alive; do sleep 0.01; done ;;
+       if ! alive run || ! kill -KILL "$pid" 2>/dev/null; then
+         finish run "$run_limit"
+         printf 'kill %-2s %5d ms  %-8s (the run had ended: late, run again)\n' "$k" "$(($(now_ms) - start))" "$when"
+         return 3
+       fi
+       finish run "$run_limit"
+       ((waited)) && { hangs=$((hangs + 1)); note+=" HANG (its moment never came)"; } ;;
   esac
   moment=$(($(now_ms) - start))
-  # As the kill left it (shown), then as the next run sees it (counted).
+  # As the kill left it (shown), then as the next run leaves it (counted).
   look "$folder"
   right_after="$pair $extra"
-  launch "$folder"
-  # Stopped once it has made the folder whole (its first step after the
-  # click: the record gone), or 1.5 s after the click when there was none.
-  await_line started
-  deadline=$(($(now_ms) + 60000))
-  while alive && (($(now_ms) < deadline)) && compgen -G "$folder/.tcera-pair-*" >/dev/null; do sleep 0.01; done
-  sleep 1.5
-  kill -TERM "$pid" 2>/dev/null || true
-  finish "$pid"
+  count_user_files
+  next_run "$folder"
+  printf 'kill %-2s %5d ms  %-8s killed: %-26s %s%s\n' "$k" "$moment" "$when" "$right_after" "$after" "$note"
+  return 0
+}
+
+# Race trial $1; 3 when it came late (the November run not killed before
+# the December run put its pair in place).
+race_trial() {
+  local r=$1 folder=$work/trial variant users=same u_dec=- u_nov=- mode="" dec nov
+  variant=$((r % 4))
+  if [[ -n $second ]] && ((variant >= 2)); then
+    users=two mode=0777
+    if (((r / 4) % 2)); then u_dec=2; else u_nov=2; fi
+  fi
+  prepare "$folder" $mode
   note=""
-  case $outcome in
-    crash*) crashes=$((crashes + 1)); note="CRASH" ;;
-    hang) hangs=$((hangs + 1)); note="HANG" ;;
-    0 | 1) ;;
-    # The next run failed (it could not make the folder whole, say).
-    *) wrong=$((wrong + 1)); note="WRONG STATUS" ;;
-  esac
+  start=$(now_ms)
+  launch run "$u_dec" "$folder" 12
+  if ((variant % 2 == 0)); then
+    when=both
+    sleep_until $((RANDOM * run_ms * scale / 3276800)) "$start"
+    if ! alive run; then
+      finish run 0
+      printf 'race %-2s %5d ms  %-4s %-5s december: %s before the November run began (late, run again)\n' "$r" \
+        "$(($(now_ms) - start))" "$when" "$users" "$outcome"
+      return 3
+    fi
+    launch other "$u_nov" "$folder" 11
+    finish other "$run_limit"
+    nov=$outcome
+    finish run "$run_limit"
+    dec=$outcome
+    look "$folder"
+    count_end "$dec"
+    count_end "$nov"
+    [[ $dec == 0 && $nov == 0 ]] || [[ $dec == crash* || $dec == hang || $nov == crash* || $nov == hang ]] ||
+      { wrong=$((wrong + 1)); note+=" WRONG STATUS"; }
+    count_folder
+    [[ $pair != older/older ]] || { wrong=$((wrong + 1)); note+=" WRONG PAIR"; }
+    printf 'race %-2s %5d ms  %-4s %-5s december: %-8s november: %-8s %s %s%s\n' "$r" "$(($(now_ms) - start))" \
+      "$when" "$users" "$dec" "$nov" "$pair" "$extra" "$note"
+    return 0
+  fi
+  when=kill
+  # Once the December run is past its start (its repair done, its files
+  # being written), the November run is killed between its renames.
+  if ! await_pair run "$folder" open; then
+    finish run 0
+    count_end hang
+    printf 'race %-2s  December run never wrote: %s\n' "$r" "$note"
+    return 0
+  fi
+  launch other "$u_nov" "$folder" 11 kill-between-renames
+  finish other "$run_limit"
+  nov=$outcome
+  if [[ $nov != "crash(9)" ]] || ! alive run || [[ $(state "$folder/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p") != older ]]; then
+    finish run 0
+    printf 'race %-2s %5d ms  %-4s %-5s november: %s (late, run again)\n' "$r" "$(($(now_ms) - start))" \
+      "$when" "$users" "$nov"
+    return 3
+  fi
+  finish run "$run_limit"
+  dec=$outcome
   look "$folder"
-  count_folder
-  printf 'kill %-2s %5d ms  %-8s killed: %-26s next run: %-8s %-13s %s %s\n' "$k" "$moment" "$when" "$right_after" \
-    "$outcome" "$pair" "$extra" "$note"
-done
+  count_end "$dec"
+  [[ $dec == 0 || $dec == crash* || $dec == hang ]] || { wrong=$((wrong + 1)); note+=" WRONG STATUS"; }
+  # The December run's pair; left-overs of the other user's killed run
+  # stay for that user.
+  if [[ $users == two ]]; then count_folder pair; else count_folder; fi
+  if [[ $dec == 0 ]]; then
+    case $pair in older/older | november/november) wrong=$((wrong + 1)); note+=" WRONG PAIR" ;; esac
+  fi
+  local after_dec="$pair $extra"
+  # The November run's user starts again: the folder as its start leaves it.
+  launch other "$u_nov" "$folder" 11 block-writing
+  local opened="never blocked"
+  if await_line other blocked && alive other; then
+    look "$folder"
+    opened="$pair"
+    case $pair in
+      new/new) ;;
+      older/older | november/november) mixed=$((mixed + 1)); note+=" PAIR REPLACED" ;;
+      *) mixed=$((mixed + 1)); note+=" MIXED" ;;
+    esac
+    count_user_files
+    kill -KILL "$(<"$work/other.pid")" 2>/dev/null || true
+  else
+    wrong=$((wrong + 1)); note+=" START FAILED"
+  fi
+  finish other "$run_limit"
+  next_run "$folder"
+  printf 'race %-2s %5d ms  %-4s %-5s november: %-8s december: %-3s %s  its user again: %s; %s%s\n' "$r" \
+    "$(($(now_ms) - start))" "$when" "$users" "$nov" "$dec" "$after_dec" "$opened" "$after" "$note"
+  return 0
+}
+
+# Runs trial function $1 for number $2 until it is in time (five tries).
+# A moment "anywhere in the run" is drawn from an ever earlier part of it at
+# each try (all of it, the first half, ...): runs on a loaded machine take
+# longer or shorter than the whole run above.
+scale=100
+in_time() {
+  local tries rc
+  for ((tries = 1; tries <= 5; tries++)); do
+    scale=$((100 >> (tries - 1)))
+    rc=0
+    "$1" "$2" || rc=$?
+    ((rc == 3)) || return 0
+    late=$((late + 1))
+  done
+  untried=$((untried + 1))
+  echo "$1 $2: never in time"
+}
+
+printf '%-6s %8s  %-10s %-4s %-8s %s\n' trial moment when sig outcome "pair, other entries"
+for ((k = 1; k <= trials; k++)); do in_time stop_trial "$k"; done
+for ((k = 1; k <= kills; k++)); do in_time kill_trial "$k"; done
+for ((k = 1; k <= races; k++)); do in_time race_trial "$k"; done
 
 echo
-echo "stop trials: $trials (not counted: $before_main sent before main, $ended_before after the run had ended);" \
-  "kill trials: $kills"
+echo "stop trials: $trials ($before_main sent before main, not counted); kill trials: $kills; race trials: $races" \
+  "(with a second user: $([[ -n $second ]] && echo yes || echo "no: not run as root"))"
+echo "late, run again:      $late"
 echo "ended by the grace period: $forced (not a fault)"
 echo "crashes:              $crashes"
 echo "hangs:                $hangs"
@@ -387,5 +708,7 @@ echo "lost requests:        $lost"
 echo "wrong exit statuses:  $wrong (of them $wrong_pair: the stop status with the new pair in place)"
 echo "mixed pairs:          $mixed"
 echo "left-over files:      $leftover"
-total=$((crashes + hangs + lost + wrong + mixed + leftover))
+echo "user files gone:      $user_gone (trials where one of them went or changed)"
+echo "never in time:        $untried"
+total=$((crashes + hangs + lost + wrong + mixed + leftover + user_gone + untried))
 ((total == 0))

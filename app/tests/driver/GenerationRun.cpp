@@ -10,9 +10,10 @@
 // "term-after-placing" sends itself SIGTERM once both files are in place,
 // "kill-between-renames" SIGKILL between the two renames; "block-writing"
 // makes the first write of the output never return (a disk that no longer
-// answers), after writing "blocked" to standard output; "block-folder-sync"
-// does so with the first sync of the output folder (a network folder gone
-// silent as the pair goes in place).
+// answers), after writing "blocked" to standard output;
+// "block-folder-sync" does so with the first sync of the output folder's
+// entries as the pair goes in place (a network folder gone silent), and
+// "block-folder-sync:N" with the N-th (1 the first).
 //
 // With TCERA_EVENT_GAPS set, a timer of 10 ms runs beside the click (the
 // window painted first), and
@@ -32,6 +33,7 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -71,14 +73,20 @@ class BlockedWrite : public xmlgen::FileSystemCalls {
   }
 };
 
-// A folder sync that never returns, as the pair goes in place.
+// A sync of the folder's entries that never returns, from the N-th on:
+// the main thread waits inside the placement for good.
 class BlockedFolderSync : public xmlgen::FileSystemCalls {
  public:
-  int syncFolder(int) override {
+  explicit BlockedFolderSync(int nth) : left_(nth) {}
+  int syncFolder(int fd) override {
+    if (--left_ > 0) return FileSystemCalls::syncFolder(fd);
     static const char kBlocked[] = "blocked\n";
     if (::write(STDOUT_FILENO, kBlocked, sizeof kBlocked - 1) < 0) std::perror("stdout");
     for (;;) ::pause();
   }
+
+ private:
+  int left_;
 };
 
 constexpr int kFailed = 2;
@@ -113,10 +121,14 @@ int run(const QStringList& args) {
     stop = std::make_unique<SignalAt>(Moment::Moved, 0, SIGKILL);
   else if (args.size() == 6 && args[5] == QLatin1String("block-writing"))
     stop = std::make_unique<BlockedWrite>();
-  else if (args.size() == 6 && args[5] == QLatin1String("block-folder-sync"))
-    stop = std::make_unique<BlockedFolderSync>();
-  else if (args.size() == 6) {
-    std::fputs("STOP: term-after-placing, kill-between-renames, block-writing or block-folder-sync\n", stderr);
+  else if (args.size() == 6 && args[5].startsWith(QLatin1String("block-folder-sync"))) {
+    const QString rest = args[5].mid(int(std::strlen("block-folder-sync")));
+    bool number = rest.isEmpty();
+    const int nth = number ? 1 : rest.startsWith(QLatin1Char(':')) ? rest.mid(1).toInt(&number) : 0;
+    if (number && nth >= 1) stop = std::make_unique<BlockedFolderSync>(nth);
+  }
+  if (args.size() == 6 && !stop) {
+    std::fputs("STOP: term-after-placing, kill-between-renames, block-writing or block-folder-sync[:N]\n", stderr);
     return 64;
   }
   if (stop) xmlgen::FileSystemCalls::install(stop.get());

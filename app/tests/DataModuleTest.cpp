@@ -400,6 +400,39 @@ TEST_F(TdmTest, RetornaParametro) {
   EXPECT_EQ(rec.count(), 0);
 }
 
+// A value's blanks at either end go by the chart engine's rule: every
+// character up to U+0020, control characters too; a no-break space is a
+// character of the value ("S" and a no-break space is not "S").
+TEST_F(TdmTest, RetornaParametroTrimsBlanksByTheEnginesRule) {
+  struct Caso {
+    const char* parametro;
+    QString gravado;
+    QString lido;
+  };
+  const Caso casos[] = {
+      {"ESPACOS", QStringLiteral("  S  "), QStringLiteral("S")},
+      {"CONTROLE", QStringLiteral("S") + QChar(0x01), QStringLiteral("S")},
+      {"CONTROLES", QString(QChar(0x1F)) + QStringLiteral("\t S\r\n") + QChar(0x0B), QStringLiteral("S")},
+      {"NBSP_FIM", QStringLiteral("S") + QChar(0xA0), QStringLiteral("S") + QChar(0xA0)},
+      {"NBSP_INICIO", QChar(0xA0) + QStringLiteral("S "), QChar(0xA0) + QStringLiteral("S")},
+      {"MEIO", QStringLiteral(" A\tB "), QStringLiteral("A\tB")},
+      {"SO_BRANCOS", QStringLiteral("\t") + QChar(0x01) + QStringLiteral(" "), QString()},
+  };
+  inst.completa();
+  {
+    platform::db::Connection c;
+    inst.conecta(c);
+    for (const Caso& k : casos)
+      c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES (?, ?, ?)"),
+                {QStringLiteral("CONTAS"), QString::fromLatin1(k.parametro), k.gravado});
+  }
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  for (const Caso& k : casos)
+    EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QString::fromLatin1(k.parametro)), k.lido) << k.parametro;
+  EXPECT_EQ(rec.count(), 0);
+}
+
 const QString MensagemDll =
     QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado "
                    "(dbxfb.dlll) !!! ") +

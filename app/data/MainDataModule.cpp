@@ -169,7 +169,7 @@ void Tdm::DataModuleCreate() {
 }
 
 bool Tdm::UsaNovaNaturezaReceita() {
-  if (!PCASP_OBJ) throw platform::Error(QStringLiteral("chart engine not built"));
+  if (!PCASP_OBJ) throw platform::Error(QStringLiteral("O motor do PCASP não foi criado."));
   return PCASP_OBJ->UtilizaNovaNaturezaReceita();
 }
 

@@ -65,7 +65,7 @@ QWidget* painel(QWidget* parent) {
 }  // namespace
 
 TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig) {
-  if (!dm_) throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
+  if (!dm_) throw platform::Error(QStringLiteral("O módulo de dados de configuração não foi criado."));
   setObjectName(QStringLiteral("FrmConfig"));
   setWindowTitle(QStringLiteral("Configurações"));
   QFont f(QStringLiteral("Tahoma"));

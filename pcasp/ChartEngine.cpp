@@ -73,7 +73,7 @@ struct TPCASP::Nacional {
 TPCASP::TPCASP(const QString& Estado, const QString& Exercicio, std::shared_ptr<IPCASPDataAccess> DataAccess,
                const QString& CnpjFonteConcatenada)
     : FDataAccess(std::move(DataAccess)), FExercicio(Exercicio), FEstado(Estado) {
-  if (!FDataAccess) throw platform::Error(QStringLiteral("The chart engine needs a data access"));
+  if (!FDataAccess) throw platform::Error(QStringLiteral("O motor do PCASP precisa de um acesso aos dados."));
   FCunsultaUtilizaPcasp = true;
 
   FPCASPAtivo = PrimeiroValor(*FDataAccess->Consulta(QStringLiteral("select pcasp from cadcli"))) ==

@@ -64,7 +64,7 @@ DataPacket::DataPacket(QStringList Fields, const std::vector<std::vector<QVarian
   rows_.reserve(Rows.size());
   for (const auto& row : Rows) {
     if (int(row.size()) != FieldCount())
-      throw DatasetError(QStringLiteral("A row of %1 value(s) for %2 field(s)").arg(row.size()).arg(FieldCount()));
+      throw DatasetError(QStringLiteral("Uma linha de %1 valor(es) para %2 campo(s)").arg(row.size()).arg(FieldCount()));
     std::vector<Cell> cells;
     cells.reserve(row.size());
     for (const QVariant& v : row) cells.push_back(Cell{v, textOf(v)});
@@ -111,7 +111,7 @@ int DataPacket::FieldIndex(const QString& Name) const {
 
 const DataPacket::Cell& DataPacket::cell(int Row, int Field) const {
   if (Row < 0 || Row >= RecordCount())
-    throw DatasetError(QStringLiteral("Row %1 out of bounds (%2 row(s))").arg(Row).arg(RecordCount()));
+    throw DatasetError(QStringLiteral("Linha %1 fora dos limites (%2 linha(s))").arg(Row).arg(RecordCount()));
   if (Field < 0 || Field >= FieldCount())
     throw DatasetError(QStringLiteral("List index out of bounds (%1)").arg(Field));
   return rows_[std::size_t(Row)][std::size_t(Field)];

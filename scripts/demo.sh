@@ -2,7 +2,8 @@
 # Installs what is missing, builds the module and the demo-database tool (the
 # tests are left to scripts/test.sh), lays out the demo installation (VELQ.INI,
 # the fiscal year's accounting database and the chart reference database)
-# in build/demo/ and starts the module there as user "demo".
+# in build/demo/ and starts the module there, with "demo" as the user name
+# its status bar shows (it runs as whoever starts it).
 #
 #   scripts/demo.sh [--rebuild]
 #
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 for arg in "$@"; do
   case "$arg" in
     --rebuild) ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $arg (only --rebuild)" >&2; exit 2 ;;
   esac
 done

@@ -90,7 +90,7 @@ bool ReadAhead::inDatabase(F&& step) {
   // Only the caller's thread connects (its connection event may ask the
   // clerk): a connection lost meanwhile ends the reading here.
   if (!connection_.connected() || connection_.lost())
-    throw platform::db::DriverError(QStringLiteral("The connection to the database was lost"), {});
+    throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
   step();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "app/startup/ExceptionHandler.h"
 #include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"
+#include "pcasp/Branco.h"
 #include "pcasp/TPCASPDataVELQ.h"
 #include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
@@ -168,7 +169,7 @@ void Tdm::DataModuleCreate() {
 }
 
 bool Tdm::UsaNovaNaturezaReceita() {
-  if (!PCASP_OBJ) throw platform::Error(QStringLiteral("chart engine not built"));
+  if (!PCASP_OBJ) throw platform::Error(QStringLiteral("O motor do PCASP não foi criado."));
   return PCASP_OBJ->UtilizaNovaNaturezaReceita();
 }
 
@@ -285,7 +286,9 @@ QString Tdm::RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO) 
   CdsConfig_VELQ.setParams({MODULO, PARAMETRO});
   CdsConfig_VELQ.open();
   if (CdsConfig_VELQ.eof()) return QString();
-  return CdsConfig_VELQ.fieldByName(QStringLiteral("VALOR")).asString().trimmed();
+  // Blanks at either end dropped by the engine's rule: control characters
+  // go, a no-break space stays.
+  return pcasp::SemBrancosNasPontas(CdsConfig_VELQ.fieldByName(QStringLiteral("VALOR")).asString());
 }
 
 }  // namespace app

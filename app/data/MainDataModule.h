@@ -82,8 +82,9 @@ class Tdm : public QObject {
   // raised; a silent abort (the connection event already showed its
   // message) shows nothing.
   void Reconecta();
-  // The trimmed VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO; empty
-  // when there is none. Failures propagate.
+  // The VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO without the
+  // blanks at either end (pcasp/Branco.h: every character up to U+0020);
+  // empty when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
   // Whether this module's chart engine uses the new revenue nature;
   // platform::Error when the engine has not been built.

@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 Tdm& principal(const ModulosDoPrograma& m) {
-  if (!m.dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  if (!m.dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
   return *m.dm;
 }
 

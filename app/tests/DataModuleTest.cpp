@@ -243,6 +243,43 @@ TEST_F(TdmTest, MissingAccountingDatabaseShowsOneMessageAndEnds) {
   EXPECT_EQ(dm.PCASP_OBJ, nullptr);
 }
 
+// A "DLL" setting that gives no usable client library: the box's reason is
+// the module's own Portuguese sentence; the system's words for why the file
+// did not load follow as they come.
+TEST_F(TdmTest, AnUnusableClientLibraryIsExplainedInPortuguese) {
+  struct Caso {
+    const char* dll;
+    QString motivo;      // the reason line starts so
+    const char* doSistema;  // the system's words in it, or null
+  };
+  const Caso casos[] = {
+      {"libtcera_nao_existe.so.9",
+       QStringLiteral("Não foi possível carregar a biblioteca cliente do Firebird \"libtcera_nao_existe.so.9\": "),
+       "cannot open shared object file"},
+      {"libm.so.6", QStringLiteral("\"libm.so.6\" não é uma biblioteca cliente do Firebird"), nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.dll);
+    app::LimpaTerminoAplicacao();
+    Instalacao i;
+    i.completa();
+    i.iniLocal(QStringLiteral("2020"), {QStringLiteral("DLL=") + QLatin1String(c.dll)});
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas());
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+    const QStringList linhas = rec.last().text.split(CR);
+    ASSERT_EQ(linhas.size(), 2) << rec.last().text.toStdString();
+    EXPECT_EQ(linhas[0], NaoEncontrada);
+    EXPECT_TRUE(linhas[1].startsWith(c.motivo)) << linhas[1].toStdString();
+    if (c.doSistema) {
+      EXPECT_TRUE(linhas[1].contains(QLatin1String(c.doSistema))) << linhas[1].toStdString();
+    }
+    EXPECT_TRUE(app::AplicacaoTerminada());
+    EXPECT_FALSE(dm.Conexao.connected());
+  }
+}
+
 // A configuration file that cannot be used reads as defaults, so the start-up
 // fails on the database; the box keeps its text and reason and then names
 // the file looked for and why it could not be used.
@@ -397,6 +434,39 @@ TEST_F(TdmTest, RetornaParametro) {
   EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("X' OR '1'='1"), QStringLiteral("Y' OR '1'='1")), QString());
   EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("UM TEXTO MAIS LONGO QUE A COLUNA"), QStringLiteral("X")), QString());
   EXPECT_FALSE(dm.CdsConfig_VELQ.active());
+  EXPECT_EQ(rec.count(), 0);
+}
+
+// A value's blanks at either end go by the chart engine's rule: every
+// character up to U+0020, control characters too; a no-break space is a
+// character of the value ("S" and a no-break space is not "S").
+TEST_F(TdmTest, RetornaParametroTrimsBlanksByTheEnginesRule) {
+  struct Caso {
+    const char* parametro;
+    QString gravado;
+    QString lido;
+  };
+  const Caso casos[] = {
+      {"ESPACOS", QStringLiteral("  S  "), QStringLiteral("S")},
+      {"CONTROLE", QStringLiteral("S") + QChar(0x01), QStringLiteral("S")},
+      {"CONTROLES", QString(QChar(0x1F)) + QStringLiteral("\t S\r\n") + QChar(0x0B), QStringLiteral("S")},
+      {"NBSP_FIM", QStringLiteral("S") + QChar(0xA0), QStringLiteral("S") + QChar(0xA0)},
+      {"NBSP_INICIO", QChar(0xA0) + QStringLiteral("S "), QChar(0xA0) + QStringLiteral("S")},
+      {"MEIO", QStringLiteral(" A\tB "), QStringLiteral("A\tB")},
+      {"SO_BRANCOS", QStringLiteral("\t") + QChar(0x01) + QStringLiteral(" "), QString()},
+  };
+  inst.completa();
+  {
+    platform::db::Connection c;
+    inst.conecta(c);
+    for (const Caso& k : casos)
+      c.execute(QStringLiteral("INSERT INTO CONFIG_VELQ (MODULO, PARAMETRO, VALOR) VALUES (?, ?, ?)"),
+                {QStringLiteral("CONTAS"), QString::fromLatin1(k.parametro), k.gravado});
+  }
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  for (const Caso& k : casos)
+    EXPECT_EQ(dm.RETORNA_PARAMETRO(QStringLiteral("CONTAS"), QString::fromLatin1(k.parametro)), k.lido) << k.parametro;
   EXPECT_EQ(rec.count(), 0);
 }
 

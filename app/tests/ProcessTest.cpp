@@ -258,6 +258,54 @@ TEST(Process, TheGenerationDriverReportsAFailedConnection) {
   EXPECT_TRUE(errors.contains(QStringLiteral("VELQ2024.FDB"))) << errors.toStdString();
 }
 
+// The window driver's event-gap figure measures a run that wrote its files:
+// a run that could not (its output folder missing) ends with the failure
+// status and gives no figure, as it gives no files.
+TEST(Process, TheGenerationDriverMeasuresOnlyARunThatWroteItsFiles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString demo = dir.filePath(QStringLiteral("demo"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral(TCERA_MKDEMO), {demo}), 0);
+  const QString db = demo + QStringLiteral("/ARQ2024/VELQ2024.FDB");
+  const QString saida = dir.filePath(QStringLiteral("xml")) + QLatin1Char('/');
+  ASSERT_TRUE(QDir().mkpath(saida));
+  struct Caso {
+    const char* caso;
+    QString pasta;
+    bool gravou;
+  };
+  const Caso casos[] = {
+      {"a folder that is not there", dir.filePath(QStringLiteral("nao-existe")) + QLatin1Char('/'), false},
+      {"an existing folder", saida, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caso);
+    QProcess run;
+    QProcessEnvironment env = offscreen();
+    env.insert(QStringLiteral("TCERA_EVENT_GAPS"), QStringLiteral("1"));
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, c.pasta, QStringLiteral("3"), QStringLiteral("4")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    const bool medida = QRegularExpression(QStringLiteral("^event-gap-ms: \\d+ at \\d+ of \\d+$"),
+                                           QRegularExpression::MultilineOption)
+                            .match(errors)
+                            .hasMatch();
+    if (c.gravou) {
+      EXPECT_EQ(run.exitCode(), 0) << errors.toStdString();
+      EXPECT_TRUE(medida) << errors.toStdString();
+      EXPECT_TRUE(QFile::exists(c.pasta + QStringLiteral("Lancamento.xml")));
+      EXPECT_TRUE(QFile::exists(c.pasta + QStringLiteral("Partida.xml")));
+    } else {
+      EXPECT_EQ(run.exitCode(), 2) << errors.toStdString();
+      EXPECT_FALSE(errors.contains(QStringLiteral("event-gap-ms"))) << errors.toStdString();
+      EXPECT_TRUE(errors.contains(QStringLiteral("message: Diretório não encontrado ou inacessível!")))
+          << errors.toStdString();
+    }
+  }
+}
+
 // SIGTERM at moments spread over a large month's run: every time the run
 // ends by itself, quickly, with the older pair or the whole new pair in the
 // folder and nothing else.

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,7 +64,7 @@ QWidget* painel(QWidget* parent) {
 }  // namespace
 
 TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent), dm_(dmConfig) {
-  if (!dm_) throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
+  if (!dm_) throw platform::Error(QStringLiteral("O módulo de dados de configuração não foi criado."));
   setObjectName(QStringLiteral("FrmConfig"));
   setWindowTitle(QStringLiteral("Configurações"));
   QFont f(QStringLiteral("Tahoma"));
@@ -177,12 +176,14 @@ void TFrmConfig::montaResponsaveis() {
 
   RzPageControl2 = new QTabWidget(tsResponsavel);
   RzPageControl2->setObjectName(QStringLiteral("RzPageControl2"));
-  // The record's fields scroll, so the page asks for little room.
-  auto* rolagem = new QScrollArea;
+  // The record's fields scroll, so the page asks for little room; its
+  // commands stay below them, in sight however small the window.
+  tsCadastro = new QWidget;
+  tsCadastro->setObjectName(QStringLiteral("tsCadastro"));
+  auto* rolagem = new QScrollArea(tsCadastro);
+  rolagem->setObjectName(QStringLiteral("rolagemCadastro"));
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
-  tsCadastro = rolagem;
-  tsCadastro->setObjectName(QStringLiteral("tsCadastro"));
   tsListagem = new QWidget;
   tsListagem->setObjectName(QStringLiteral("tsListagem"));
   RzPageControl2->addTab(tsCadastro, QStringLiteral("Cadastro"));
@@ -194,7 +195,8 @@ void TFrmConfig::montaResponsaveis() {
   conectaResponsaveis();
 }
 
-// Record page: the fields of one responsible person, in a scrolling area.
+// Record page: the fields of one responsible person, in a scrolling area,
+// and the commands that confirm or cancel them below it.
 void TFrmConfig::montaCadastroResponsavel(QScrollArea* rolagem) {
   auto* conteudo = new QWidget;
   auto edit = [&](DbEdit*& alvo, const char* campo, int tamanho, bool maiusculas, const char* mascara = nullptr) {
@@ -266,50 +268,79 @@ void TFrmConfig::montaCadastroResponsavel(QScrollArea* rolagem) {
   fimFont.setPixelSize(11);
   EdtFimCargo->setFont(fimFont);
 
+  // The fields in reading order, up to three to a row, so that the whole
+  // record is in sight on a screen of 1024 x 768.
   auto* cadastro = new QVBoxLayout(conteudo);
-  auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Código"), EdtCodigo);
-  form->addRow(QStringLiteral("Tipo Responsável"), EdtTipoResp);
-  form->addRow(QStringLiteral("CPF"), EdtCPFResp);
-  form->addRow(QStringLiteral("Nome"), EdtNome);
-  form->addRow(QStringLiteral("Cargo"), EdtCargo);
-  form->addRow(QStringLiteral("Início"), EdtInicioCargo);
-  form->addRow(QStringLiteral("Fim"), EdtFimCargo);
-  form->addRow(QStringLiteral("E-mail"), EdtEmail);
-  form->addRow(QStringLiteral("Logradouro"), EdtLogradouro);
-  form->addRow(QStringLiteral("Número"), EdtNumero);
-  form->addRow(QStringLiteral("Bairro"), EdtBairro);
-  form->addRow(QStringLiteral("CEP"), EdtCEP);
-  form->addRow(QStringLiteral("Cidade"), EdtCidade);
-  form->addRow(QStringLiteral("UF"), EdtUFLogr);
-  form->addRow(QStringLiteral("DDD"), EdtDDD);
-  form->addRow(QStringLiteral("Telefone"), EdtTelef);
-  cadastro->addLayout(form);
+  auto* campos = new QGridLayout;
+  const auto rotulo = [&](const QString& texto, QWidget* campo) {
+    auto* l = new QLabel(texto, conteudo);
+    l->setBuddy(campo);
+    return l;
+  };
+  // One row: each field after its label, in the column pairs 0-1, 2-3 and
+  // 4-5; a field whose span is 3 takes the columns up to the next label.
+  struct Campo {
+    const char* texto;
+    QWidget* campo;
+    int span = 1;
+  };
+  int linha = 0;
+  const auto fila = [&](std::initializer_list<Campo> fila) {
+    int coluna = 0;
+    for (const Campo& c : fila) {
+      campos->addWidget(rotulo(QString::fromUtf8(c.texto), c.campo), linha, coluna);
+      campos->addWidget(c.campo, linha, coluna + 1, 1, c.span);
+      coluna += 1 + c.span;
+    }
+    ++linha;
+  };
+  fila({{"Código", EdtCodigo}, {"Tipo Responsável", EdtTipoResp}, {"CPF", EdtCPFResp}});
+  fila({{"Nome", EdtNome, 3}, {"Cargo", EdtCargo}});
+  fila({{"Início", EdtInicioCargo}, {"Fim", EdtFimCargo}, {"E-mail", EdtEmail}});
+  fila({{"Logradouro", EdtLogradouro, 3}, {"Número", EdtNumero}});
+  fila({{"Bairro", EdtBairro}, {"CEP", EdtCEP}, {"Cidade", EdtCidade}});
+  fila({{"UF", EdtUFLogr}, {"DDD", EdtDDD}, {"Telefone", EdtTelef}});
+  for (int coluna : {1, 3, 5}) campos->setColumnStretch(coluna, 1);
+  cadastro->addLayout(campos);
+  // Each act on one row of its own group.
   auto ato = [&](const QString& titulo, DbEdit* numero, DbEdit* doe, controls::dateedit::TEvDBDateEdit* quando) {
     auto* g = new QGroupBox(titulo, conteudo);
-    auto* gl = new QFormLayout(g);
+    auto* gl = new QGridLayout(g);
     numero->setParent(g);
     doe->setParent(g);
     quando->setParent(g);
-    gl->addRow(QStringLiteral("Nº do Ato"), numero);
-    gl->addRow(QStringLiteral("Nº do DOE"), doe);
-    gl->addRow(QStringLiteral("Data"), quando);
+    int coluna = 0;
+    for (const auto& [texto, campo] : {std::pair<QString, QWidget*>{QStringLiteral("Nº do Ato"), numero},
+                                       {QStringLiteral("Nº do DOE"), doe},
+                                       {QStringLiteral("Data"), quando}}) {
+      auto* l = new QLabel(texto, g);
+      l->setBuddy(campo);
+      gl->addWidget(l, 0, coluna);
+      gl->addWidget(campo, 0, coluna + 1);
+      gl->setColumnStretch(coluna + 1, 1);
+      coluna += 2;
+    }
     cadastro->addWidget(g);
   };
   ato(QStringLiteral("Ato de Nomeação"), DBEdit1, DBEdit2, EvDBDateEdit1);
   ato(QStringLiteral("Ato de Exoneração"), DBEdit3, DBEdit4, EvDBDateEdit2);
+  cadastro->addStretch();
+  // The record's commands under the scrolling fields.
+  auto* pagina = new QVBoxLayout(tsCadastro);
+  pagina->setContentsMargins(0, 0, 0, 0);
+  pagina->addWidget(rolagem, 1);
   auto* confirma = new QHBoxLayout;
-  BtnOk = new RzBitBtn(QStringLiteral("&Confirmar"), conteudo);
+  confirma->setContentsMargins(9, 3, 9, 6);
+  BtnOk = new RzBitBtn(QStringLiteral("&Confirmar"), tsCadastro);
   BtnOk->setObjectName(QStringLiteral("BtnOk"));
-  BtnCancel = new RzBitBtn(QStringLiteral("Cancela&r"), conteudo);
+  BtnCancel = new RzBitBtn(QStringLiteral("Cancela&r"), tsCadastro);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   for (RzBitBtn* b : {BtnOk, BtnCancel}) {
     b->setAutoDefault(false);
     confirma->addWidget(b);
   }
   confirma->addStretch();
-  cadastro->addLayout(confirma);
-  cadastro->addStretch();
+  pagina->addLayout(confirma);
   rolagem->setWidget(conteudo);
   // Tab goes down the page as the fields are laid out: each date after the
   // field it belongs with, each act's date inside its group.
@@ -614,6 +645,8 @@ void TFrmConfig::BtnIncluirClick() {
   Funcoes::HabilitaCampos(this);
   EdtCodigo->setEnabled(true);
   EdtCodigo->setFocus();
+  // The code typed replaces the record's starting "0".
+  EdtCodigo->selectAll();
 }
 
 void TFrmConfig::BtnAlterarClick() {

@@ -44,7 +44,7 @@ namespace {
 // The connection of the window's generation data module.
 platform::db::Connection& conexaoDa(QWidget* janela) {
   auto* w = qobject_cast<TfrmGeraArquivoXML*>(janela);
-  if (!w) throw platform::Error(QStringLiteral("The lookup needs the generation window"));
+  if (!w) throw platform::Error(QStringLiteral("A pesquisa precisa da janela de geração de arquivos."));
   return w->dataModule().conexao();
 }
 

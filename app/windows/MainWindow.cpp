@@ -148,7 +148,7 @@ QPixmap banner() {
 
 namespace {
 Tdm& principal(const ModulosDasJanelas& modulos) {
-  if (!modulos.dm) throw platform::Error(QStringLiteral("The main data module does not exist"));
+  if (!modulos.dm) throw platform::Error(QStringLiteral("O módulo de dados principal não foi criado."));
   return *modulos.dm;
 }
 TFrmPrincipalRA2018::Ambiente comModulos(TFrmPrincipalRA2018::Ambiente ambiente, const ModulosDasJanelas& modulos) {
@@ -464,7 +464,7 @@ void TFrmPrincipalRA2018::btnGerarClick() {
 void TFrmPrincipalRA2018::btnConfigClick() {
   if (!fechaFilha()) return;
   if (!ambiente_.modulos.dm_Config)
-    throw platform::Error(QStringLiteral("TFrmConfig: the configuration data module does not exist"));
+    throw platform::Error(QStringLiteral("O módulo de dados de configuração não foi criado."));
   auto* janela = new TFrmConfig(nullptr, ambiente_.modulos.dm_Config);
   try {
     // The lists are read before the window appears: a failure leaves no

@@ -44,7 +44,7 @@ std::int64_t Inteiro(Dataset& ds, const QString& campo) { return ds.fieldByName(
 platform::db::Connection& Valida(const RecursosDmPCASP& r) {
   if (!r.Conexao || !r.ConexaoPCASP || !r.qrCliente || !r.cdscliente || !r.cdsAUX || !r.cdsPCASP ||
       !r.RETORNA_PARAMETRO || !r.TrataErroBanco || !r.Avisos)
-    throw platform::Error(QStringLiteral("The chart data module needs the main data module's connections and datasets"));
+    throw platform::Error(QStringLiteral("O módulo de dados do PCASP precisa das conexões e das consultas do módulo de dados principal."));
   return *r.Conexao;
 }
 

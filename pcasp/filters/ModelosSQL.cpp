@@ -160,7 +160,7 @@ const QString* ProcuraModelo(QStringView chave) {
 
 const QString& Modelo(QStringView chave) {
   const QString* modelo = ProcuraModelo(chave);
-  if (!modelo) throw platform::Error(QStringLiteral("SQL template not found: ") + chave.toString());
+  if (!modelo) throw platform::Error(QStringLiteral("Modelo de SQL não encontrado: ") + chave.toString());
   return *modelo;
 }
 

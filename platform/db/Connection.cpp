@@ -174,7 +174,7 @@ void Connection::close() {
 void Connection::startTransaction() {
   const std::lock_guard held(impl_->mutex);
   open();
-  if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
+  if (impl_->tra) throw DriverError(QStringLiteral("Já existe uma transação ativa"), {});
   try {
     impl_->tra = impl_->startTra();
   } catch (...) {
@@ -186,7 +186,7 @@ void Connection::startTransaction() {
 void Connection::startSnapshot() {
   const std::lock_guard held(impl_->mutex);
   open();
-  if (impl_->tra) throw DriverError(QStringLiteral("Transaction is already active"), {});
+  if (impl_->tra) throw DriverError(QStringLiteral("Já existe uma transação ativa"), {});
   try {
     impl_->tra = impl_->startTra(true);
   } catch (...) {
@@ -197,7 +197,7 @@ void Connection::startSnapshot() {
 
 void Connection::commit() {
   const std::lock_guard held(impl_->mutex);
-  if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
+  if (!impl_->tra) throw DriverError(QStringLiteral("Não existe transação ativa"), {});
   try {
     impl_->commitTra(impl_->tra);
   } catch (...) {
@@ -208,7 +208,7 @@ void Connection::commit() {
 
 void Connection::rollback() {
   const std::lock_guard held(impl_->mutex);
-  if (!impl_->tra) throw DriverError(QStringLiteral("No transaction is active"), {});
+  if (!impl_->tra) throw DriverError(QStringLiteral("Não existe transação ativa"), {});
   // Callers roll back on their failure paths: a transaction that a lost
   // connection took with it is just let go, the caller's failure stands.
   impl_->tra.reset();

@@ -213,7 +213,7 @@ bool Dataset::readSome(std::size_t bytes) {
   try {
     // The cursor lives on the attachment it was opened on.
     if (!ci.att || ci.attachments != im.reading->attachment)
-      throw DriverError(QStringLiteral("The connection to the database was lost"), {});
+      throw DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
     fb::Statement& stmt = *im.reading->stmt;
     while (im.blockBytes < bytes || im.blocks.empty()) {
       if (!stmt.fetch()) {

@@ -97,13 +97,13 @@ const Client& client(const QString& dllSetting) {
   prepareEmbeddedLockFolder();
   void* handle = dlopen(lib.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle)
-    throw DriverError(QStringLiteral("Unable to load the Firebird client library \"%1\": %2")
+    throw DriverError(QStringLiteral("Não foi possível carregar a biblioteca cliente do Firebird \"%1\": %2")
                           .arg(lib, QString::fromLocal8Bit(dlerror())),
                       {});
   using GetMaster = Firebird::IMaster* (*)();
   auto getMaster = reinterpret_cast<GetMaster>(dlsym(handle, "fb_get_master_interface"));
   if (!getMaster)
-    throw DriverError(QStringLiteral("\"%1\" is not a Firebird client library").arg(lib), {});
+    throw DriverError(QStringLiteral("\"%1\" não é uma biblioteca cliente do Firebird").arg(lib), {});
   Client c;
   c.library = handle;
   c.master = getMaster();
@@ -161,7 +161,7 @@ DriverError errorOf(const Client& client, Firebird::IStatus* status) {
     if (!text.isEmpty()) text += QLatin1Char('\n');
     text += decodeStatusLine(line);
   }
-  if (text.isEmpty()) text = QStringLiteral("Unknown database error");
+  if (text.isEmpty()) text = QStringLiteral("Erro desconhecido do banco de dados");
   const int sqlCode = client.sqlCode ? int(client.sqlCode(vector)) : 0;
   return DriverError(text, std::move(codes), sqlCode);
 }

@@ -28,7 +28,7 @@ void PreparedStatement::prepare() {
 long PreparedStatement::execute(const std::vector<Value>& params) {
   const auto held = connection_.hold();
   Connection::Impl& ci = connection_.impl();
-  if (!ci.att) throw DriverError(QStringLiteral("The connection of a prepared statement is closed"), {});
+  if (!ci.att) throw DriverError(QStringLiteral("A conexão do comando preparado está fechada"), {});
   // A lost attachment is replaced as every other use of the connection
   // replaces it; the statement then belongs to the new one.
   if (ci.lost) connection_.open();

@@ -80,7 +80,7 @@ void Statement::bind(const std::vector<Value>& params) {
   describeInput();
   const size_t count = inParams_.size();
   if (count != params.size())
-    throw DriverError(QStringLiteral("The statement has %1 parameter(s); %2 value(s) were given")
+    throw DriverError(QStringLiteral("O comando tem %1 parâmetro(s); foram dados %2 valor(es)")
                           .arg(count).arg(params.size()), {});
   if (count == 0) return;
 
@@ -98,9 +98,9 @@ void Statement::bind(const std::vector<Value>& params) {
       const qsizetype bytes = texts[i].size();
       const qsizetype takes = isText(d.type) ? qsizetype(d.length) : kLongestText;
       if (bytes > kLongestText || lengthWithoutTrailingBlanks(texts[i]) > takes) {
-        const QString which = d.name.isEmpty() ? QStringLiteral("Parameter %1").arg(i + 1)
-                                               : QStringLiteral("Parameter %1 (%2)").arg(i + 1).arg(d.name);
-        throw DriverError(QStringLiteral("%1 takes a text of at most %2 bytes; the text given has %3 bytes")
+        const QString which = d.name.isEmpty() ? QStringLiteral("Parâmetro %1").arg(i + 1)
+                                               : QStringLiteral("Parâmetro %1 (%2)").arg(i + 1).arg(d.name);
+        throw DriverError(QStringLiteral("%1 aceita um texto de no máximo %2 bytes; o texto dado tem %3 bytes")
                               .arg(which).arg(std::min(takes, kLongestText)).arg(bytes), {});
       }
       // A text parameter keeps its own length, so that texts of every length
@@ -207,7 +207,7 @@ bool Statement::fetch() {
     return false;
   }
   if (result != IStatus::RESULT_OK)
-    throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading rows").arg(result), {});
+    throw DriverError(QStringLiteral("Resposta inesperada %1 do banco de dados ao ler as linhas").arg(result), {});
   if (platform::stop::stopRequested()) throw platform::StopRequested();
   return true;
 }
@@ -223,7 +223,7 @@ QByteArray Statement::readBlob(const ISC_QUAD& id) {
     const int r = blob->getSegment(&st, sizeof buffer, buffer, &got);
     if (r == IStatus::RESULT_NO_DATA) break;
     if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
-      throw DriverError(QStringLiteral("Unexpected answer %1 from the database while reading a blob").arg(r), {});
+      throw DriverError(QStringLiteral("Resposta inesperada %1 do banco de dados ao ler um blob").arg(r), {});
     out.append(buffer, got);
   }
   blob->close(&st);

@@ -124,8 +124,8 @@ int ContaLinhasArquivo(const QString& NomeArquivo) {
   QFile file(NomeArquivo);
   if (!file.open(QIODevice::ReadOnly)) {
     if (!QFile::exists(NomeArquivo))
-      throw platform::InOutError(QStringLiteral("File not found: %1").arg(NomeArquivo));
-    throw platform::InOutError(QStringLiteral("I/O error: %1: %2").arg(NomeArquivo, file.errorString()));
+      throw platform::InOutError(QStringLiteral("Arquivo não encontrado: %1").arg(NomeArquivo));
+    throw platform::InOutError(QStringLiteral("Erro de leitura do arquivo %1: %2").arg(NomeArquivo, file.errorString()));
   }
   int lines = 0;
   bool afterCr = false;   // the last byte was a CR (a following LF belongs to it)
@@ -133,7 +133,7 @@ int ContaLinhasArquivo(const QString& NomeArquivo) {
   char buf[64 * 1024];
   for (;;) {
     const qint64 n = file.read(buf, sizeof buf);
-    if (n < 0) throw platform::InOutError(QStringLiteral("I/O error: %1: %2").arg(NomeArquivo, file.errorString()));
+    if (n < 0) throw platform::InOutError(QStringLiteral("Erro de leitura do arquivo %1: %2").arg(NomeArquivo, file.errorString()));
     if (n == 0) break;
     for (qint64 i = 0; i < n; ++i) {
       const char c = buf[i];

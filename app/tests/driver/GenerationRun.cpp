@@ -19,14 +19,17 @@
 // window painted first), and
 // the longest time the window's events went unserved during the run is
 // written to standard error at its end ("event-gap-ms: ..."), each gap of
-// 100 ms or more as it ends ("event-gap: ...").
+// 100 ms or more as it ends ("event-gap: ..."). Only a run that wrote its
+// files gives that figure: one that failed, or never started (its checks
+// refused it: a missing output folder, say), measured nothing.
 //
-// Exit status: 0 when the run wrote its files, 2 when it failed (the run,
-// or the connection: said on stderr), and the module's status for a stop
+// Exit status: 0 when the run wrote its files, 2 when it did not (the run,
+// its checks or the connection failed: said on stderr), and the module's status for a stop
 // request (the data module's StatusDaParada: 1, or 0 once the pair is in place) when
 // one came during the run.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -185,9 +188,13 @@ int run(const QStringList& args) {
     std::fputs("started\n", stdout);
     std::fflush(stdout);
     janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
-    if (medeIntervalos) {
+    // The window's own word that both files are in place.
+    const bool gravou = !platform::stop::stopRequested() && !dm->erro &&
+                        janela->findChild<QLabel*>(QStringLiteral("lblArq"))->text() ==
+                            QLatin1String("ARQUIVOS GERADOS.");
+    batida.stop();
+    if (medeIntervalos && gravou) {
       // The run's last stretch ends with its return here.
-      batida.stop();
       const qint64 fim = relogio.elapsed();
       if (fim - ultimo > maior) {
         maior = fim - ultimo;
@@ -199,7 +206,7 @@ int run(const QStringList& args) {
     std::fputs("finished\n", stdout);
     std::fflush(stdout);
     parada.runEnded = true;
-    QCoreApplication::exit(platform::stop::stopRequested() ? parada.status() : dm->erro ? kFailed : 0);
+    QCoreApplication::exit(platform::stop::stopRequested() ? parada.status() : gravou ? 0 : kFailed);
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));

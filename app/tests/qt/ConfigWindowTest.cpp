@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <map>
@@ -388,9 +387,10 @@ class ConfigWindowTest : public QObject {
 
   // On "Cadastro" Tab goes down the page as the eye reads it: each field
   // below or right of the one before, the dates after "Cargo" and inside
-  // their acts' groups, then the two buttons.
+  // their acts' groups, then the two buttons under them.
   void tabFollowsTheLayoutOfTheRecordPage() {
     auto j = abreJanela();
+    j->resize(1024, 768);  // the whole page in sight: nothing scrolls under the walk
     ctl<QTabWidget>(&*j, "RzPageControl1")->setTabVisible(1, true);  // the page is hidden in use
     ctl<QTabWidget>(&*j, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&*j, "tsResponsavel"));
     j->activateWindow();
@@ -399,7 +399,7 @@ class ConfigWindowTest : public QObject {
     j->BtnIncluirClick();
     QTRY_COMPARE(QApplication::focusWidget(), ctl<app::DbEdit>(&*j, "EdtCodigo"));
     QStringList ordem{ctl<app::DbEdit>(&*j, "EdtCodigo")->objectName()};
-    QWidget* pagina = static_cast<QScrollArea*>(ctl<QWidget>(&*j, "tsCadastro"))->widget();
+    QWidget* pagina = ctl<QWidget>(&*j, "tsCadastro");
     QPoint antes = ctl<app::DbEdit>(&*j, "EdtCodigo")->mapTo(pagina, QPoint(0, 0));
     for (int i = 0; i < 40 && QApplication::focusWidget() != ctl<app::RzBitBtn>(&*j, "BtnCancel"); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -417,6 +417,19 @@ class ConfigWindowTest : public QObject {
                                  u("EdtNumero"), u("EdtBairro"), u("EdtCEP"), u("EdtCidade"), u("EdtUFLogr"),
                                  u("EdtDDD"), u("EdtTelef"), u("DBEdit1"), u("DBEdit2"), u("EvDBDateEdit1"),
                                  u("DBEdit3"), u("DBEdit4"), u("EvDBDateEdit2"), u("BtnOk"), u("BtnCancel")}));
+    j->BtnCancelClick();
+  }
+
+  // A new record's code starts selected: the code typed replaces the "0" the
+  // record starts with instead of following it.
+  void aNewRecordsCodeIsReplacedByWhatIsTyped() {
+    auto j = abreJanela();
+    ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);  // entity 7
+    j->BtnIncluirClick();
+    auto* codigo = ctl<app::DbEdit>(&*j, "EdtCodigo");
+    QCOMPARE(codigo->text(), u("0"));
+    QTest::keyClicks(codigo, u("3"));
+    QCOMPARE(codigo->text(), u("3"));
     j->BtnCancelClick();
   }
 

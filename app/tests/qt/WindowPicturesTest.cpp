@@ -97,6 +97,25 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
     }
   }
 
+  // The hidden page of responsible persons, with a new record, at 1024 × 768
+  // in the main window.
+  void responsiblePersonsPage() {
+    app::TFrmPrincipalRA2018 w(conexao, *qrCliente, ambiente());
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1024, 768);
+    w.show();
+    w.btnConfigClick();
+    auto* config = w.findChild<app::TFrmConfig*>();
+    QVERIFY(config);
+    auto* paginas = ctl<QTabWidget>(config, "RzPageControl1");
+    paginas->setTabVisible(paginas->indexOf(ctl<QWidget>(config, "tsResponsavel")), true);
+    paginas->setCurrentWidget(ctl<QWidget>(config, "tsResponsavel"));
+    ctl<QComboBox>(config, "ComboEmpresaResp")->setCurrentIndex(0);
+    config->BtnIncluirClick();
+    save(&w, QStringLiteral("principal-config-responsaveis"));
+    config->BtnCancelClick();
+  }
+
   void generationWindow() {
     auto* w = new app::TfrmGeraArquivoXML;
     w->resize(1000, 650);

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <functional>
 
@@ -62,6 +63,22 @@ QStringList baixosEm(QWidget* janela, const QSize& tamanho) {
   return controlesBaixos(janela);
 }
 
+// The buttons of `pagina` drawn partly or wholly outside what the window
+// shows: cut by a scrolling area, a page or the window's edge ("name").
+QStringList botoesForaDeVista(QWidget* pagina) {
+  QStringList fora;
+  for (QAbstractButton* b : pagina->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(pagina) || b->text().isEmpty()) continue;
+    bool inteiro = b->isVisible();
+    for (QWidget* acima = b->parentWidget(); inteiro && acima; acima = acima->parentWidget()) {
+      inteiro = acima->rect().contains(QRect(b->mapTo(acima, QPoint(0, 0)), b->size()));
+      if (acima->isWindow()) break;
+    }
+    if (!inteiro) fora << b->objectName();
+  }
+  return fora;
+}
+
 }  // namespace
 
 class WindowSizesTest : public QObject, private xmlgen::testing::DemoWindowModules {
@@ -104,6 +121,41 @@ class WindowSizesTest : public QObject, private xmlgen::testing::DemoWindowModul
       const QStringList baixos = controlesBaixos(&w);
       QVERIFY2(baixos.isEmpty(), qPrintable(QString::fromLatin1(nome) + QStringLiteral(": ") +
                                             baixos.join(QStringLiteral("; "))));
+    }
+  }
+
+  // The page of responsible persons at 1024 × 768, in the main window and
+  // alone, browsing and with a new record: every command of the page is in
+  // sight, none scrolled or cut away.
+  void responsiblePersonsCommandsAreInSight() {
+    app::TFrmPrincipalRA2018 principal(conexao, *qrCliente, ambiente());
+    principal.setWindowState(Qt::WindowNoState);
+    principal.resize(kTela);
+    principal.show();
+    principal.btnConfigClick();
+    QApplication::processEvents();
+    auto* naPrincipal = principal.findChild<app::TFrmConfig*>();
+    QVERIFY(naPrincipal);
+    app::TFrmConfig sozinha(nullptr, dmConfig.get());
+    sozinha.FormShow();
+    sozinha.resize(kTela);
+    sozinha.show();
+    for (app::TFrmConfig* janela : {naPrincipal, &sozinha}) {
+      const char* onde = janela == naPrincipal ? "in the main window" : "alone";
+      auto* paginas = janela->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+      auto* pagina = janela->findChild<QWidget*>(QStringLiteral("tsResponsavel"));
+      QVERIFY(paginas && pagina);
+      paginas->setTabVisible(paginas->indexOf(pagina), true);  // the page is hidden in use
+      paginas->setCurrentWidget(pagina);
+      QApplication::processEvents();
+      QStringList fora = botoesForaDeVista(pagina);
+      QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("%1, browsing: %2").arg(QLatin1String(onde), fora.join(u' '))));
+      janela->findChild<QComboBox*>(QStringLiteral("ComboEmpresaResp"))->setCurrentIndex(0);
+      janela->BtnIncluirClick();
+      QApplication::processEvents();
+      fora = botoesForaDeVista(pagina);
+      QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("%1, new record: %2").arg(QLatin1String(onde), fora.join(u' '))));
+      janela->BtnCancelClick();
     }
   }
 

@@ -292,12 +292,12 @@ TEST_F(DbLayer, TextLongerThanItsParameterIsRefused) {
   const Caso casos[] = {
       {"NOME", a40, 40, nullptr},
       {"NOME", a40 + QStringLiteral("   "), 40, nullptr},  // blanks past the length are dropped
-      {"NOME", a40 + QStringLiteral("b"), -1, "takes a text of at most 40 bytes; the text given has 41 bytes"},
+      {"NOME", a40 + QStringLiteral("b"), -1, "aceita um texto de no máximo 40 bytes; o texto dado tem 41 bytes"},
       {"COD", QStringLiteral("abcde"), 5, nullptr},
-      {"COD", QStringLiteral("abcdef"), -1, "takes a text of at most 5 bytes; the text given has 6 bytes"},
+      {"COD", QStringLiteral("abcdef"), -1, "aceita um texto de no máximo 5 bytes; o texto dado tem 6 bytes"},
       {"OBS", QString(65535, QLatin1Char('x')), 65535, nullptr},
-      {"OBS", QString(65536, QLatin1Char('x')), -1, "takes a text of at most 65535 bytes; the text given has 65536 bytes"},
-      {"OBS", QString(70000, QLatin1Char('x')), -1, "takes a text of at most 65535 bytes; the text given has 70000 bytes"},
+      {"OBS", QString(65536, QLatin1Char('x')), -1, "aceita um texto de no máximo 65535 bytes; o texto dado tem 65536 bytes"},
+      {"OBS", QString(70000, QLatin1Char('x')), -1, "aceita um texto de no máximo 65535 bytes; o texto dado tem 70000 bytes"},
   };
   std::int64_t id = 100;
   for (const Caso& c : casos) {
@@ -309,8 +309,8 @@ TEST_F(DbLayer, TextLongerThanItsParameterIsRefused) {
         conn.execute(sql, {id, c.texto});
         ADD_FAILURE() << "no failure";
       } catch (const DriverError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Parameter 2"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QLatin1String(c.mensagem))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Parâmetro 2"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
       }
       // Prepared once, run many times: the same check, and the statement
       // stays usable.

@@ -262,11 +262,13 @@ PhaseResult timeEntities(platform::db::Connection& connection, int month, const 
 
 PhaseResult runRenumber(platform::db::Connection& connection, int month, const QString& entity) {
   return timeEntities(connection, month, entity, QStringLiteral("renumber"), [&](EntityTime& e) {
-    // The window's progress bar gets a call per entry; so does this.
+    // As the window runs it: on a thread of its own, which reports a call
+    // per entry.
     qint64 advanced = 0;
     journal::RenumberingProgress progress;
     progress.advance = [&] { ++advanced; };
-    e.entries = journal::renumberMonth(connection, e.entity.toLongLong(), month, progress);
+    journal::RenumberingRun run(connection, e.entity.toLongLong(), month, progress);
+    e.entries = run.result();
     if (advanced != e.entries)
       throw platform::Error(QStringLiteral("%1 of %2 entries reported").arg(advanced).arg(e.entries));
   });

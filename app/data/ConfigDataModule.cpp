@@ -1,6 +1,7 @@
 #include "app/data/ConfigDataModule.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "app/journal/Renumbering.h"
 #include "platform/Errors.h"
@@ -21,7 +22,7 @@ Tdm_Config::Tdm_Config(platform::db::Connection& conexao, QObject* owner)
   cdsResp.setCommandText(QStringLiteral("SELECT * FROM RESPONSAVEIS WHERE EMPRESA = ?"));
 }
 
-Tdm_Config::~Tdm_Config() = default;
+Tdm_Config::~Tdm_Config() { CancelaAcertoSequencia(); }
 
 void Tdm_Config::AbreResponsaveis(const QString& Empresa) {
   cdsResp.close();
@@ -130,9 +131,49 @@ QString Tdm_Config::VerificaTravas(qint64 empresa, int mes) {
 }
 
 int Tdm_Config::AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSequencia& progresso) {
+  if (acerto_) throw platform::Error(QStringLiteral("Tdm_Config: a renumbering is already under way"));
   cdsA.close();
   cdsA.setParams({});
-  return journal::renumberMonth(Conexao, empresa, mes, {progresso.inicio, progresso.avanca});
+  journal::RenumberingRun acerto(Conexao, empresa, mes, {progresso.inicio, progresso.avanca});
+  return acerto.result();
 }
+
+void Tdm_Config::IniciaAcertoSequencia(qint64 empresa, int mes) {
+  if (acerto_) throw platform::Error(QStringLiteral("Tdm_Config: a renumbering is already under way"));
+  cdsA.close();
+  cdsA.setParams({});
+  // The window's bar shows whole hundredths: the entries numbered go to it
+  // when that changes, not one signal per entry.
+  struct Contagem {
+    int total = 0;
+    int feitas = 0;
+    int centesimos = -1;
+  };
+  auto contagem = std::make_shared<Contagem>();
+  journal::RenumberingProgress progresso;
+  progresso.start = [this, contagem](int total) {
+    contagem->total = total;
+    emit inicioSequencia(total);
+  };
+  progresso.advance = [this, contagem] {
+    const int feitas = ++contagem->feitas;
+    const int centesimos = int(qint64(feitas) * 100 / std::max(contagem->total, 1));
+    if (centesimos == contagem->centesimos && feitas != contagem->total) return;
+    contagem->centesimos = centesimos;
+    emit avancoSequencia(feitas);
+  };
+  acerto_ = std::make_unique<journal::RenumberingRun>(Conexao, empresa, mes, std::move(progresso),
+                                                      [this] { emit fimSequencia(); });
+}
+
+bool Tdm_Config::AcertoTerminado() { return !acerto_ || acerto_->ended(); }
+
+int Tdm_Config::ConcluiAcertoSequencia() {
+  if (!acerto_) throw platform::Error(QStringLiteral("Tdm_Config: no renumbering was started"));
+  const std::unique_ptr<journal::RenumberingRun> acerto = std::move(acerto_);
+  return acerto->result();
+}
+
+void Tdm_Config::CancelaAcertoSequencia() { acerto_.reset(); }
 
 }  // namespace app

@@ -7,10 +7,13 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Value.h"
+
+namespace journal { class RenumberingRun; }
 
 namespace app {
 
@@ -82,8 +85,31 @@ class Tdm_Config : public QObject {
   // transaction: every line of the month is numbered, or, on any failure,
   // nothing changes and the failure is raised. Answers the entries numbered.
   // The work is journal::renumberMonth's (app/journal/Renumbering.h), on
-  // this module's connection; cdsA is left closed.
+  // this module's connection, run on a thread of its own while this one
+  // waits (`progresso` is called on that thread); cdsA is left closed.
   int AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSequencia& progresso = {});
+
+  // The same renumbering without waiting: it runs on a thread of its own,
+  // which holds the connection until it ends, and reports through the
+  // signals below, queued to this module's thread. One at a time.
+  void IniciaAcertoSequencia(qint64 empresa, int mes);
+  // The renumbering started has ended (fimSequencia is on its way).
+  bool AcertoTerminado();
+  // Waits for the renumbering started to end and answers the entries it
+  // numbered, or raises its failure (the month then as it was).
+  int ConcluiAcertoSequencia();
+  // Gives up the renumbering started: its statement is cancelled, its
+  // transaction rolled back and its thread ended before this returns, so
+  // the month stays as it was; its failure is not raised. Nothing without
+  // one. The module's destruction does the same.
+  void CancelaAcertoSequencia();
+
+ signals:
+  // Of the renumbering started: the entries, once they are known; the
+  // entries numbered so far (each hundredth of them, and the last); the end.
+  void inicioSequencia(int entradas);
+  void avancoSequencia(int numeradas);
+  void fimSequencia();
 
  private:
   // Runs `grava` in a transaction of its own when none is active.
@@ -92,6 +118,7 @@ class Tdm_Config : public QObject {
   platform::db::Dataset cdsListaEmpresa;  // "select empresa, nome from tabempresa order by empresa"
   platform::db::Dataset cdsResp;          // responsible persons of one entity (parameter EMPRESA)
   platform::db::Dataset cdsA;             // command text set before each use
+  std::unique_ptr<journal::RenumberingRun> acerto_;  // the renumbering started
 };
 
 }  // namespace app

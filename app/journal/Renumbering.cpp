@@ -1,11 +1,13 @@
 #include "app/journal/Renumbering.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/PreparedStatement.h"
+#include "platform/stop/StopRequests.h"
 
 namespace journal {
 
@@ -42,65 +44,176 @@ std::int64_t inteiro(platform::db::Connection& c, const char* sql, const std::ve
 
 }  // namespace
 
-int renumberMonth(platform::db::Connection& connection, qint64 entity, int month, const RenumberingProgress& progress) {
+namespace {
+
+// The work of renumberMonth inside the open transaction; `checkpoint` runs
+// before each line's update and may raise to end the work there.
+int numberLines(platform::db::Connection& connection, qint64 entity, int month, const RenumberingProgress& progress,
+                const std::function<void()>& checkpoint) {
   const Value ug = std::int64_t(entity);
   const Value mes = std::int64_t(month);
-  connection.startTransaction();
+  // Continue from the previous month's highest number; January starts anew.
+  std::int64_t inicio = 0;
+  if (month > 1)
+    inicio = inteiro(connection,
+                     "select max(coalesce(seq_tirvel,0)) as Cod from Condia_tce where ug = ? and extract(month from datae) = ?",
+                     {ug, std::int64_t(month - 1)});
+  const std::int64_t linhas = inteiro(
+      connection, "select count(*) as Linhas from condia_tce where ug = ? and extract(month from datae) = ?", {ug, mes});
+
+  platform::db::Dataset ds(connection);
+  ds.setCommandText(QString::fromLatin1(kSqlLinhas));
+  ds.setParams({ug, mes});
+  ds.open();
+  platform::db::Field& id = ds.field(0);
+  platform::db::Field& entrada = ds.field(1);
+  // The places run from 1 to the number of entries.
+  std::int64_t entradas = 0;
+  for (ds.first(); !ds.eof(); ds.next()) entradas = std::max(entradas, entrada.asInteger());
+  if (progress.start) progress.start(int(entradas));
+
+  // The progress goes by entries, as many as there are, in step with the
+  // lines numbered.
+  const std::int64_t total = ds.recordCount();
+  std::int64_t numeradas = 0, feitas = 0, avancos = 0;
+  {
+    platform::db::PreparedStatement numera(connection, QString::fromLatin1(kSqlNumera));
+    for (ds.first(); !ds.eof(); ds.next()) {
+      if (checkpoint) checkpoint();
+      numeradas += numera.execute({inicio + entrada.asInteger(), id.asInteger()});
+      ++feitas;
+      for (const std::int64_t alvo = feitas * entradas / total; avancos < alvo; ++avancos)
+        if (progress.advance) progress.advance();
+    }
+  }
+  ds.close();
+
+  // Every line of the month is numbered: a line the read left out (its
+  // entity has no row in TABEMPRESA) or that went away before its update
+  // would keep an old number under a success message.
+  if (numeradas != linhas)
+    throw platform::Error(QStringLiteral("%1 de %2 linhas do Diário do mês foram numeradas.").arg(numeradas).arg(linhas));
+  return int(entradas);
+}
+
+// Rolls back the open transaction on a failure path; the first failure is
+// the one to report.
+void rollbackAfterFailure(platform::db::Connection& connection) noexcept {
   try {
-    // Continue from the previous month's highest number; January starts anew.
-    std::int64_t inicio = 0;
-    if (month > 1)
-      inicio = inteiro(connection,
-                       "select max(coalesce(seq_tirvel,0)) as Cod from Condia_tce where ug = ? and extract(month from datae) = ?",
-                       {ug, std::int64_t(month - 1)});
-    const std::int64_t linhas = inteiro(
-        connection, "select count(*) as Linhas from condia_tce where ug = ? and extract(month from datae) = ?", {ug, mes});
-
-    platform::db::Dataset ds(connection);
-    ds.setCommandText(QString::fromLatin1(kSqlLinhas));
-    ds.setParams({ug, mes});
-    ds.open();
-    platform::db::Field& id = ds.field(0);
-    platform::db::Field& entrada = ds.field(1);
-    // The places run from 1 to the number of entries.
-    std::int64_t entradas = 0;
-    for (ds.first(); !ds.eof(); ds.next()) entradas = std::max(entradas, entrada.asInteger());
-    if (progress.start) progress.start(int(entradas));
-
-    // The progress goes by entries, as many as there are, in step with the
-    // lines numbered.
-    const std::int64_t total = ds.recordCount();
-    std::int64_t numeradas = 0, feitas = 0, avancos = 0;
-    {
-      platform::db::PreparedStatement numera(connection, QString::fromLatin1(kSqlNumera));
-      for (ds.first(); !ds.eof(); ds.next()) {
-        numeradas += numera.execute({inicio + entrada.asInteger(), id.asInteger()});
-        ++feitas;
-        for (const std::int64_t alvo = feitas * entradas / total; avancos < alvo; ++avancos)
-          if (progress.advance) progress.advance();
-      }
-    }
-    ds.close();
-
-    // Every line of the month is numbered: a line the read left out (its
-    // entity has no row in TABEMPRESA) or that went away before its update
-    // would keep an old number under a success message.
-    if (numeradas != linhas)
-      throw platform::Error(QStringLiteral("%1 de %2 linhas do Diário do mês foram numeradas.").arg(numeradas).arg(linhas));
-
-    connection.commit();
-    return int(entradas);
+    if (connection.inTransaction()) connection.rollback();
   } catch (...) {
-    if (connection.inTransaction()) {
-      try {
-        connection.rollback();
-      } catch (...) {
-        // A lost connection undoes the transaction by itself; the first
-        // failure is the one to report.
-      }
-    }
+    // A lost connection undoes the transaction by itself.
+  }
+}
+
+}  // namespace
+
+int renumberMonth(platform::db::Connection& connection, qint64 entity, int month, const RenumberingProgress& progress) {
+  connection.startTransactionWithoutUndo();
+  try {
+    const int entradas = numberLines(connection, entity, month, progress, {});
+    connection.commit();
+    return entradas;
+  } catch (...) {
+    rollbackAfterFailure(connection);
     throw;
   }
+}
+
+RenumberingRun::RenumberingRun(platform::db::Connection& connection, qint64 entity, int month,
+                               RenumberingProgress progress, std::function<void()> ended)
+    : connection_(connection),
+      entity_(entity),
+      month_(month),
+      progress_(std::move(progress)),
+      whenEnded_(std::move(ended)) {
+  connection_.open();
+  thread_ = std::thread([this] { run(); });
+}
+
+RenumberingRun::~RenumberingRun() { cancel(); }
+
+void RenumberingRun::run() {
+  int entradas = 0;
+  std::exception_ptr falha;
+  {
+    const auto held = connection_.hold();
+    try {
+      {
+        const std::lock_guard lock(mutex_);
+        if (cancelling_) throw platform::Abort();
+        inStatements_ = true;
+      }
+      // Only the caller's thread connects (its connection event may ask the
+      // clerk): a connection lost since then ends the run here.
+      if (!connection_.connected() || connection_.lost())
+        throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
+      connection_.startTransactionWithoutUndo();
+      entradas = numberLines(connection_, entity_, month_, progress_, [this] { checkpoint(); });
+      connection_.commit();
+      leaveStatements();
+    } catch (...) {
+      leaveStatements();
+      rollbackAfterFailure(connection_);
+      falha = std::current_exception();
+      // The answer to a cancel is nobody's failure: the run was given up.
+      if (cancelling_)
+        falha = platform::stop::stopRequested() ? std::make_exception_ptr(platform::StopRequested())
+                                              : std::make_exception_ptr(platform::Abort());
+    }
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    entries_ = entradas;
+    failure_ = falha;
+    ended_ = true;
+    changed_.notify_all();
+  }
+  if (whenEnded_) whenEnded_();
+}
+
+void RenumberingRun::checkpoint() {
+  if (cancelling_) throw platform::Abort();
+  if (platform::stop::stopRequested()) throw platform::StopRequested();
+}
+
+void RenumberingRun::leaveStatements() {
+  const std::lock_guard lock(mutex_);
+  if (!inStatements_) return;
+  inStatements_ = false;
+  if (cancelSent_) connection_.withdrawCancel();
+  cancelSent_ = false;
+  changed_.notify_all();
+}
+
+void RenumberingRun::cancel() noexcept {
+  {
+    std::unique_lock lock(mutex_);
+    cancelling_ = true;
+    // A cancel that comes between two of the client's calls reaches the
+    // next one, or nothing: it goes again until the statements are left.
+    while (inStatements_) {
+      connection_.cancelRunning();
+      cancelSent_ = true;
+      changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !inStatements_; });
+    }
+  }
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+int RenumberingRun::result() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_; });
+  }
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (failure_) std::rethrow_exception(failure_);
+  return entries_;
+}
+
+bool RenumberingRun::ended() {
+  const std::lock_guard lock(mutex_);
+  return ended_;
 }
 
 }  // namespace journal

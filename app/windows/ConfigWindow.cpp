@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -21,6 +23,7 @@
 #include "app/startup/ExceptionHandler.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/text/Formats.h"
 #include "platform/ui/Messages.h"
 
@@ -52,6 +55,46 @@ bool temDigito(const QString& s) {
   return false;
 }
 
+// While a renumbering runs, the clerk's input (keys, clicks, shortcuts,
+// drops) reaches none of the window's controls, as none reached them when
+// the work ran on the window's thread; the window still paints, resizes and
+// answers.
+class TravaEntrada : public QObject {
+ public:
+  explicit TravaEntrada(QWidget* janela) : QObject(janela), janela_(janela) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* alvo, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::InputMethod:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        if (auto* w = qobject_cast<QWidget*>(alvo); w && (w == janela_ || janela_->isAncestorOf(w))) return true;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* janela_;
+};
+
 QWidget* painel(QWidget* parent) {
   auto* p = new QWidget(parent);
   p->setAutoFillBackground(true);
@@ -82,7 +125,12 @@ TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent),
   RzPageControl1->setCurrentWidget(TabSheet1);
 }
 
-TFrmConfig::~TFrmConfig() = default;
+// A renumbering still running goes with the window: its statement is
+// cancelled and its transaction rolled back before the window is gone, and
+// no box says so.
+TFrmConfig::~TFrmConfig() {
+  if (esperaAcerto_) abandonaAcerto();
+}
 
 void TFrmConfig::montaSequenciaDiario() {
   TabSheet1 = new QWidget;
@@ -388,7 +436,9 @@ void TFrmConfig::conectaResponsaveis() {
 
 void TFrmConfig::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous() && !carregado_) {
+  // The lists are read anew on a later showing when a renumbering holds the
+  // connection now.
+  if (!e->spontaneous() && !carregado_ && !esperaAcerto_) {
     try {
       FormShow();
     } catch (...) {
@@ -401,6 +451,16 @@ void TFrmConfig::showEvent(QShowEvent* e) {
 // button), a responsible-person record being edited is cancelled, nothing of
 // it saved, and the main window's commands come back on.
 void TFrmConfig::closeEvent(QCloseEvent* e) {
+  if (esperaAcerto_) {
+    // During a renumbering the clerk's close waits for its end, as all of
+    // the clerk's input does; the program's end (a stop request) gives the
+    // renumbering up and closes the window at once.
+    if (!platform::stop::stopRequested()) {
+      e->ignore();
+      return;
+    }
+    abandonaAcerto();
+  }
   if (estadoResp_ != EstadoResp::Navegacao || pendente_) BtnCancelClick();
   QWidget::closeEvent(e);
 }
@@ -437,6 +497,8 @@ void TFrmConfig::FormShow() {
 }
 
 void TFrmConfig::BtnOkDiarioClick() {
+  // One renumbering at a time.
+  if (esperaAcerto_) return;
   // Plain messages (the application's title as caption).
   auto mensagem = [](const QString& texto, MsgIcon icone = MsgIcon::None) { Funcoes::MostraMensagem(texto, icone); };
 
@@ -477,14 +539,9 @@ void TFrmConfig::BtnOkDiarioClick() {
   ComboMes->setEnabled(false);
   ComboEmpresaSeqDiario->setEnabled(false);
 
-  Tdm_Config::ProgressoSequencia progresso;
-  progresso.inicio = [this](int total) {
-    ProgTotal->setTotalParts(total);
-    ProgTotal->setPartsComplete(0);
-  };
-  progresso.avanca = [this] { ProgTotal->incPartsByOne(); };
   try {
-    dm_->AcertaSequenciaDiario(empresa_, mes_, progresso);
+    // Gone meanwhile: nothing of the window may be touched.
+    if (!executaAcerto()) return;
   } catch (const platform::StopRequested&) {
     // The program is ending: nothing was written, and no box says so.
     ProgTotal->setTotalParts(0);
@@ -499,6 +556,53 @@ void TFrmConfig::BtnOkDiarioClick() {
   }
   mensagem(QStringLiteral("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
   ProgTotal->setTotalParts(0);
+}
+
+bool TFrmConfig::executaAcerto() {
+  const QPointer<TFrmConfig> viva(this);
+  QEventLoop espera;
+  // The bar follows the renumbering through the module's queued signals.
+  const QMetaObject::Connection inicio = connect(dm_, &Tdm_Config::inicioSequencia, this, [this](int total) {
+    ProgTotal->setTotalParts(total);
+    ProgTotal->setPartsComplete(0);
+  });
+  const QMetaObject::Connection avanco =
+      connect(dm_, &Tdm_Config::avancoSequencia, this, [this](int numeradas) { ProgTotal->setPartsComplete(numeradas); });
+  connect(dm_, &Tdm_Config::fimSequencia, &espera, &QEventLoop::quit);
+  struct Desliga {
+    QMetaObject::Connection a, b;
+    ~Desliga() {
+      QObject::disconnect(a);
+      QObject::disconnect(b);
+    }
+  } desliga{inicio, avanco};
+  dm_->IniciaAcertoSequencia(empresa_, mes_);
+  esperaAcerto_ = &espera;
+  travaEntrada_ = new TravaEntrada(this);
+  espera.exec();
+  if (!viva) return false;
+  // Given up as the window closed for the program's end: no box.
+  bool abandonado = esperaAcerto_ == nullptr;
+  esperaAcerto_ = nullptr;
+  delete travaEntrada_;
+  travaEntrada_ = nullptr;
+  // The wait also ends when the program leaves its loops (a stop request):
+  // the renumbering, under way still, is given up then.
+  if (!abandonado && !dm_->AcertoTerminado() && platform::stop::stopRequested()) {
+    dm_->CancelaAcertoSequencia();
+    abandonado = true;
+  }
+  if (abandonado) throw platform::StopRequested();
+  dm_->ConcluiAcertoSequencia();
+  return true;
+}
+
+void TFrmConfig::abandonaAcerto() {
+  dm_->CancelaAcertoSequencia();
+  delete travaEntrada_;
+  travaEntrada_ = nullptr;
+  if (esperaAcerto_) esperaAcerto_->quit();
+  esperaAcerto_ = nullptr;
 }
 
 void TFrmConfig::BtnCancelDiarioClick() { fechaJanela(); }

@@ -13,6 +13,7 @@
 #include "platform/db/Value.h"
 
 class QComboBox;
+class QEventLoop;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
@@ -69,6 +70,14 @@ class TFrmConfig : public QWidget {
   controls::dateedit::TDataSource* dsResp = nullptr;
 
   void montaSequenciaDiario();
+  // Runs the renumbering of the chosen month and entity on the data module's
+  // thread while this thread serves the events, the window locked; raises
+  // its failure. False when the window was destroyed meanwhile (the
+  // renumbering given up): nothing of it may be touched then.
+  bool executaAcerto();
+  // The renumbering goes with the window: given up, the window unlocked,
+  // the wait ended.
+  void abandonaAcerto();
   // Page "Responsáveis": its frame, then the record page, the list page and
   // the handlers.
   void montaResponsaveis();
@@ -135,6 +144,10 @@ class TFrmConfig : public QWidget {
   // The month and entity of this window's renumbering, kept once chosen.
   int mes_ = 0;
   qint64 empresa_ = -1;
+  // While a renumbering runs: the wait that serves the events, and the
+  // filter that keeps the clerk's input off the window.
+  QEventLoop* esperaAcerto_ = nullptr;
+  QObject* travaEntrada_ = nullptr;
   QString mesSequencia_;
   QString empresasSequencia_;
 

@@ -80,6 +80,27 @@ class TestDatabase {
   platform::db::Connection conn;
 };
 
+// Rows written, and not yet committed, by another attachment to the
+// database `file`: whoever writes those rows meanwhile waits for them until
+// release() (the writing rolled back) or the end of this object.
+class RowLock {
+ public:
+  RowLock(const QString& file, const QString& update) {
+    conn.params() = paramsFor(file);
+    conn.startTransaction();
+    conn.execute(update);
+  }
+  ~RowLock() { release(); }
+  RowLock(const RowLock&) = delete;
+  RowLock& operator=(const RowLock&) = delete;
+
+  void release() {
+    if (conn.inTransaction()) conn.rollback();
+  }
+
+  platform::db::Connection conn;
+};
+
 // The demo installation (configuration file, accounting and reference
 // databases) in a temporary folder, with connections as the module makes
 // them: the shared user, no character set.

@@ -37,6 +37,9 @@ const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_comm
                               isc_tpb_wait};
 // One stable view of the database for reading: concurrency, read-only.
 const unsigned char kSnapshotTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+// As kTpb, without the undo log (a rollback only marks the transaction).
+const unsigned char kNoUndoTpb[] = {isc_tpb_version3, isc_tpb_write,     isc_tpb_read_committed,
+                                    isc_tpb_rec_version, isc_tpb_wait, isc_tpb_no_auto_undo};
 
 QByteArray attachParameters(const fb::Client& client, const ConnectionParams& p, bool creating,
                             const QString& defaultCharset) {
@@ -189,6 +192,20 @@ void Connection::startSnapshot() {
   if (impl_->tra) throw DriverError(QStringLiteral("Já existe uma transação ativa"), {});
   try {
     impl_->tra = impl_->startTra(true);
+  } catch (...) {
+    impl_->noteFailure();
+    throw;
+  }
+}
+
+void Connection::startTransactionWithoutUndo() {
+  const std::lock_guard held(impl_->mutex);
+  open();
+  if (impl_->tra) throw DriverError(QStringLiteral("Já existe uma transação ativa"), {});
+  try {
+    fb::Status st(*impl_->client);
+    impl_->tra = fb::Handle<ITransaction>(*impl_->client,
+                                          impl_->att->startTransaction(&st, sizeof kNoUndoTpb, kNoUndoTpb));
   } catch (...) {
     impl_->noteFailure();
     throw;

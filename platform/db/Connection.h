@@ -93,6 +93,14 @@ class Connection {
   // it sees the database as it was when it started, whatever other
   // connections commit meanwhile. Ended by commit() or rollback().
   void startSnapshot();
+  // Explicit transaction as startTransaction(), without the engine's undo
+  // log: a rollback marks the transaction rolled back at once, where with
+  // the log the engine first takes its changes back row by row (seconds for
+  // a few thousand rows on a busy machine; beyond some size it drops the
+  // log by itself); the rows it left are cleaned up later, as the engine
+  // cleans up every row version nobody needs. For long writing work that
+  // must be given up at once. Each statement still fails whole.
+  void startTransactionWithoutUndo();
   void commit();
   void rollback();  // also when the connection was lost (the transaction is let go)
   bool inTransaction() const;

@@ -5,12 +5,17 @@
 // number is compared, on hand-made lines with the awkward values (missing
 // type, kind, event or key, kind 0, texts equal but for trailing blanks or
 // letter case, keys with apostrophes, entities alike but for their type), on
-// a large random month, and on the demo installation's journal.
+// a large random month, and on the demo installation's journal. The run on
+// a thread of its own gives the same numbers, and given up it leaves the
+// month as it was.
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "app/journal/Renumbering.h"
 #include "database/testing/TestDatabase.h"
@@ -320,6 +325,68 @@ TEST(JournalRenumbering, GivesTheSameNumbersOnTheDemoJournal) {
     EXPECT_EQ(journal::renumberMonth(nova.accounting, m[1].toLongLong(), m[0].toInt()), esperadas);
     EXPECT_EQ(numeros(nova.accounting), numeros(referencia.accounting));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The run on a thread of its own: the same numbers, its progress and its
+// end reported on that thread; the connection free again afterwards.
+TEST(JournalRenumberingRun, GivesTheNumbersOfTheReference) {
+  Par par;
+  par.run(QString::fromLatin1(kEmpresas));
+  par.run(QString::fromUtf8(kLinhas));
+  for (const Caso& caso : {Caso{"type P, March after February", 7, 3}, Caso{"no type", 20, 3},
+                           Caso{"January starts at one", 7, 1}, Caso{"a month without lines", 7, 5}}) {
+    SCOPED_TRACE(caso.nome);
+    const int esperadas = renumeracaoPorEntrada(par.referencia.conn, caso.empresa, caso.mes);
+    int inicio = -1, avancos = 0, fins = 0;
+    journal::RenumberingProgress progresso;
+    progresso.start = [&](int n) { inicio = n; };
+    progresso.advance = [&] { ++avancos; };
+    journal::RenumberingRun acerto(par.nova.conn, caso.empresa, caso.mes, progresso, [&] { ++fins; });
+    EXPECT_EQ(acerto.result(), esperadas);
+    EXPECT_TRUE(acerto.ended());
+    EXPECT_EQ(inicio, esperadas);
+    EXPECT_EQ(avancos, esperadas);
+    EXPECT_EQ(fins, 1);
+    EXPECT_FALSE(par.nova.conn.inTransaction());
+    EXPECT_EQ(numeros(par.nova.conn), numeros(par.referencia.conn));
+  }
+}
+
+// Given up while its update waits for a line another transaction holds,
+// the run ends without that transaction's end: its statement cancelled,
+// its transaction rolled back, no line of the month changed. A later
+// renumbering of the month works.
+TEST(JournalRenumberingRun, GivenUpLeavesTheMonthAsItWas) {
+  testdb::TestDatabase banco;
+  banco.run(QString::fromLatin1(kEmpresas));
+  banco.run(QString::fromUtf8(kLinhas));
+  const auto antes = numeros(banco.conn);
+  testdb::RowLock trava(banco.file, QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+
+  std::atomic<bool> iniciou{false};
+  int fins = 0;
+  journal::RenumberingProgress progresso;
+  progresso.start = [&](int) { iniciou = true; };
+  {
+    journal::RenumberingRun acerto(banco.conn, 7, 3, progresso, [&] { ++fins; });
+    // Its lines read, it goes on to update them, the held one first.
+    while (!iniciou) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(acerto.ended());
+    acerto.cancel();
+    EXPECT_TRUE(acerto.ended());
+    EXPECT_THROW(acerto.result(), platform::Abort);
+  }
+  EXPECT_EQ(fins, 1);
+  EXPECT_FALSE(banco.conn.inTransaction());
+  trava.release();
+  EXPECT_EQ(numeros(banco.conn), antes);
+
+  EXPECT_EQ(journal::renumberMonth(banco.conn, 7, 3), 17);
+  EXPECT_EQ(numeros(banco.conn).at(12), QStringLiteral("58"));
 }
 
 }  // namespace

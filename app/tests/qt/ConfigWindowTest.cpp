@@ -1,11 +1,14 @@
 // Configuration window: the entity and month lists, the checks before a
 // renumbering, the renumbering of a month's journal lines on a real
-// database, the group membership list and the responsible-person page.
+// database (on a thread of its own, the window answering and locked
+// meanwhile, given up when the window or its module goes), the group
+// membership list and the responsible-person page.
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 #include "database/testing/TestDatabase.h"
@@ -350,6 +353,100 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(dmConfig->AcertaSequenciaDiario(7, 3, p), 4);
     QCOMPARE(total, 4);
     QCOMPARE(feitos, 4);
+  }
+
+  // While the renumbering runs (held here by another transaction's write of
+  // its first line) the window's thread serves its events: the bar shows the
+  // entries, timers fire; and the window is locked as when the work ran on
+  // its thread: the clerk's Esc, clicks and close do nothing, no second
+  // renumbering starts. Then it ends as always.
+  void theWindowAnswersAndStaysLockedDuringARenumbering() {
+    auto j = abreJanela();
+    escolhe(*j, 3, u("0007"));
+    testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+    MessageRecorder rec;
+    bool visto = false;
+    QTimer::singleShot(0, j.get(), [&] {
+      struct Libera {
+        testdb::RowLock& t;
+        ~Libera() { t.release(); }
+      } libera{trava};
+      QTRY_COMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 4);
+      bool disparou = false;
+      QTimer::singleShot(0, [&] { disparou = true; });
+      QTRY_VERIFY(disparou);
+      QTest::keyClick(ctl<QComboBox>(&*j, "ComboMes"), Qt::Key_Escape);
+      QTest::keyClick(&*j, Qt::Key_Escape);
+      QTest::mouseClick(ctl<app::RzBitBtn>(&*j, "BtnCancelDiario"), Qt::LeftButton);
+      // A press does not even push the button down.
+      QTest::mousePress(ctl<app::RzBitBtn>(&*j, "BtnOkDiario"), Qt::LeftButton);
+      QVERIFY(!ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->isDown());
+      QTest::mouseRelease(ctl<app::RzBitBtn>(&*j, "BtnOkDiario"), Qt::LeftButton);
+      QTest::keyClick(&*j, Qt::Key_C, Qt::AltModifier);
+      QVERIFY(!j->close());
+      QVERIFY(j->isVisible());
+      QCOMPARE(rec.count(), 0);
+      QVERIFY(!ctl<QComboBox>(&*j, "ComboMes")->isEnabled());
+      QVERIFY(!ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->isEnabled());
+      visto = true;
+    });
+    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(visto);
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    const auto depois = numeros();
+    QCOMPARE(depois.at(13), u("58"));
+    QCOMPARE(depois.at(10), u("59"));
+    QCOMPARE(depois.at(14), u("61"));
+    QCOMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 0);
+    // Unlocked afterwards: Esc closes the window again.
+    QPointer<TFrmConfig> aberta = j.release();
+    QTest::keyClick(ctl<QComboBox>(aberta, "ComboMes"), Qt::Key_Escape);
+    QTRY_VERIFY(aberta.isNull());
+  }
+
+  // The window destroyed during a renumbering (as the program's end destroys
+  // it) gives the renumbering up at once: no box, no line changed, the
+  // connection free and the module ready for another one.
+  void destroyingTheWindowDuringARenumberingGivesItUp() {
+    const auto antes = numeros();
+    QPointer<TFrmConfig> j = new TFrmConfig(nullptr, dmConfig.get());
+    j->show();
+    escolhe(*j, 3, u("0007"));
+    testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+    MessageRecorder rec;
+    QTimer::singleShot(0, [&] {
+      QTRY_COMPARE(ctl<app::PartsBar>(j, "ProgTotal")->totalParts(), 4);
+      delete j.data();
+    });
+    ctl<app::RzBitBtn>(j, "BtnOkDiario")->click();
+    QVERIFY(j.isNull());
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(!banco->conn.inTransaction());
+    trava.release();
+    QVERIFY(numeros() == antes);
+
+    auto outra = abreJanela();
+    escolhe(*outra, 3, u("0007"));
+    ctl<app::RzBitBtn>(&*outra, "BtnOkDiario")->click();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    QCOMPARE(numeros().at(13), u("58"));
+  }
+
+  // So does the data module destroyed during a renumbering it runs.
+  void destroyingTheModuleDuringARenumberingGivesItUp() {
+    const auto antes = numeros();
+    testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+    int entradas = -1;
+    connect(dmConfig.get(), &app::Tdm_Config::inicioSequencia, this, [&](int n) { entradas = n; });
+    dmConfig->IniciaAcertoSequencia(7, 3);
+    QTRY_COMPARE(entradas, 4);
+    QVERIFY(!dmConfig->AcertoTerminado());
+    dmConfig.reset();
+    QVERIFY(!banco->conn.inTransaction());
+    trava.release();
+    QVERIFY(numeros() == antes);
   }
 
   void groupMembersAsAnSqlList() {

@@ -106,7 +106,7 @@ TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
       {"a prepared statement given text for a number",
        [&] { insert.execute({QStringLiteral("x"), QStringLiteral("y")}); }, kConversionError, -303, "conversion error"},
       {"a prepared statement given too few values",
-       [&] { insert.execute({std::int64_t(9)}); }, 0, 0, "parameter"},
+       [&] { insert.execute({std::int64_t(9)}); }, 0, 0, "parâmetro"},
       {"a key taken",
        [&] { insert.execute({std::int64_t(1), QStringLiteral("de novo")}); }, kUniqueKey, -803, "violation", true},
       {"a value a unique index holds already",
@@ -130,7 +130,7 @@ TEST_F(Failures, EachStepRaisesTheDatabasesErrorAndGivesEveryInterfaceBack) {
       if (c.code) EXPECT_TRUE(e.hasCode(c.code)) << e.what();
       else EXPECT_TRUE(e.gdsCodes().empty()) << e.what();
       EXPECT_EQ(e.sqlCode(), c.sqlCode) << e.what();
-      EXPECT_TRUE(e.message().contains(QLatin1String(c.words), Qt::CaseInsensitive)) << e.what();
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.words), Qt::CaseInsensitive)) << e.what();
       EXPECT_FALSE(e.message().startsWith(QLatin1Char('-'))) << e.what();
     };
     try {

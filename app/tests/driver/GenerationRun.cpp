@@ -12,8 +12,8 @@
 // makes the first write of the output never return (a disk that no longer
 // answers), after writing "blocked" to standard output.
 //
-// With TCERA_EVENT_GAPS set, a timer of 10 ms runs beside the click (the
-// window painted first), and
+// With TCERA_EVENT_GAPS set, a timer of 10 ms runs from the click (the
+// window painted first) to the run's end, and
 // the longest time the window's events went unserved during the run is
 // written to standard error at its end ("event-gap-ms: ..."), each gap of
 // 100 ms or more as it ends ("event-gap: ...").
@@ -79,9 +79,18 @@ struct StopAnswer {
   QObject contexto;       // a queued end goes with the answer
 
   StopAnswer() {
+    // As the module answers: the run is given up and waited for, then the
+    // loop ends after what the run reported.
     platform::db::setSignalShutdownHandler([this] {
       QMetaObject::invokeMethod(
-          &contexto, [this] { if (!runEnded) QCoreApplication::exit(status()); }, Qt::QueuedConnection);
+          &contexto,
+          [this] {
+            if (runEnded) return;
+            if (dm) dm->Interrompe();
+            QMetaObject::invokeMethod(
+                &contexto, [this] { if (!runEnded) QCoreApplication::exit(status()); }, Qt::QueuedConnection);
+          },
+          Qt::QueuedConnection);
     });
   }
   ~StopAnswer() { platform::db::setSignalShutdownHandler({}); }
@@ -148,18 +157,11 @@ int run(const QStringList& args) {
     ultimo = agora;
   });
   const bool medeIntervalos = qEnvironmentVariableIsSet("TCERA_EVENT_GAPS");
-  QTimer::singleShot(0, janela, [&] {
+  // The run works on the data module's worker; its end comes here (at once
+  // when the window's checks refused the click).
+  const auto fim = [&] {
     if (medeIntervalos) {
-      // The window painted first, as the clerk sees it before the click.
-      QCoreApplication::processEvents();
-      relogio.start();
-      batida.start();
-    }
-    std::fputs("started\n", stdout);
-    std::fflush(stdout);
-    janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
-    if (medeIntervalos) {
-      // The run's last stretch ends with its return here.
+      // The run's last stretch ends with its end here.
       batida.stop();
       const qint64 fim = relogio.elapsed();
       if (fim - ultimo > maior) {
@@ -173,6 +175,19 @@ int run(const QStringList& args) {
     std::fflush(stdout);
     parada.runEnded = true;
     QCoreApplication::exit(platform::db::stopRequested() ? parada.status() : dm->erro ? kFailed : 0);
+  };
+  QObject::connect(dm, &app::TdmGeraArqXML::execucaoTerminada, janela, fim);
+  QTimer::singleShot(0, janela, [&] {
+    if (medeIntervalos) {
+      // The window painted first, as the clerk sees it before the click.
+      QCoreApplication::processEvents();
+      relogio.start();
+      batida.start();
+    }
+    std::fputs("started\n", stdout);
+    std::fflush(stdout);
+    janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
+    if (!dm->emExecucao()) fim();
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));

@@ -50,7 +50,12 @@ void openQuery(Dataset& ds, const BoundQuery& q) {
 ReadAhead::ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan, ReadAheadOptions options)
     : connection_(connection), plan_(std::move(plan)), options_(std::move(options)) {
   connection_.open();
-  for (auto& rows : rows_) rows = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
+  for (auto& rows : rows_) {
+    rows = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
+    // The caller takes each query's rows once, in order: they go as it
+    // passes them, while the next query is read.
+    rows->setForwardOnly(true);
+  }
   if (!plan_.empty()) reader_ = std::thread([this] { readPlanned(); });
 }
 

@@ -75,7 +75,8 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // The open rows of `query`, normally the next one planned; valid until
-  // the next call. A failure of its reading (a database error, a stop
+  // the next call. They are read forward only, once: the rows passed are
+  // freed as the caller goes. A failure of its reading (a database error, a stop
   // request) is raised here, by the call that asks for it. A query that is
   // not the next one planned ends the reading ahead: it, and every query
   // asked for after it, is read here, on the caller's thread.

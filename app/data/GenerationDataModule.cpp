@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 
 #include "platform/Errors.h"
 #include "platform/text/Funcoes.h"
@@ -494,7 +495,13 @@ void TdmGeraArqXML::naJanela(F&& f) {
 
 void TdmGeraArqXML::barraDaParte(int total, int feitas) {
   barraParte_ = (std::uint64_t(std::uint32_t(total)) << 32) | std::uint32_t(feitas);
+  // A bar's start and end are always shown; in between, its value goes to
+  // the window's thread at most every few milliseconds (each call wakes that
+  // thread: one per row would cost both threads more than the row).
+  const auto agora = std::chrono::steady_clock::now();
+  if (feitas != 0 && feitas != total && agora - barraMostrada_ < std::chrono::milliseconds(15)) return;
   if (barraPendente_.exchange(true)) return;
+  barraMostrada_ = agora;
   naJanela([this] {
     barraPendente_ = false;
     const std::uint64_t v = barraParte_;

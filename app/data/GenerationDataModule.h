@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -214,6 +215,7 @@ class TdmGeraArqXML : public QObject {
   // the low one), and whether a call to show it is queued.
   std::atomic<std::uint64_t> barraParte_{0};
   std::atomic<bool> barraPendente_{false};
+  std::chrono::steady_clock::time_point barraMostrada_;  // on the worker: the last value sent
 
   // The worker and its queue; `interrompido_` and the reading under way
   // (guarded by the queue's mutex) are what Interrompe() cancels.

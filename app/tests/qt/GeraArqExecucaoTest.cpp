@@ -27,6 +27,9 @@
 #include <functional>
 #include <atomic>
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <functional>
 
 #include "platform/text/Funcoes.h"
@@ -381,6 +384,48 @@ class GeraArqExecucaoTest : public QObject {
     clicaGerar();
     QVERIFY(dm->erro);
     verificaParNovo(pasta);
+  }
+
+  // Opening the window on a folder whose lock another program holds (its
+  // pair going in place) waits for nothing on the window's thread: the
+  // window serves its events at once, and the pair left half in place there
+  // is completed once the lock is let go.
+  void openingTheWindowOnALockedFolderAnswersAtOnce() {
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa-travada"));
+    QVERIFY(QDir().mkpath(outraCasa + QStringLiteral("/XML")));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    {
+      const QString salva = pasta;
+      pasta = padrao;
+      QVERIFY(escreveParAntigo());
+      pasta = salva;
+    }
+    parMeioGravado(padrao);
+    const QByteArray trava = QFile::encodeName(padrao + QStringLiteral(".tcera-lock"));
+    const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    auto* outra = new TfrmGeraArquivoXML(modulos());
+    outra->show();
+    qputenv("HOME", casa);
+    QCOMPARE(ctl<QLineEdit>(outra, "edCaminho")->text(), padrao);
+    bool servido = false;
+    QTimer::singleShot(0, outra, [&servido] { servido = true; });
+    QVERIFY(QTest::qWaitFor([&] { return servido; }));
+    // Still as the stopped program left it: the repair waits for the lock.
+    QCOMPARE(lerArquivo(padrao + QStringLiteral("Partida.xml")), antigaPartida);
+
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    QVERIFY(QTest::qWaitFor([&] {
+      return lerArquivo(padrao + QStringLiteral("Partida.xml")) == novaPartida &&
+             QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 2;
+    }, 60000));
+    verificaParNovo(padrao);
+    outra->close();
   }
 
   void aFailingPostingStepKeepsTheOlderPair() {

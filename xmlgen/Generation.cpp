@@ -2,11 +2,7 @@
 
 #include <QDir>
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <thread>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -100,9 +96,7 @@ WrittenFile writtenTo(const XmlListWriter& xml) { return WrittenFile{xml.lineBre
 // The end of a file step: the whole file goes in place now, or to the run.
 void save(const GenerationInput& in, std::unique_ptr<XmlListWriter> xml, const QString& statusName,
           const QString& code) {
-  // Syncing a large file takes the disk a while: the caller is served meanwhile.
-  GenerationProgress& progress = progressOf(in);
-  waitServing([&] { xml->finish(); }, [&] { progress.waiting(); });
+  xml->finish();
   if (in.files) {
     in.files->add(std::move(xml), statusName, code);
     return;
@@ -291,43 +285,6 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
     writeRows(ds, progress, *xml, [&] { writer.write(*xml); });
   }
   save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
-}
-
-void waitServing(const std::function<void()>& work, const std::function<void()>& whileWaiting) {
-  if (!whileWaiting) {
-    work();
-    return;
-  }
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    const std::lock_guard lock(mutex);
-    done = true;
-    ended.notify_all();
-  });
-  std::exception_ptr waitFailure;
-  std::unique_lock lock(mutex);
-  while (!ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; })) {
-    if (waitFailure) continue;
-    lock.unlock();
-    try {
-      whileWaiting();
-    } catch (...) {
-      waitFailure = std::current_exception();
-    }
-    lock.lock();
-  }
-  lock.unlock();
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  if (waitFailure) std::rethrow_exception(waitFailure);
 }
 
 void recoverFolder(const QString& folder) {

@@ -25,7 +25,8 @@ struct WrittenFile {
 };
 
 // What a generation window shows while the steps run. Every call is made on
-// the caller's thread; a window processes pending messages in them.
+// the thread that runs the steps (a window's worker hands them on to the
+// window's thread).
 class GenerationProgress {
  public:
   virtual ~GenerationProgress() = default;
@@ -51,15 +52,7 @@ class GenerationProgress {
     (void)written;
     fileStatus(name, code, path);
   }
-  // Called every few milliseconds while a step waits for the disk to take
-  // its file; a window serves its events here.
-  virtual void waiting() {}
 };
-
-// Runs `work` on a thread of its own while the caller's thread calls
-// `whileWaiting` every few milliseconds, until it ends; its failure is
-// raised here. (A failure of `whileWaiting` is raised once `work` ends.)
-void waitServing(const std::function<void()>& work, const std::function<void()>& whileWaiting);
 
 class XmlListWriter;
 class RunFiles;

@@ -50,7 +50,12 @@ void openQuery(Dataset& ds, const BoundQuery& q) {
 ReadAhead::ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan, ReadAheadOptions options)
     : connection_(connection), plan_(std::move(plan)), options_(std::move(options)) {
   connection_.open();
-  for (auto& rows : rows_) rows = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
+  for (auto& rows : rows_) {
+    rows = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
+    // The caller takes each query's rows once, in order: they go as it
+    // passes them, while the next query is read.
+    rows->setForwardOnly(true);
+  }
   if (!plan_.empty()) reader_ = std::thread([this] { readPlanned(); });
 }
 
@@ -131,8 +136,9 @@ void ReadAhead::readPlanned() {
     } catch (...) {
       const std::lock_guard lock(mutex_);
       if (leaving_) {
-        // The answer to the cancel sent when the reading was left: nobody's failure.
-        if (options_.readerFailed) options_.readerFailed(std::current_exception());
+        // The answer to the cancel sent when the reading was left: nobody's
+        // failure, kept for leave().
+        leftWith_ = std::current_exception();
         return;
       }
       failure_ = std::current_exception();
@@ -161,17 +167,40 @@ void ReadAhead::stopReading(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
+void ReadAhead::cancel() {
+  {
+    const std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  }
+  changed_.notify_all();
+}
+
+std::exception_ptr ReadAhead::leave() {
+  std::unique_lock lock(mutex_);
+  stopReading(lock);
+  return leftWith_;
+}
+
 Dataset& ReadAhead::next(const BoundQuery& query) {
   std::unique_lock lock(mutex_);
-  if (!offPlan_) {
+  if (cancelled_) throw platform::Abort();
+  if (!offPlan_ && !leaving_) {
     const std::size_t i = asked_;
     if (i < plan_.size() && sameQuery(plan_[i].query, query)) {
-      // The caller is done with the rows of the query before: they go
-      // before the reading takes the next ones.
-      if (i > 0) rows_[(i - 1) % 2]->release();
+      if (i > 0) {
+        // The caller is done with the rows of the query before: they go
+        // before the reading takes the next ones into the same place. The
+        // reading thread leaves that place alone until asked_ passes i, so
+        // they go outside the lock: freeing them may take the connection,
+        // which the reading thread holds before it takes the lock.
+        lock.unlock();
+        rows_[(i - 1) % 2]->release();
+        lock.lock();
+        if (cancelled_) throw platform::Abort();
+      }
       asked_ = i + 1;
       changed_.notify_all();
-      const auto ready = [&] { return read_ > i || failure_; };
+      const auto ready = [&] { return read_ > i || failure_ || cancelled_; };
       while (!ready()) {
         if (!options_.whileWaiting) {
           changed_.wait(lock, ready);
@@ -182,13 +211,14 @@ Dataset& ReadAhead::next(const BoundQuery& query) {
         options_.whileWaiting();
         lock.lock();
       }
+      if (cancelled_) throw platform::Abort();
       if (read_ > i) return *rows_[i % 2];
       // The reading ended with this query: it, and what comes after, is
       // read here from now on.
       offPlan_ = true;
       std::rethrow_exception(failure_);
     }
-    stopReading(lock);
+    if (!leaving_) stopReading(lock);
     offPlan_ = true;
   }
   lock.unlock();

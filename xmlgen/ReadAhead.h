@@ -46,16 +46,13 @@ std::vector<RunQuery> runQueries(int month, const EntityFilter& filter,
 // How a ReadAhead waits and how far it reads ahead.
 struct ReadAheadOptions {
   // Called on the caller's thread, every few milliseconds, while next()
-  // waits for rows (a window serves its events there). It may raise: the
-  // wait ends with it.
+  // waits for rows. It may raise: the wait ends with it. Without it next()
+  // sleeps until the rows are there (or the reading is cancelled).
   std::function<void()> whileWaiting;
   // How much memory the rows of the next query may take while the caller
   // still uses the query before: beyond that the reading waits until the
   // caller asks for it, and then reads the rest.
   std::size_t aheadBytes = std::size_t(16) << 20;
-  // Called on the reading thread with the failure that ended its reading
-  // (the database's cancel when the reading was left under way).
-  std::function<void(std::exception_ptr)> readerFailed;
 };
 
 // Reads the planned queries one ahead, in the connection's open transaction
@@ -78,7 +75,8 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // The open rows of `query`, normally the next one planned; valid until
-  // the next call. A failure of its reading (a database error, a stop
+  // the next call. They are read forward only, once: the rows passed are
+  // freed as the caller goes. A failure of its reading (a database error, a stop
   // request) is raised here, by the call that asks for it. A query that is
   // not the next one planned ends the reading ahead: it, and every query
   // asked for after it, is read here, on the caller's thread.
@@ -86,6 +84,18 @@ class ReadAhead {
 
   // The reading thread is inside the database for a planned query now.
   bool reading();
+
+  // From any thread: the caller's wait in next() ends at once, and every
+  // later call, with platform::Abort. The reading itself ends when this
+  // object goes (or leave()).
+  void cancel();
+
+  // Ends the reading now, as the destructor does (a query being run is
+  // cancelled), and answers the failure the reading thread ended with when
+  // it was left under way (normally the database's answer to that cancel);
+  // null when it had ended otherwise. A later next() reads on the caller's
+  // thread.
+  std::exception_ptr leave();
 
  private:
   void readPlanned();
@@ -107,7 +117,9 @@ class ReadAhead {
   std::size_t read_ = 0;   // planned queries read whole (or failed: failure_)
   std::size_t asked_ = 0;  // planned queries the caller has asked for
   std::exception_ptr failure_;
+  std::exception_ptr leftWith_;  // the reading thread's failure after leaving_
   bool leaving_ = false;
+  bool cancelled_ = false;
   bool offPlan_ = false;
   bool inDatabase_ = false;    // the reading thread is in a call on the database
   bool cancelSent_ = false;    // ... and a cancel was sent to it

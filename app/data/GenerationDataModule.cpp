@@ -1,9 +1,9 @@
 #include "app/data/GenerationDataModule.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 
 #include "platform/Errors.h"
 #include "platform/stop/StopRequests.h"
@@ -21,8 +21,6 @@ using xmlgen::RunFiles;
 using xmlgen::RunSnapshot;
 using xmlgen::WrittenFile;
 using xmlgen::PlacementError;
-using xmlgen::ReadAheadOptions;
-using xmlgen::waitServing;
 using xmlgen::recoverFolder;
 using xmlgen::runQueries;
 using xmlgen::groupMembers;
@@ -30,17 +28,42 @@ using xmlgen::kStatusFilling;
 using xmlgen::kStatusNothingFound;
 
 
-namespace {
+// The run's reports, made on the worker: each goes to the module's thread as
+// a queued call, in the order made. A stop request, or Interrompe(), ends
+// the run at its next row.
+class TdmGeraArqXML::Relator : public xmlgen::GenerationProgress {
+ public:
+  explicit Relator(TdmGeraArqXML& dm) : dm_(dm) {}
+  void caption(const QString& text) override {
+    dm_.naJanela([&dm = dm_, text] {
+      if (dm.view_) dm.view_->setCaption(text);
+    });
+  }
+  void partStarted(int rows) override {
+    dm_.barraDaParte(rows, 0);
+    dm_.paraSeInterrompido();
+  }
+  void rowWritten(int done, int rows) override {
+    dm_.barraDaParte(rows, done);
+    dm_.paraSeInterrompido();
+  }
+  void fileStatus(const QString& name, const QString& code, const QString&) override {
+    // A run reports its files' results only once both are in place.
+    if (code != QLatin1String(kStatusFilling)) dm_.marcaParNoLugar();
+    dm_.naJanela([&dm = dm_, name, code] {
+      if (dm.view_) dm.ESCREVE_ESTATUS_XML(name, code);
+    });
+  }
+  void filePlaced(const QString& name, const QString& code, const QString&, const WrittenFile& written) override {
+    dm_.marcaParNoLugar();
+    dm_.naJanela([&dm = dm_, name, code, written] {
+      if (dm.view_) dm.ESCREVE_ESTATUS_XML(name, code, &written);
+    });
+  }
 
-void processaMensagens() { QCoreApplication::processEvents(); }
-
-// A stop request ends the run where it is: the rows already read are not
-// written out (the database connections are gone already).
-void paraSeSolicitado() {
-  if (platform::stop::stopRequested()) throw platform::Abort();
-}
-
-}  // namespace
+ private:
+  TdmGeraArqXML& dm_;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -63,7 +86,15 @@ void TdmGeraArqXML::init() {
   partidaStep = [](const GenerationInput& in) { xmlgen::Gera_Partida(in); };
 }
 
-TdmGeraArqXML::~TdmGeraArqXML() = default;
+TdmGeraArqXML::~TdmGeraArqXML() {
+  Interrompe();
+  {
+    const std::lock_guard lock(filaMutex_);
+    encerrando_ = true;
+  }
+  filaMudou_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
 
 void TdmGeraArqXML::setView(GenerationView* view) {
   if (view != view_) linhaAtual_ = -1;
@@ -217,16 +248,17 @@ EntityFilter TdmGeraArqXML::MONTA_FILTRO_GRUPO(const QString& GRUPO) {
 // Run
 
 GenerationInput TdmGeraArqXML::entrada() {
+  if (!execucao_) throw platform::Error(QStringLiteral("Nenhuma geração de arquivos em andamento."));
   // The month "12" also takes the year's closing entries.
-  return GenerationInput{conexao_, pasta_, sdtMes.toInt(), filtro_, this, arquivos_, leituras_};
+  return GenerationInput{conexao_, execucao_->pasta, execucao_->mes, execucao_->filtro, relator_, arquivos_, leituras_};
 }
 
 void TdmGeraArqXML::Gera_Lancamento() {
-  if (lancamentoStep) lancamentoStep(entrada());
+  if (execucao_ && execucao_->lancamento) execucao_->lancamento(entrada());
 }
 
 void TdmGeraArqXML::Gera_Partida() {
-  if (partidaStep) partidaStep(entrada());
+  if (execucao_ && execucao_->partida) execucao_->partida(entrada());
 }
 
 QString TdmGeraArqXML::textoDaFalha(std::exception_ptr falha) {
@@ -234,7 +266,7 @@ QString TdmGeraArqXML::textoDaFalha(std::exception_ptr falha) {
   return texto.isEmpty() ? QStringLiteral("Erro desconhecido.") : texto;
 }
 
-void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
+void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo, std::exception_ptr falha) {
   GenerationView& w = vista();
   // Every row of the run still waiting for its result gets the red state: the
   // failed step's file was not written, and a file finished before the
@@ -257,14 +289,13 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
   // place fails, the reason names the file (or the record of the pair) it
   // met, and the text says what the folder holds: the earlier pair, or new
   // files beside earlier ones that the next run, or the next opening of the
-  // window, completes. (Called within the run's catch: the failure is the
-  // one being handled.)
+  // window, completes.
   if (!etapa.isEmpty()) {
     for (const QString& nome : std::as_const(naoGravados))
       texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome +
                QStringLiteral(" foi gerado, mas não foi gravado na pasta: os dois arquivos são gravados juntos.");
     texto += QLatin1Char('\n') + QStringLiteral("Os arquivos anteriores da pasta foram mantidos.");
-  } else if (std::exception_ptr falha = std::current_exception()) {
+  } else if (falha) {
     try {
       std::rethrow_exception(falha);
     } catch (const PlacementError& e) {
@@ -285,72 +316,199 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo) {
 
 void TdmGeraArqXML::Gera_Arq() {
   GenerationView& w = vista();
-  // The two files go in place together once both are whole: the folder
-  // holds the older pair or the new one, never one of each.
-  RunFiles arquivos;
-  arquivos_ = &arquivos;
+  if (emExecucao_) return;
+  emExecucao_ = true;
+  w.setCaptionAlert(false);
+  erro = false;
   pendentes_.clear();
   parNoLugar_ = false;
-  QString etapa;  // the file of the step that runs; empty while the pair goes in place
+  interrompido_ = false;
+  // The run's choices as the last check left them, and the steps as they
+  // are now: the worker reads nothing of this thread's afterwards.
+  Execucao execucao{pasta_, sdtMes.toInt(), filtro_, lancamentoStep, partidaStep};
   try {
-    w.setCaptionAlert(false);
-    erro = false;
+    // Connecting runs the connection's event, which may speak to the clerk:
+    // here, not on the worker.
+    conexao_.open();
+  } catch (...) {
+    naJanela([this, falha = std::current_exception()] { termina(QStringLiteral("Lancamento.xml"), falha); });
+    return;
+  }
+  postaTrabalho([this, execucao = std::move(execucao)] { executa(execucao); });
+}
+
+void TdmGeraArqXML::executa(const Execucao& execucao) {
+  // The two files go in place together once both are whole: the folder
+  // holds the older pair or the new one, never one of each.
+  Relator relator(*this);
+  RunFiles arquivos;
+  QString etapa;  // the file of the step that runs; empty while the pair goes in place
+  std::exception_ptr falha;
+  execucao_ = &execucao;
+  relator_ = &relator;
+  arquivos_ = &arquivos;
+  try {
     // A pair left half in place by a program stopped before is completed,
     // and temporary files nobody writes go, before anything else.
-    recoverFolder(pasta_);
-    w.setBar(GenerationView::Bar::All, 2, 0);
+    recoverFolder(execucao.pasta);
+    naJanela([this] {
+      if (view_) view_->setBar(GenerationView::Bar::All, 2, 0);
+    });
     etapa = QStringLiteral("Lancamento.xml");
+    // The connection was opened on the module's thread; one lost since is
+    // not opened again here.
+    if (!conexao_.connected() || conexao_.lost())
+      throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
     // Both files are read from one state of the database.
     RunSnapshot leitura(conexao_);
-    // While the run waits for a query's rows the window serves its events,
-    // as it does after every row written. Leaving the run early (a failure,
-    // a stop request) cancels the query being read.
-    ReadAheadOptions comoLer;
-    comoLer.whileWaiting = [this] { waiting(); };
-    ReadAhead leituras(conexao_, runQueries(sdtMes.toInt(), filtro_), std::move(comoLer));
+    // Leaving the run early (a failure, a stop request, Interrompe())
+    // cancels the query being read.
+    ReadAhead leituras(conexao_, runQueries(execucao.mes, execucao.filtro));
+    struct Registro {
+      TdmGeraArqXML& dm;
+      Registro(TdmGeraArqXML& d, ReadAhead& l) : dm(d) {
+        const std::lock_guard lock(dm.filaMutex_);
+        dm.leituraAtiva_ = &l;
+        if (dm.interrompido_) l.cancel();
+      }
+      ~Registro() {
+        const std::lock_guard lock(dm.filaMutex_);
+        dm.leituraAtiva_ = nullptr;
+      }
+    } registro(*this, leituras);
     leituras_ = &leituras;
     Gera_Lancamento();
-    w.setBar(GenerationView::Bar::All, 2, 1);
+    naJanela([this] {
+      if (view_) view_->setBar(GenerationView::Bar::All, 2, 1);
+    });
     etapa = QStringLiteral("Partida.xml");
     Gera_Partida();
+    leituras_ = nullptr;
     // A stop request that came while the last rows were saved ends the run
     // here, with the older pair.
-    paraSeSolicitado();
-    waitServing([&] { leitura.end(); }, [this] { waiting(); });
+    paraSeInterrompido();
+    leitura.end();
     etapa.clear();
     // The pair goes in place, and the stop status says so right after its
     // renames, before a stop request the program could not answer in time
     // ends the process. From then on the folder holds the new pair: a stop
     // request no longer ends the run, which fills its status rows and ends
     // well.
-    arquivos.putInPlace(this, [this] { marcaParNoLugar(); });
-    w.setBar(GenerationView::Bar::All, 2, 2);
+    arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); });
+    naJanela([this] {
+      if (view_) view_->setBar(GenerationView::Bar::All, 2, 2);
+    });
   } catch (...) {
-    // The run ends here; the caption tells where, the "Erros" page why, and
-    // the failure goes no further.
-    const QString motivo = textoDaFalha(std::current_exception());
-    w.setCaptionAlert(true);
-    // A run that fails before showing a caption of its own still shows the
-    // previous failure's: the alert is not said twice.
-    const QString alerta = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ");
-    const QString legenda = w.caption();
-    w.setCaption(legenda.startsWith(alerta) ? legenda : alerta + legenda);
-    mostraFalha(etapa, motivo);
-    processaMensagens();
-    erro = true;
+    falha = std::current_exception();
   }
+  execucao_ = nullptr;
+  relator_ = nullptr;
   arquivos_ = nullptr;
   leituras_ = nullptr;
+  naJanela([this, etapa, falha] { termina(etapa, falha); });
+}
+
+void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
+  if (falha) {
+    // The run ended there; the caption tells where, the "Erros" page why,
+    // and the failure goes no further.
+    erro = true;
+    if (view_) {
+      GenerationView& w = *view_;
+      const QString motivo = textoDaFalha(falha);
+      w.setCaptionAlert(true);
+      // A run that fails before showing a caption of its own still shows
+      // the previous failure's: the alert is not said twice.
+      const QString alerta = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ");
+      const QString legenda = w.caption();
+      w.setCaption(legenda.startsWith(alerta) ? legenda : alerta + legenda);
+      mostraFalha(etapa, motivo, falha);
+    }
+  }
   pendentes_.clear();
-  if (!erro) {
-    w.setBar(GenerationView::Bar::Part, 0, 0);
-    w.setBar(GenerationView::Bar::All, 0, 0);
-    w.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
-    processaMensagens();
+  if (!erro && view_) {
+    view_->setBar(GenerationView::Bar::Part, 0, 0);
+    view_->setBar(GenerationView::Bar::All, 0, 0);
+    view_->setCaption(QStringLiteral("ARQUIVOS GERADOS."));
   }
   if (parNoLugar_ && platform::stop::stopRequested()) paradaAposGravar_ = true;
   parNoLugar_ = false;
   platform::stop::setStopStatus(StatusDaParada());
+  emExecucao_ = false;
+  emit execucaoTerminada();
+}
+
+void TdmGeraArqXML::RecuperaPasta(const QString& pasta) {
+  postaTrabalho([pasta] {
+    try {
+      recoverFolder(pasta);
+    } catch (const platform::Error&) {
+    }
+  });
+}
+
+void TdmGeraArqXML::postaTrabalho(std::function<void()> tarefa) {
+  {
+    const std::lock_guard lock(filaMutex_);
+    fila_.push_back(std::move(tarefa));
+    if (!worker_.joinable()) worker_ = std::thread([this] { trabalha(); });
+  }
+  filaMudou_.notify_all();
+}
+
+void TdmGeraArqXML::trabalha() {
+  std::unique_lock lock(filaMutex_);
+  for (;;) {
+    filaMudou_.wait(lock, [this] { return encerrando_ || !fila_.empty(); });
+    if (fila_.empty()) return;
+    std::function<void()> tarefa = std::move(fila_.front());
+    fila_.pop_front();
+    trabalhando_ = true;
+    lock.unlock();
+    try {
+      tarefa();
+    } catch (...) {
+      // Every task ends its own failures; nothing may end the worker.
+    }
+    tarefa = nullptr;
+    lock.lock();
+    trabalhando_ = false;
+    filaMudou_.notify_all();
+  }
+}
+
+void TdmGeraArqXML::Interrompe() {
+  std::unique_lock lock(filaMutex_);
+  interrompido_ = true;
+  // Tasks not begun are dropped; the one under way ends where it is.
+  fila_.clear();
+  if (leituraAtiva_) leituraAtiva_->cancel();
+  filaMudou_.wait(lock, [this] { return !trabalhando_; });
+}
+
+template <class F>
+void TdmGeraArqXML::naJanela(F&& f) {
+  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+void TdmGeraArqXML::barraDaParte(int total, int feitas) {
+  barraParte_ = (std::uint64_t(std::uint32_t(total)) << 32) | std::uint32_t(feitas);
+  // A bar's start and end are always shown; in between, its value goes to
+  // the window's thread at most every few milliseconds (each call wakes that
+  // thread: one per row would cost both threads more than the row).
+  const auto agora = std::chrono::steady_clock::now();
+  if (feitas != 0 && feitas != total && agora - barraMostrada_ < std::chrono::milliseconds(15)) return;
+  if (barraPendente_.exchange(true)) return;
+  barraMostrada_ = agora;
+  naJanela([this] {
+    barraPendente_ = false;
+    const std::uint64_t v = barraParte_;
+    if (view_) view_->setBar(GenerationView::Bar::Part, int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
+  });
+}
+
+void TdmGeraArqXML::paraSeInterrompido() const {
+  if (platform::stop::stopRequested() || interrompido_) throw platform::Abort();
 }
 
 void TdmGeraArqXML::marcaParNoLugar() {
@@ -382,7 +540,6 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
   if (CONDICAO == QLatin1String(kStatusFilling)) {
     linhaAtual_ = w.addStatusRow(ARQ);
     pendentes_.append(linhaAtual_);
-    processaMensagens();
     return;
   }
   const int linha = linhaDoArquivo(ARQ);
@@ -408,35 +565,6 @@ void TdmGeraArqXML::ESCREVE_ESTATUS_XML(const QString& ARQ, const QString& CONDI
   }
   w.setStatusColumns(linha, {QString::number(linhas), Funcoes::FormataData(QDate::currentDate()), tamanho, caminho});
   w.setStatusImage(linha, CONDICAO.toInt());
-}
-
-void TdmGeraArqXML::fileStatus(const QString& name, const QString& code, const QString&) {
-  // A run reports its files' results only once both are in place.
-  if (arquivos_ && code != QLatin1String(kStatusFilling)) marcaParNoLugar();
-  ESCREVE_ESTATUS_XML(name, code);
-}
-
-void TdmGeraArqXML::filePlaced(const QString& name, const QString& code, const QString&, const WrittenFile& written) {
-  if (arquivos_) marcaParNoLugar();
-  ESCREVE_ESTATUS_XML(name, code, &written);
-}
-
-void TdmGeraArqXML::caption(const QString& text) {
-  vista().setCaption(text);
-  processaMensagens();
-}
-
-void TdmGeraArqXML::waiting() { processaMensagens(); }
-
-void TdmGeraArqXML::partStarted(int rows) {
-  vista().setBar(GenerationView::Bar::Part, rows, 0);
-  paraSeSolicitado();
-}
-
-void TdmGeraArqXML::rowWritten(int done, int rows) {
-  vista().setBar(GenerationView::Bar::Part, rows, done);
-  processaMensagens();
-  paraSeSolicitado();
 }
 
 // ---------------------------------------------------------------------------

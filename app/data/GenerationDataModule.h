@@ -8,18 +8,32 @@
 // The module knows the window only through GenerationView (what it reads and
 // what it shows); the window attaches itself before a run. It serves one run
 // at a time.
+//
+// The checks and everything the view shows run on the module's thread (the
+// window's). The run itself (the folder's repair, the queries, the writing,
+// the pair's placement) runs on a worker thread of the module, which hands
+// every report on to the module's thread as a queued call, in order; the
+// module's thread never waits for the run, and the run never waits for it.
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/EntityFilter.h"
 #include "xmlgen/Generation.h"
+
+namespace xmlgen { class ReadAhead; class RunFiles; }
 
 namespace app {
 
@@ -29,7 +43,7 @@ class GenerationView;
 // the input's progress, or throws.
 using FileStep = std::function<void(const xmlgen::GenerationInput&)>;
 
-class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
+class TdmGeraArqXML : public QObject {
   Q_OBJECT
  public:
   // On the main data module's connection and client row (both must outlive
@@ -77,8 +91,24 @@ class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
   // both ends first, a leading "~" (alone or before "/") read as the home
   // folder, then doubled separators, "." and ".." steps taken out.
   static QString PastaDeSaida(const QString& texto);
-  // Runs both file steps and writes the final caption.
+  // Starts a run of both file steps on the module's worker and returns: the
+  // run's reports reach the view, in order, on this thread; the final
+  // caption and execucaoTerminada() end them. A run already under way is
+  // left alone. Raises platform::Error without a view.
   void Gera_Arq();
+  // True from Gera_Arq() until execucaoTerminada().
+  bool emExecucao() const { return emExecucao_; }
+  // Repairs an output folder on the worker (a pair left half in place by a
+  // program stopped before, temporary files nobody writes), as a window does
+  // when it opens; a pair that cannot be completed now is left to the run.
+  // Returns at once; a run started afterwards comes after it.
+  void RecuperaPasta(const QString& pasta);
+  // Gives up the worker's work: a run stops where it is (the query it waits
+  // for is cancelled; a pair already going in place goes in place), and
+  // this waits until the worker is idle. The run's end still comes to this
+  // thread as a queued call. Also when the module goes.
+  void Interrompe();
+  // On the run's worker, within a run: the file steps with the run's input.
   void Gera_Lancamento();
   void Gera_Partida();
   // Status list: "2" adds the file's item, "3" marks it empty, "1" fills its
@@ -102,15 +132,6 @@ class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
   static QString MensagemGrupoInvalido(const QString& codigo);
   static QString MensagemEntidadeNaoEncontrada(const QString& codigo);
 
-  // GenerationProgress: the steps' reports, shown in the window; pending
-  // events are processed after every row and while the run waits (for a
-  // query's rows, for the disk), so the window stays live.
-  void caption(const QString& text) override;
-  void partStarted(int rows) override;
-  void rowWritten(int done, int rows) override;
-  void fileStatus(const QString& name, const QString& code, const QString& path) override;
-  void filePlaced(const QString& name, const QString& code, const QString& path, const xmlgen::WrittenFile& written) override;
-  void waiting() override;
 
   // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
   // kStatusParada, except for a request that came after a run of this module
@@ -121,7 +142,33 @@ class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
   // changes, for a process the program could not end in time.
   int StatusDaParada() const;
 
+ signals:
+  // A run started by Gera_Arq() has ended and shown its end (erro tells how).
+  void execucaoTerminada();
+
  private:
+  class Relator;
+  // What a run needs, taken on this thread as it starts.
+  struct Execucao {
+    QString pasta;
+    int mes = 0;
+    xmlgen::EntityFilter filtro = xmlgen::EntityFilter::members({});
+    FileStep lancamento, partida;
+  };
+  // On the worker: the whole run; its end goes to termina().
+  void executa(const Execucao& execucao);
+  // On this thread: the run's end as the view shows it.
+  void termina(const QString& etapa, std::exception_ptr falha);
+  // Queues `tarefa` for the worker (started on first use).
+  void postaTrabalho(std::function<void()> tarefa);
+  void trabalha();
+  // From the worker: `f` runs on this thread, after the reports before it.
+  template <class F>
+  void naJanela(F&& f);
+  // From the worker: the per-query bar; only its latest value is shown.
+  void barraDaParte(int total, int feitas);
+  // A stop request or Interrompe() ends the run where it is.
+  void paraSeInterrompido() const;
   // The members of a group (bound), as the filter of the run; an empty
   // member list when the group has none.
   xmlgen::EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
@@ -137,7 +184,7 @@ class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
   // Shows a failed run: its waiting rows in red and, on the "Erros" page,
   // the failed file (`etapa`; empty when the pair failed to go in place)
   // and `motivo`.
-  void mostraFalha(const QString& etapa, const QString& motivo);
+  void mostraFalha(const QString& etapa, const QString& motivo, std::exception_ptr falha);
 
   // Runs every statement of the module and of the window's checks.
   platform::db::Dataset cdsA;
@@ -149,15 +196,37 @@ class TdmGeraArqXML : public QObject, public xmlgen::GenerationProgress {
   QString pasta_;                   // validated output folder of the run, ending with "/"
   int linhaAtual_ = -1;             // the status row of the last "2" call
   QList<int> pendentes_;            // rows of the run in progress still without their result
-  xmlgen::RunFiles* arquivos_ = nullptr;    // the files of the run in progress
-  xmlgen::ReadAhead* leituras_ = nullptr;   // its queries, read one ahead
+  bool emExecucao_ = false;         // from Gera_Arq() to the run's end, on this thread
+  // On the worker, during a run: its files, its queries read one ahead and
+  // its reports.
+  xmlgen::RunFiles* arquivos_ = nullptr;
+  xmlgen::ReadAhead* leituras_ = nullptr;
+  xmlgen::GenerationProgress* relator_ = nullptr;
+  const Execucao* execucao_ = nullptr;
   // Where the runs stand for a stop request: a run has put its pair in place
   // and not ended yet; a stop request came while a run that put its pair in
-  // place was ending.
-  bool parNoLugar_ = false;
-  bool paradaAposGravar_ = false;
+  // place was ending. Set on the worker, read on this thread.
+  std::atomic<bool> parNoLugar_{false};
+  std::atomic<bool> paradaAposGravar_{false};
   // The run's pair is in place: so says the stop status too.
   void marcaParNoLugar();
+
+  // The per-query bar's latest value (total in the high half, parts done in
+  // the low one), and whether a call to show it is queued.
+  std::atomic<std::uint64_t> barraParte_{0};
+  std::atomic<bool> barraPendente_{false};
+  std::chrono::steady_clock::time_point barraMostrada_;  // on the worker: the last value sent
+
+  // The worker and its queue; `interrompido_` and the reading under way
+  // (guarded by the queue's mutex) are what Interrompe() cancels.
+  std::mutex filaMutex_;
+  std::condition_variable filaMudou_;
+  std::deque<std::function<void()>> fila_;
+  bool trabalhando_ = false;
+  bool encerrando_ = false;
+  std::atomic<bool> interrompido_{false};
+  xmlgen::ReadAhead* leituraAtiva_ = nullptr;
+  std::thread worker_;
 };
 
 // The program's exit status when a stop request (SIGINT, SIGTERM) ends it

@@ -37,6 +37,10 @@ int ModulosDoPrograma::StatusDaParada() const {
   return dmGeraArqXML ? dmGeraArqXML->StatusDaParada() : app::kStatusParada;
 }
 
+void ModulosDoPrograma::EncerraTrabalhos() {
+  if (dmGeraArqXML) dmGeraArqXML->Interrompe();
+}
+
 void ModulosDoPrograma::CriaDemais(const Criadores& criadores) {
   if (criadores.CriaDmGeraArqXML) {
     dmGeraArqXML = qobject_cast<app::TdmGeraArqXML*>(guarda(criadores.CriaDmGeraArqXML(*this, owner_)));

@@ -57,6 +57,10 @@ class ModulosDoPrograma {
   // module's (0 once a run has put its pair in place), kStatusParada while
   // that module does not exist.
   int StatusDaParada() const;
+  // The modules' work off the main thread is given up and waited for (a
+  // generation run stops where it is, or ends once its pair is going in
+  // place), for the end of the program.
+  void EncerraTrabalhos();
 
   // What the windows use.
   ModulosDasJanelas janelas() const { return {dm, dmGeraArqXML, dm_Config, DMImg}; }

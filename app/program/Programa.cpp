@@ -1,7 +1,8 @@
 #include "app/program/Programa.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMainWindow>
+#include <QWidget>
 #include <memory>
 
 #include "app/data/GenerationDataModule.h"
@@ -33,14 +34,26 @@ namespace {
 // While the program runs, a stop request (Ctrl+C, the session's logout)
 // ends the message loop (any loop running, a modal box's too) with the
 // modules' stop status (success once a run has put its files in place); the
-// start-up checks it after every step.
+// start-up checks it after every step. The main thread ends in order: its
+// windows go off the screen at once, the modules' workers give up their
+// work (their statements cancelled) and are waited for, and only then is
+// the status read, and the loop ended after what the workers reported.
+// The windows and the modules are destroyed after the loop, the connections
+// (and the database's rollback) after them.
 struct PedidoDeParada {
-  explicit PedidoDeParada(const ModulosDoPrograma& modulos) {
+  explicit PedidoDeParada(ModulosDoPrograma& modulos) {
     // The queued end goes with `contexto`: an end still queued when the
     // program block returns never reads the modules that are gone.
     platform::stop::setSignalShutdownHandler([this, &modulos] {
       QMetaObject::invokeMethod(
-          &contexto, [&modulos] { QCoreApplication::exit(modulos.StatusDaParada()); }, Qt::QueuedConnection);
+          &contexto,
+          [this, &modulos] {
+            for (QWidget* janela : QApplication::topLevelWidgets()) janela->hide();
+            modulos.EncerraTrabalhos();
+            QMetaObject::invokeMethod(
+                &contexto, [&modulos] { QCoreApplication::exit(modulos.StatusDaParada()); }, Qt::QueuedConnection);
+          },
+          Qt::QueuedConnection);
     });
   }
   ~PedidoDeParada() { platform::stop::setSignalShutdownHandler({}); }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -528,10 +529,18 @@ void TfrmGeraArquivoXML::FormShow() {
   // Before anything else: a pair left half in place in the output folder by
   // a program stopped before is completed, and temporary files nobody
   // writes go. A pair that cannot be completed now is left to the run,
-  // which says why.
-  try {
-    xmlgen::recoverFolder(edCaminho->text());
-  } catch (const platform::Error&) {
+  // which says why. It runs off this thread (the folder may be locked by
+  // another program's run for a while), before any run of the window.
+  const QString pasta = edCaminho->text();
+  if (modulos_.dmGeraArqXML) {
+    modulos_.dmGeraArqXML->RecuperaPasta(pasta);
+  } else {
+    QThreadPool::globalInstance()->start([pasta] {
+      try {
+        xmlgen::recoverFolder(pasta);
+      } catch (const platform::Error&) {
+      }
+    });
   }
   cbGeraTalmoPor->setCurrentIndex(0);
   cbGeraTalmoPorChange();
@@ -666,17 +675,17 @@ void TfrmGeraArquivoXML::btnGeraArqClick() {
     tsErro->setFocus();
     return;
   }
-  // While the run works, the choices stay as they were checked and the
-  // window stays open; the status list stays live.
+  if (dm.emExecucao()) return;
+  // While the run works (on the data module's worker, reporting here), the
+  // choices stay as they were checked and the window stays open; the
+  // status list stays live. The run's end gives them back.
   emExecucao_ = true;
   setChoicesEnabled(false);
-  struct Reabilita {
-    TfrmGeraArquivoXML* w;
-    ~Reabilita() {
-      w->emExecucao_ = false;
-      w->setChoicesEnabled(true);
-    }
-  } reabilita{this};
+  fimDaExecucao_ = connect(&dm, &TdmGeraArqXML::execucaoTerminada, this, [this] {
+    disconnect(fimDaExecucao_);
+    emExecucao_ = false;
+    setChoicesEnabled(true);
+  });
   dm.Gera_Arq();
 }
 

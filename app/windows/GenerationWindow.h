@@ -90,8 +90,9 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void edCaminhoExit();
   void btnGeraArqClick();
 
-  // True while a run is in progress: the choices are disabled, a second run
-  // does not start and the window does not close.
+  // True while a run is in progress (from the click to the data module's
+  // execucaoTerminada): the choices are disabled, a second run does not
+  // start and the window does not close.
   bool emExecucao() const { return emExecucao_; }
 
   // The generation data module the window works with (platform::Error when
@@ -152,6 +153,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void setChoicesEnabled(bool enabled);
   bool shown_ = false;
   bool emExecucao_ = false;
+  QMetaObject::Connection fimDaExecucao_;  // the end of the run under way
   QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
   ModulosDasJanelas modulos_;
   QString empresaSelecionada_;

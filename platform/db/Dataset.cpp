@@ -1,9 +1,12 @@
 #include "platform/db/Dataset.h"
 
+#include <sys/mman.h>
+
 #include <QTime>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <new>
 
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -21,10 +24,27 @@ using namespace Firebird;
 // never needs room for all of them twice.
 struct Dataset::Impl {
   static constexpr std::size_t kBlock = std::size_t(1) << 20;
+  // A block's memory is mapped for it alone, so that freeing it gives it
+  // back to the system at once (a forward-only reader frees the blocks it
+  // has passed while the next query is read).
+  struct Unmap {
+    std::size_t size;
+    void operator()(char* p) const noexcept {
+      if (p) ::munmap(p, size);
+    }
+  };
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char, Unmap> bytes{nullptr, Unmap{0}};
     std::size_t size = 0;
   };
+  static Block newBlock(std::size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    Block b;
+    b.bytes = std::unique_ptr<char, Unmap>(static_cast<char*>(p), Unmap{size});
+    b.size = size;
+    return b;
+  }
 
   std::vector<fb::OutColumn> columns;
   std::deque<Field> fields;
@@ -48,13 +68,18 @@ struct Dataset::Impl {
   // Blocks of rows gone, kept for the next rows (Dataset::release lets them go).
   std::vector<Block> spare;
   std::size_t blockBytes = 0;  // the memory of `blocks`
+  // Forward only (Dataset::setForwardOnly): the blocks before `passed` are
+  // freed, their rows passed.
+  bool forwardOnly = false;
+  std::size_t passed = 0;
 
   // Empties the rows, keeping the blocks of the usual size for the next ones.
   void clearRows() {
     for (auto& b : blocks)
-      if (b.size == kBlock) spare.push_back(std::move(b));
+      if (b.size == kBlock && b.bytes) spare.push_back(std::move(b));
     blocks.clear();
     blockBytes = 0;
+    passed = 0;
     lastUsed = 0;
     rowStart.clear();
     current.clear();
@@ -70,8 +95,7 @@ struct Dataset::Impl {
         b = std::move(spare.back());
         spare.pop_back();
       } else {
-        b.size = std::max(kBlock, n);
-        b.bytes = std::make_unique_for_overwrite<char[]>(b.size);
+        b = newBlock(std::max(kBlock, n));
       }
       blockBytes += b.size;
       blocks.push_back(std::move(b));
@@ -81,6 +105,18 @@ struct Dataset::Impl {
     if (n > 0) std::memcpy(at, row.data(), n);
     lastUsed += n;
     rowStart.push_back(at);
+  }
+
+  // Frees the blocks wholly before the current row.
+  void freePassed() {
+    const char* at = rowStart[std::size_t(pos)];
+    while (passed < blocks.size()) {
+      Block& b = blocks[passed];
+      if (at >= b.bytes.get() && at < b.bytes.get() + b.size) return;
+      blockBytes -= b.size;
+      b.bytes.reset();
+      ++passed;
+    }
   }
 
   void locate() {
@@ -303,8 +339,14 @@ void Dataset::release() {
   impl_->row.shrink_to_fit();
 }
 
+void Dataset::setForwardOnly(bool on) { impl_->forwardOnly = on; }
+
 void Dataset::first() {
   requireActive();
+  if (impl_->passed > 0) {
+    const QString msg = QStringLiteral("Cannot go back to the first row of a forward-only dataset");
+    throw DatasetError(name_.isEmpty() ? msg : name_ + QStringLiteral(": ") + msg);
+  }
   impl_->pos = 0;
   impl_->eof = impl_->rowStart.empty();
   impl_->locate();
@@ -314,6 +356,7 @@ void Dataset::next() {
   requireActive();
   if (impl_->pos + 1 < int(impl_->rowStart.size())) {
     ++impl_->pos;
+    if (impl_->forwardOnly) impl_->freePassed();
     impl_->locate();
   } else {
     impl_->eof = true;

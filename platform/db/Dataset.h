@@ -97,6 +97,12 @@ class Dataset {
   std::size_t rowBytes() const;
   bool active() const { return active_; }
 
+  // Forward only: the rows next() has passed are freed as it goes (a block
+  // of them at a time), for a reader that takes every row once, in order;
+  // the memory held is then that of the rows still ahead. first() raises
+  // DatasetError once rows were freed. Kept across openings.
+  void setForwardOnly(bool on);
+
   void first();
   void next();
   bool eof() const;

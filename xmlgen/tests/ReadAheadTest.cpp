@@ -149,19 +149,19 @@ TEST_F(ReadAheadTest, LeavingEndsTheQueryBeingReadWithItsCancelAndNothingElse) {
       ++waits;
       if (self->reading()) throw RunFailed{};
     };
-    options.readerFailed = [&](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const platform::db::DriverError& d) {
-        answers.push_back(d.hasCode(kCancelled) ? "cancelled" : d.what());
-      } catch (...) {
-        answers.push_back("other");
-      }
-    };
     ReadAhead reads(db.conn, {planned(endless()), planned(numbers(3))}, options);
     self = &reads;
     EXPECT_THROW(reads.next(endless()), RunFailed);
     EXPECT_GT(waits, 0);
+    // How the reading thread ended as it was left.
+    try {
+      if (const std::exception_ptr e = reads.leave()) std::rethrow_exception(e);
+      answers.push_back("none");
+    } catch (const platform::db::DriverError& d) {
+      answers.push_back(d.hasCode(kCancelled) ? "cancelled" : d.what());
+    } catch (...) {
+      answers.push_back("other");
+    }
   }
   EXPECT_EQ(answers, std::vector<std::string>{"cancelled"});
   ASSERT_TRUE(db.conn.inTransaction());

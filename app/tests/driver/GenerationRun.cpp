@@ -15,8 +15,8 @@
 // entries as the pair goes in place (a network folder gone silent), and
 // "block-folder-sync:N" with the N-th (1 the first).
 //
-// With TCERA_EVENT_GAPS set, a timer of 10 ms runs beside the click (the
-// window painted first), and
+// With TCERA_EVENT_GAPS set, a timer of 10 ms runs from the click (the
+// window painted first) to the run's end, and
 // the longest time the window's events went unserved during the run is
 // written to standard error at its end ("event-gap-ms: ..."), each gap of
 // 100 ms or more as it ends ("event-gap: ..."). Only a run that wrote its
@@ -103,9 +103,18 @@ struct StopAnswer {
   QObject contexto;       // a queued end goes with the answer
 
   StopAnswer() {
+    // As the module answers: the run is given up and waited for, then the
+    // loop ends after what the run reported.
     platform::stop::setSignalShutdownHandler([this] {
       QMetaObject::invokeMethod(
-          &contexto, [this] { if (!runEnded) QCoreApplication::exit(status()); }, Qt::QueuedConnection);
+          &contexto,
+          [this] {
+            if (runEnded) return;
+            if (dm) dm->Interrompe();
+            QMetaObject::invokeMethod(
+                &contexto, [this] { if (!runEnded) QCoreApplication::exit(status()); }, Qt::QueuedConnection);
+          },
+          Qt::QueuedConnection);
     });
   }
   ~StopAnswer() { platform::stop::setSignalShutdownHandler({}); }
@@ -178,23 +187,18 @@ int run(const QStringList& args) {
     ultimo = agora;
   });
   const bool medeIntervalos = qEnvironmentVariableIsSet("TCERA_EVENT_GAPS");
-  QTimer::singleShot(0, janela, [&] {
+  // The run works on the data module's worker; its end comes here (at once
+  // when the window's checks refused the click).
+  const auto fim = [&] {
     if (medeIntervalos) {
-      // The window painted first, as the clerk sees it before the click.
-      QCoreApplication::processEvents();
-      relogio.start();
-      batida.start();
+      // The run's last stretch ends with its end here.
+      batida.stop();
     }
-    std::fputs("started\n", stdout);
-    std::fflush(stdout);
-    janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
     // The window's own word that both files are in place.
     const bool gravou = !platform::stop::stopRequested() && !dm->erro &&
                         janela->findChild<QLabel*>(QStringLiteral("lblArq"))->text() ==
                             QLatin1String("ARQUIVOS GERADOS.");
-    batida.stop();
     if (medeIntervalos && gravou) {
-      // The run's last stretch ends with its return here.
       const qint64 fim = relogio.elapsed();
       if (fim - ultimo > maior) {
         maior = fim - ultimo;
@@ -207,6 +211,19 @@ int run(const QStringList& args) {
     std::fflush(stdout);
     parada.runEnded = true;
     QCoreApplication::exit(platform::stop::stopRequested() ? parada.status() : gravou ? 0 : kFailed);
+  };
+  QObject::connect(dm, &app::TdmGeraArqXML::execucaoTerminada, janela, fim);
+  QTimer::singleShot(0, janela, [&] {
+    if (medeIntervalos) {
+      // The window painted first, as the clerk sees it before the click.
+      QCoreApplication::processEvents();
+      relogio.start();
+      batida.start();
+    }
+    std::fputs("started\n", stdout);
+    std::fflush(stdout);
+    janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
+    if (!dm->emExecucao()) fim();
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));

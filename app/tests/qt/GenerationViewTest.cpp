@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "database/testing/TestDatabase.h"
 #include "platform/Errors.h"
@@ -57,6 +58,19 @@ struct FakeView : GenerationView {
   void showFailure(const QString& text) override { failures << text; }
 };
 
+// A run started and waited for: it works on the module's worker and
+// reports to the view on this thread.
+void executa(TdmGeraArqXML& dm) {
+  dm.Gera_Arq();
+  QVERIFY(QTest::qWaitFor([&] { return !dm.emExecucao(); }, 120000));
+}
+
+// Runs `f` on this (the view's) thread and waits for it: for a replaced
+// file step, which runs on the module's worker, to look at the view.
+void naVista(const std::function<void()>& f) {
+  QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+}
+
 }  // namespace
 
 class GenerationViewTest : public QObject {
@@ -107,10 +121,12 @@ class GenerationViewTest : public QObject {
       in.progress->rowWritten(2, 3);
       in.progress->fileStatus(QStringLiteral("Lancamento.xml"), QStringLiteral("3"), QString());
     };
-    dm.partidaStep = [&](const xmlgen::GenerationInput&) { QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(2, 1)); };
+    dm.partidaStep = [&](const xmlgen::GenerationInput&) {
+      naVista([&] { QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(2, 1)); });
+    };
     QVERIFY(!dm.TEM_ERRO());
     QVERIFY(v.notices.isEmpty());
-    dm.Gera_Arq();
+    executa(dm);
     QVERIFY(!dm.erro);
     QVERIFY(seen);
     QCOMPARE(seen->month, 5);
@@ -141,7 +157,7 @@ class GenerationViewTest : public QObject {
     };
     QVERIFY(!dm.TEM_ERRO());
     QCOMPARE(dm.sdtMes, QStringLiteral("12"));
-    dm.Gera_Arq();
+    executa(dm);
     QVERIFY(dm.erro);
     QVERIFY(v.alert);
     QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: PASSO 1"));
@@ -162,7 +178,7 @@ class GenerationViewTest : public QObject {
       throw std::runtime_error("sem memória");
     };
     v.images[0] = GenerationView::ImgSucesso;
-    dm.Gera_Arq();
+    executa(dm);
     QCOMPARE(v.rows.size(), 3);
     QCOMPARE(v.images.value(0), int(GenerationView::ImgSucesso));
     QCOMPARE(v.images.value(2), int(GenerationView::ImgIncorreto));
@@ -181,7 +197,7 @@ class GenerationViewTest : public QObject {
     dm.lancamentoStep = [](const xmlgen::GenerationInput&) { throw platform::Error(QStringLiteral("falhou")); };
     QVERIFY(!dm.TEM_ERRO());
     for (int run = 0; run < 2; ++run) {
-      dm.Gera_Arq();
+      executa(dm);
       QVERIFY(dm.erro);
       QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
     }
@@ -233,7 +249,7 @@ class GenerationViewTest : public QObject {
       xmlgen::testing::FaultyDisk disk;
       if (fullAtRecord) disk.recordRoom = 10;
       else disk.renameFailing = 1;
-      dm.Gera_Arq();
+      executa(dm);
     }
     QVERIFY(dm.erro);
     QCOMPARE(v.failures.size(), 1);

@@ -19,11 +19,18 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <functional>
+#include <atomic>
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <functional>
 
 #include "platform/text/Funcoes.h"
 #include "app/windows/MainWindow.h"
@@ -79,6 +86,19 @@ class GeraArqExecucaoTest : public QObject {
     app::ModulosDasJanelas m;
     m.dmGeraArqXML = dm;
     return m;
+  }
+
+  // "Gerar Arquivos" clicked, and the run it started (on the data module's
+  // worker) waited for: the window serves its events meanwhile.
+  void clicaGerar() {
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+  }
+
+  // Runs `f` on the window's thread and waits for it (for a replaced file
+  // step, which runs on the data module's worker, to look at the window).
+  static void naJanela(const std::function<void()>& f) {
+    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
   }
 
   // Journal lines of event 8 (budget fixing): `count` entries of entity
@@ -205,8 +225,8 @@ class GeraArqExecucaoTest : public QObject {
   }
 
   void aRunWritesBothFilesAndStaysLive() {
-    // A zero timer fires only while pending events are processed.
-    int ticks = 0;
+    // A zero timer fires only while the window's thread serves its events.
+    std::atomic<int> ticks = 0;
     QTimer timer;
     timer.setInterval(0);
     connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -216,27 +236,35 @@ class GeraArqExecucaoTest : public QObject {
     int ticksInJournal = -1;
     int partsSeen = -1;
     dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
-      ++journalSteps;
-      // While the run works the choices are locked, the window stays open
-      // and a second click starts nothing.
-      QVERIFY(!ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
-      QVERIFY(!ctl<QComboBox>(w, "cboMes")->isEnabled());
-      QVERIFY(!ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
-      QVERIFY(!ctl<QComboBox>(w, "cbGeraTalmoPor")->isEnabled());
-      QVERIFY(!ctl<QLineEdit>(w, "edCaminho")->isEnabled());
-      QVERIFY(!w->close());
-      w->btnGeraArqClick();
-      QCOMPARE(journalSteps, 1);
+      naJanela([&] {
+        ++journalSteps;
+        // While the run works the choices are locked, the window stays open
+        // and a second click starts nothing.
+        QVERIFY(!ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+        QVERIFY(!ctl<QComboBox>(w, "cboMes")->isEnabled());
+        QVERIFY(!ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
+        QVERIFY(!ctl<QComboBox>(w, "cbGeraTalmoPor")->isEnabled());
+        QVERIFY(!ctl<QLineEdit>(w, "edCaminho")->isEnabled());
+        QVERIFY(!w->close());
+        w->btnGeraArqClick();
+        QCOMPARE(journalSteps, 1);
+      });
       const int before = ticks;
       xmlgen::Gera_Lancamento(in);
+      // The window's thread goes on serving its events while the step works:
+      // its timer keeps firing (a window thread held by the run would not).
+      QDeadlineTimer limite(60000);
+      while (ticks - before < 25 && !limite.hasExpired()) QThread::msleep(1);
       ticksInJournal = ticks - before;
-      partsSeen = ctl<app::PartsBar>(w, "GParte")->partsComplete();
-      QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
+      naJanela([&] {
+        partsSeen = ctl<app::PartsBar>(w, "GParte")->partsComplete();
+        QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
+      });
     };
 
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     timer.stop();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(journalSteps, 1);
@@ -263,7 +291,7 @@ class GeraArqExecucaoTest : public QObject {
     // A second run, for a group, adds its rows below the first run's.
     dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
     choose(1, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 28);
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 4);
@@ -291,7 +319,7 @@ class GeraArqExecucaoTest : public QObject {
       Coletor coletor;
       coletor.de = pasta;
       coletor.para = levados;
-      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      clicaGerar();
       QVERIFY(coletor.levou);
     }
     QCOMPARE(rec.count(), 0);
@@ -311,7 +339,7 @@ class GeraArqExecucaoTest : public QObject {
   void aMonthWithoutEntriesMarksTheJournalFileEmpty() {
     MessageRecorder rec;
     choose(0, 0, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 0);
     QTreeWidgetItem* journal = ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0);
@@ -340,6 +368,11 @@ class GeraArqExecucaoTest : public QObject {
     outra->show();
     qputenv("HOME", casa);
     QCOMPARE(ctl<QLineEdit>(outra, "edCaminho")->text(), padrao);
+    // The repair runs off the window's thread.
+    QVERIFY(QTest::qWaitFor([&] {
+      return lerArquivo(padrao + QStringLiteral("Partida.xml")) == novaPartida &&
+             QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 2;
+    }));
     verificaParNovo(padrao);
     outra->close();
 
@@ -349,9 +382,51 @@ class GeraArqExecucaoTest : public QObject {
       throw platform::Error(QStringLiteral("falha do passo"));
     };
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QVERIFY(dm->erro);
     verificaParNovo(pasta);
+  }
+
+  // Opening the window on a folder whose lock another program holds (its
+  // pair going in place) waits for nothing on the window's thread: the
+  // window serves its events at once, and the pair left half in place there
+  // is completed once the lock is let go.
+  void openingTheWindowOnALockedFolderAnswersAtOnce() {
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa-travada"));
+    QVERIFY(QDir().mkpath(outraCasa + QStringLiteral("/XML")));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    {
+      const QString salva = pasta;
+      pasta = padrao;
+      QVERIFY(escreveParAntigo());
+      pasta = salva;
+    }
+    parMeioGravado(padrao);
+    const QByteArray trava = QFile::encodeName(padrao + QStringLiteral(".tcera-lock"));
+    const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    auto* outra = new TfrmGeraArquivoXML(modulos());
+    outra->show();
+    qputenv("HOME", casa);
+    QCOMPARE(ctl<QLineEdit>(outra, "edCaminho")->text(), padrao);
+    bool servido = false;
+    QTimer::singleShot(0, outra, [&servido] { servido = true; });
+    QVERIFY(QTest::qWaitFor([&] { return servido; }));
+    // Still as the stopped program left it: the repair waits for the lock.
+    QCOMPARE(lerArquivo(padrao + QStringLiteral("Partida.xml")), antigaPartida);
+
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    QVERIFY(QTest::qWaitFor([&] {
+      return lerArquivo(padrao + QStringLiteral("Partida.xml")) == novaPartida &&
+             QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 2;
+    }, 60000));
+    verificaParNovo(padrao);
+    outra->close();
   }
 
   void aFailingPostingStepKeepsTheOlderPair() {
@@ -373,7 +448,7 @@ class GeraArqExecucaoTest : public QObject {
 
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);  // the caption tells, no box
     QVERIFY(dm->erro);
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: 9-SEÇÃO QUE FALHA"));
@@ -411,7 +486,7 @@ class GeraArqExecucaoTest : public QObject {
     // The next run that succeeds puts the new pair in place, each row with
     // its own file's result.
     dm->partidaStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Partida(in); };
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QVERIFY(!dm->erro);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
     QCOMPARE(countElements(pasta + QStringLiteral("Partida.xml"), QStringLiteral("lista")), 1);
@@ -476,7 +551,7 @@ class GeraArqExecucaoTest : public QObject {
       disk.room = room;
       disk.syncError = syncError;
       disk.renameFailing = renameFailing;
-      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      clicaGerar();
     }
     QVERIFY(dm->erro);
     QCOMPARE(rec.count(), 0);
@@ -521,7 +596,7 @@ class GeraArqExecucaoTest : public QObject {
     dm->partidaStep = [secao](const xmlgen::GenerationInput& in) { xmlgen::Gera_Partida(in, {secao}); };
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     const int lancamentos = conta(QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento"));
     const int partidas = conta(QStringLiteral("Partida.xml"), QStringLiteral("partida"));
     QCOMPARE(lancamentos, 25);
@@ -532,7 +607,7 @@ class GeraArqExecucaoTest : public QObject {
       xmlgen::Gera_Lancamento(in);
       salva(902);
     };
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QVERIFY(!dm->erro);
     QCOMPARE(conta(QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), lancamentos);
     QCOMPARE(conta(QStringLiteral("Partida.xml"), QStringLiteral("partida")), partidas);
@@ -541,7 +616,7 @@ class GeraArqExecucaoTest : public QObject {
 
     // The next run sees both lines, in both files.
     dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     outra.execute(QStringLiteral("DELETE FROM CONDIA_TCE WHERE SEQ_TIRVEL IN (901, 902)"));
     QCOMPARE(rec.count(), 0);
     QCOMPARE(conta(QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), lancamentos + 2);
@@ -554,18 +629,18 @@ class GeraArqExecucaoTest : public QObject {
     // free for the next run.
     for (bool parada : {false, true}) {
       dm->lancamentoStep = [&](const xmlgen::GenerationInput&) {
-        QVERIFY(conn.inTransaction());
+        naJanela([&] { QVERIFY(conn.inTransaction()); });
         if (parada) throw platform::Abort();
         throw platform::db::DriverError(QStringLiteral("falha"), {335544569});
       };
       MessageRecorder rec;
       choose(0, 4, QStringLiteral("1"));
-      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      clicaGerar();
       QVERIFY(dm->erro);
       QVERIFY(!conn.inTransaction());
     }
     dm->lancamentoStep = [](const xmlgen::GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QVERIFY(!dm->erro);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
   }
@@ -577,7 +652,7 @@ class GeraArqExecucaoTest : public QObject {
     };
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     // The first run of the window: nothing followed the prefix yet.
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
@@ -615,19 +690,21 @@ class GeraArqExecucaoTest : public QObject {
 
     int corridas = 0;
     dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
-      ++corridas;
-      // Neither "Sair", nor "Gerar TXT", nor closing the program takes the
-      // window away while its run works.
-      principal->spSairClick();
-      principal->btnGerarClick();
-      QVERIFY(!principal->close());
-      QCOMPARE(aberta(), w);
-      QCOMPARE(ctl<QMdiArea>(principal, "mdiArea")->subWindowList().size(), 1);
+      naJanela([&] {
+        ++corridas;
+        // Neither "Sair", nor "Gerar TXT", nor closing the program takes the
+        // window away while its run works.
+        principal->spSairClick();
+        principal->btnGerarClick();
+        QVERIFY(!principal->close());
+        QCOMPARE(aberta(), w);
+        QCOMPARE(ctl<QMdiArea>(principal, "mdiArea")->subWindowList().size(), 1);
+      });
       xmlgen::Gera_Lancamento(in);
     };
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(corridas, 1);
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
@@ -643,7 +720,7 @@ class GeraArqExecucaoTest : public QObject {
   void anEntityRemovedSinceTheLastRunStopsTheNextRun() {
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("3"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 3);
     QFile::remove(pasta + QStringLiteral("Lancamento.xml"));
@@ -653,7 +730,7 @@ class GeraArqExecucaoTest : public QObject {
     conn.execute(QStringLiteral("DELETE FROM TABEMPREL WHERE EMPRESA = 3"));
     conn.execute(QStringLiteral("DELETE FROM TABEMPRESA WHERE EMPRESA = 3"));
     choose(0, 4, QStringLiteral("3"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     conn.execute(QStringLiteral("INSERT INTO TABEMPRESA (EMPRESA, NOME, TIPO) VALUES (3, 'FUNDO DE SAUDE', 'F')"));
     conn.execute(QStringLiteral("INSERT INTO TABEMPREL (GRUPO, EMPRESA) VALUES (1, 3)"));
     QCOMPARE(rec.count(), 1);

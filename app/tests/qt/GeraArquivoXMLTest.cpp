@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "app/data/MainDataModule.h"
@@ -92,6 +93,19 @@ class GeraArquivoXMLTest : public QObject {
     m.dmGeraArqXML = dm;
     m.dm_Config = config.get();
     return m;
+  }
+
+  // "Gerar Arquivos" clicked, and the run it started (on the data module's
+  // worker) waited for: the window serves its events meanwhile.
+  void clicaGerar() {
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+  }
+
+  // Runs `f` on the window's thread and waits for it (for a replaced file
+  // step, which runs on the data module's worker, to look at the window).
+  static void naJanela(const std::function<void()>& f) {
+    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
   }
 
   // Opens the window under test; its lookups are the test's unless
@@ -289,7 +303,7 @@ class GeraArquivoXMLTest : public QObject {
     rec.clear();
     ctl<QComboBox>(w, "cboMes")->setCurrentIndex(4);
     ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(texts(rec), QStringList());
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QCOMPARE(dm->FiltroEntidade, xmlgen::EntityFilter::entity(QStringLiteral("2")));
@@ -446,7 +460,7 @@ class GeraArquivoXMLTest : public QObject {
     ctl<QComboBox>(w, "cboMes")->setFocus();
 
     MessageRecorder rec;
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(texts(rec), messages);
     for (const auto& m : rec.messages()) {
       QCOMPARE(m.caption, kAtencao);
@@ -473,7 +487,7 @@ class GeraArquivoXMLTest : public QObject {
     std::optional<xmlgen::GenerationInput> visto;
     dm->lancamentoStep = [&visto](const xmlgen::GenerationInput& in) { visto.emplace(in); };
     MessageRecorder rec;
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QVERIFY(visto);
     QCOMPARE(visto->filter, xmlgen::EntityFilter::members({QStringLiteral("1"), QStringLiteral("3")}));
@@ -491,7 +505,7 @@ class GeraArquivoXMLTest : public QObject {
     dm->lancamentoStep = [&visto](const xmlgen::GenerationInput& in) { visto.emplace(in); };
     MessageRecorder rec;
     ctl<QComboBox>(w, "cboMes")->setFocus();
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QVERIFY(visto);
     QCOMPARE(visto->folder, pasta);
@@ -502,13 +516,13 @@ class GeraArquivoXMLTest : public QObject {
   void errorsPageStaysAfterALaterGoodRun() {
     MessageRecorder rec;
     ctl<QComboBox>(w, "cboMes")->setFocus();
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QVERIFY(errosVisible());
     ctl<QComboBox>(w, "cboMes")->setCurrentIndex(2);
     ctl<QLineEdit>(w, "edEmpresa")->setText(QStringLiteral("1"));
     ctl<QLineEdit>(w, "edCaminho")->setText(pasta);
     rec.clear();
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    clicaGerar();
     QCOMPARE(rec.count(), 0);
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QVERIFY(errosVisible());

@@ -88,6 +88,38 @@ TEST_F(DbLayer, CursorMovesLikeAClientDataset) {
   EXPECT_EQ(ds.fieldByName("ID").asInteger(), 0);
 }
 
+// A forward-only dataset frees the rows it has passed, a block at a time:
+// at its last row it holds no more than that row's block, and it cannot go
+// back to the first row.
+TEST_F(DbLayer, AForwardOnlyDatasetFreesThePassedRows) {
+  Dataset ds(conn, QStringLiteral("cdsA"));
+  ds.setForwardOnly(true);
+  ds.setCommandText(QStringLiteral(
+      "WITH RECURSIVE r(n) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM r WHERE n < 200) "
+      "SELECT a.n * 1000 + b.n, CAST('linha' AS CHAR(40)) FROM r a CROSS JOIN r b"));
+  ds.open();
+  const std::size_t all = ds.rowBytes();
+  ASSERT_GT(all, std::size_t(2) << 20);  // rows of several blocks
+  std::int64_t rows = 0, last = 0;
+  std::size_t least = all;
+  for (ds.first(); !ds.eof(); ds.next()) {
+    ++rows;
+    last = ds.field(0).asInteger();
+    least = std::min(least, ds.rowBytes());
+  }
+  EXPECT_EQ(rows, 40000);
+  EXPECT_EQ(last, 200200);
+  EXPECT_EQ(ds.recordCount(), 40000);
+  EXPECT_LE(least, std::size_t(1) << 20);
+  EXPECT_THROW(ds.first(), DatasetError);
+  // The next opening reads whole again.
+  ds.close();
+  ds.open();
+  EXPECT_EQ(ds.recordCount(), 40000);
+  ds.first();
+  EXPECT_EQ(ds.field(0).asInteger(), 1001);
+}
+
 TEST_F(DbLayer, DatasetMisuseIsWordedAsTheComponentsWordIt) {
   Dataset ds(conn, QStringLiteral("cdsX"));
   try {

@@ -173,6 +173,18 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), antigaPartida);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
   }
+  // `folder` made anew, holding an older pair and a new one left half in
+  // place over it; false when it could not be made so.
+  bool pastaPadraoComParMeioGravado(const QString& folder) {
+    if (!QDir().mkpath(folder)) return false;
+    const QString salva = pasta;
+    pasta = folder;
+    const bool escrito = escreveParAntigo();
+    pasta = salva;
+    if (!escrito) return false;
+    parMeioGravado(folder);
+    return !QTest::currentTestFailed();
+  }
   static QByteArray lerArquivo(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -309,7 +321,7 @@ class GeraArqExecucaoTest : public QObject {
       bool levou = true;
       void reached(Moment moment, int) override {
         if (moment != Moment::Done) return;
-        for (const QString nome : {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")})
+        for (const QString& nome : {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")})
           levou = QFile::rename(de + nome, para + nome) && levou;
       }
     };
@@ -354,15 +366,8 @@ class GeraArqExecucaoTest : public QObject {
   void aPairLeftHalfInPlaceIsCompletedWhenTheWindowOpensOrARunStarts() {
     const QByteArray casa = qgetenv("HOME");
     const QString outraCasa = tmp.filePath(QStringLiteral("casa"));
-    QVERIFY(QDir().mkpath(outraCasa + QStringLiteral("/XML")));
     const QString padrao = outraCasa + QStringLiteral("/XML/");
-    {
-      const QString salva = pasta;
-      pasta = padrao;
-      QVERIFY(escreveParAntigo());
-      pasta = salva;
-    }
-    parMeioGravado(padrao);
+    QVERIFY(pastaPadraoComParMeioGravado(padrao));
     qputenv("HOME", QFile::encodeName(outraCasa));
     auto* outra = new TfrmGeraArquivoXML;
     outra->show();
@@ -394,15 +399,8 @@ class GeraArqExecucaoTest : public QObject {
   void openingTheWindowOnALockedFolderAnswersAtOnce() {
     const QByteArray casa = qgetenv("HOME");
     const QString outraCasa = tmp.filePath(QStringLiteral("casa-travada"));
-    QVERIFY(QDir().mkpath(outraCasa + QStringLiteral("/XML")));
     const QString padrao = outraCasa + QStringLiteral("/XML/");
-    {
-      const QString salva = pasta;
-      pasta = padrao;
-      QVERIFY(escreveParAntigo());
-      pasta = salva;
-    }
-    parMeioGravado(padrao);
+    QVERIFY(pastaPadraoComParMeioGravado(padrao));
     const QByteArray trava = QFile::encodeName(padrao + QStringLiteral(".tcera-lock"));
     const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     QVERIFY(fd >= 0);

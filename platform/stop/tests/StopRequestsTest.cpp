@@ -81,9 +81,16 @@ TEST(StopRequests, EndTheProcessWhateverTheMainThreadDoes) {
        5, "cutting short work that did not end within"},
       {"a handler that fails does not end the process: the program ends in order",
        [] {
-         setSignalShutdownHandler([] { throw std::runtime_error("no memory for the queued end"); });
+         static std::atomic<bool> entered{false};
+         setSignalShutdownHandler([] {
+           entered = true;
+           throw std::runtime_error("no memory for the queued end");
+         });
          ::kill(::getpid(), SIGTERM);
-         waitForTheRequest();
+         while (!entered) std::this_thread::sleep_for(milliseconds(10));
+         // Removing the handler waits for the one running, and so for what
+         // its failure says.
+         setSignalShutdownHandler({});
          endedInOrder();  // as the client library's shutdown reports it
          std::_Exit(3);
        },

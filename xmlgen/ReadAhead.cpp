@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/HolderCancel.h"
 #include "xmlgen/JournalQuery.h"
 
 namespace xmlgen {
@@ -64,34 +65,20 @@ ReadAhead::~ReadAhead() {
   stopReading(lock);
 }
 
-bool ReadAhead::reading() {
-  const std::lock_guard lock(mutex_);
-  return inDatabase_;
-}
+bool ReadAhead::reading() { return calls_.inside(); }
 
 template <typename F>
 bool ReadAhead::inDatabase(F&& step) {
-  // The connection first: while the reading thread is noted as in the
-  // database, the statement running on the connection is its own, and a
-  // cancel sent then reaches nothing else.
+  // The connection first: while the reading thread is inside, the statement
+  // running on the connection is its own, and a cancel sent then reaches
+  // nothing else.
   const auto held = connection_.hold();
   {
     const std::lock_guard lock(mutex_);
     if (leaving_) return false;
-    inDatabase_ = true;
   }
-  struct Out {
-    ReadAhead& r;
-    ~Out() {
-      const std::lock_guard lock(r.mutex_);
-      r.inDatabase_ = false;
-      // A cancel that came as the call ended, unanswered, would reach the
-      // connection's next statement: it is taken back.
-      if (r.cancelSent_) r.connection_.withdrawCancel();
-      r.cancelSent_ = false;
-      r.changed_.notify_all();
-    }
-  } out{*this};
+  const platform::db::HolderStretch stretch(calls_);
+  if (!stretch.entered()) return false;
   // Only the caller's thread connects (its connection event may ask the
   // clerk): a connection lost meanwhile ends the reading here.
   if (!connection_.connected() || connection_.lost())
@@ -154,15 +141,10 @@ void ReadAhead::readPlanned() {
 void ReadAhead::stopReading(std::unique_lock<std::mutex>& lock) {
   leaving_ = true;
   changed_.notify_all();
-  // The reading thread's call on the database is cancelled; a cancel that
-  // comes between two of the client's calls reaches nothing, so it goes
-  // again until the call ends.
-  while (inDatabase_) {
-    connection_.cancelRunning();
-    cancelSent_ = true;
-    changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !inDatabase_; });
-  }
   lock.unlock();
+  // The reading thread's call on the database is cancelled, and it makes
+  // no further one.
+  calls_.cancel();
   if (reader_.joinable()) reader_.join();
   lock.lock();
 }

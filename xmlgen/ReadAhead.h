@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/db/HolderCancel.h"
 #include "xmlgen/EntityFilter.h"
 #include "xmlgen/PostingQuery.h"
 #include "xmlgen/PostingSections.h"
@@ -121,8 +122,8 @@ class ReadAhead {
   bool leaving_ = false;
   bool cancelled_ = false;
   bool offPlan_ = false;
-  bool inDatabase_ = false;    // the reading thread is in a call on the database
-  bool cancelSent_ = false;    // ... and a cancel was sent to it
+  // The reading thread's calls on the database, cancelled as it is left.
+  platform::db::HolderCancel calls_{connection_};
   std::thread reader_;
 };
 

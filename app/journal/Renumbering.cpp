@@ -1,11 +1,11 @@
 #include "app/journal/Renumbering.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/HolderCancel.h"
 #include "platform/db/PreparedStatement.h"
 #include "platform/stop/StopRequests.h"
 
@@ -140,20 +140,23 @@ void RenumberingRun::run() {
     const auto held = connection_.hold();
     try {
       {
-        const std::lock_guard lock(mutex_);
-        if (cancelling_) throw platform::Abort();
-        inStatements_ = true;
+        const platform::db::HolderStretch stretch(statements_);
+        if (!stretch.entered()) throw platform::Abort();
+        try {
+          // Only the caller's thread connects (its connection event may ask
+          // the clerk): a connection lost since then ends the run here.
+          if (!connection_.connected() || connection_.lost())
+            throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
+          connection_.startTransactionWithoutUndo();
+          entradas = numberLines(connection_, entity_, month_, progress_, [this] { checkpoint(); });
+          connection_.commit();
+        } catch (...) {
+          // The rollback outside the statements: no cancel reaches it.
+          falha = std::current_exception();
+        }
       }
-      // Only the caller's thread connects (its connection event may ask the
-      // clerk): a connection lost since then ends the run here.
-      if (!connection_.connected() || connection_.lost())
-        throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
-      connection_.startTransactionWithoutUndo();
-      entradas = numberLines(connection_, entity_, month_, progress_, [this] { checkpoint(); });
-      connection_.commit();
-      leaveStatements();
+      if (falha) std::rethrow_exception(falha);
     } catch (...) {
-      leaveStatements();
       rollbackAfterFailure(connection_);
       falha = std::current_exception();
       // The answer to a cancel is nobody's failure: the run was given up.
@@ -177,27 +180,9 @@ void RenumberingRun::checkpoint() {
   if (platform::stop::stopRequested()) throw platform::StopRequested();
 }
 
-void RenumberingRun::leaveStatements() {
-  const std::lock_guard lock(mutex_);
-  if (!inStatements_) return;
-  inStatements_ = false;
-  if (cancelSent_) connection_.withdrawCancel();
-  cancelSent_ = false;
-  changed_.notify_all();
-}
-
 void RenumberingRun::cancel() noexcept {
-  {
-    std::unique_lock lock(mutex_);
-    cancelling_ = true;
-    // A cancel that comes between two of the client's calls reaches the
-    // next one, or nothing: it goes again until the statements are left.
-    while (inStatements_) {
-      connection_.cancelRunning();
-      cancelSent_ = true;
-      changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !inStatements_; });
-    }
-  }
+  cancelling_ = true;
+  statements_.cancel();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <thread>
 
-namespace platform::db { class Connection; }
+#include "platform/db/HolderCancel.h"
+
 
 namespace journal {
 
@@ -69,11 +70,6 @@ class RenumberingRun {
   void run();
   // Between two lines: a run being given up, or a stop request, ends here.
   void checkpoint();
-  // The run's thread is done with its statements: no cancel is sent from
-  // here on, and one sent meanwhile is taken back so that it reaches none of
-  // its later calls (the rollback).
-  void leaveStatements();
-
   platform::db::Connection& connection_;
   const qint64 entity_;
   const int month_;
@@ -82,8 +78,8 @@ class RenumberingRun {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<bool> cancelling_{false};
-  bool inStatements_ = false;  // the run's thread is running its statements
-  bool cancelSent_ = false;    // ... and a cancel was sent to them
+  // The run's statements, cancelled when it is given up.
+  platform::db::HolderCancel statements_{connection_};
   bool ended_ = false;
   int entries_ = 0;
   std::exception_ptr failure_;

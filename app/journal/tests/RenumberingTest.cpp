@@ -358,28 +358,34 @@ TEST(JournalRenumberingRun, GivesTheNumbersOfTheReference) {
 
 // Given up while its update waits for a line another transaction holds,
 // the run ends without that transaction's end: its statement cancelled,
-// its transaction rolled back, no line of the month changed. A later
+// its transaction rolled back. The held line is the month's last (lines are
+// numbered by key), so that every other line of the month has been written
+// when the cancel comes: none of them keeps its new number. A later
 // renumbering of the month works.
 TEST(JournalRenumberingRun, GivenUpLeavesTheMonthAsItWas) {
   testdb::TestDatabase banco;
   banco.run(QString::fromLatin1(kEmpresas));
   banco.run(QString::fromUtf8(kLinhas));
   const auto antes = numeros(banco.conn);
-  testdb::RowLock trava(banco.file, QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+  testdb::RowLock trava(banco.file, QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 50"));
 
-  std::atomic<bool> iniciou{false};
+  // March of entity 7: 23 lines in 17 entries; the progress reaches 16
+  // entries with the 22nd line, the one before the held one.
+  std::atomic<int> avancos{0};
   int fins = 0;
   journal::RenumberingProgress progresso;
-  progresso.start = [&](int) { iniciou = true; };
+  progresso.advance = [&] { ++avancos; };
   {
     journal::RenumberingRun acerto(banco.conn, 7, 3, progresso, [&] { ++fins; });
-    // Its lines read, it goes on to update them, the held one first.
-    while (!iniciou) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (avancos < 16) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The update of the held line waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(acerto.ended());
     acerto.cancel();
     EXPECT_TRUE(acerto.ended());
     EXPECT_THROW(acerto.result(), platform::Abort);
   }
+  EXPECT_EQ(avancos, 16);
   EXPECT_EQ(fins, 1);
   EXPECT_FALSE(banco.conn.inTransaction());
   trava.release();

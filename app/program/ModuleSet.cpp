@@ -39,6 +39,7 @@ int ModulosDoPrograma::StatusDaParada() const {
 
 void ModulosDoPrograma::EncerraTrabalhos() {
   if (dmGeraArqXML) dmGeraArqXML->Interrompe();
+  if (dm_Config) dm_Config->CancelaAcertoSequencia();
 }
 
 void ModulosDoPrograma::CriaDemais(const Criadores& criadores) {

@@ -59,7 +59,7 @@ class ModulosDoPrograma {
   int StatusDaParada() const;
   // The modules' work off the main thread is given up and waited for (a
   // generation run stops where it is, or ends once its pair is going in
-  // place), for the end of the program.
+  // place; a renumbering is rolled back), for the end of the program.
   void EncerraTrabalhos();
 
   // What the windows use.

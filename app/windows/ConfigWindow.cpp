@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,7 +128,7 @@ TFrmConfig::TFrmConfig(QWidget* parent, Tdm_Config* dmConfig) : QWidget(parent),
 // cancelled and its transaction rolled back before the window is gone, and
 // no box says so.
 TFrmConfig::~TFrmConfig() {
-  if (esperaAcerto_) abandonaAcerto();
+  if (emAcerto_) abandonaAcerto();
 }
 
 void TFrmConfig::montaSequenciaDiario() {
@@ -438,7 +437,7 @@ void TFrmConfig::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   // The lists are read anew on a later showing when a renumbering holds the
   // connection now.
-  if (!e->spontaneous() && !carregado_ && !esperaAcerto_) {
+  if (!e->spontaneous() && !carregado_ && !emAcerto_) {
     try {
       FormShow();
     } catch (...) {
@@ -451,7 +450,7 @@ void TFrmConfig::showEvent(QShowEvent* e) {
 // button), a responsible-person record being edited is cancelled, nothing of
 // it saved, and the main window's commands come back on.
 void TFrmConfig::closeEvent(QCloseEvent* e) {
-  if (esperaAcerto_) {
+  if (emAcerto_) {
     // During a renumbering the clerk's close waits for its end, as all of
     // the clerk's input does; the program's end (a stop request) gives the
     // renumbering up and closes the window at once.
@@ -498,7 +497,7 @@ void TFrmConfig::FormShow() {
 
 void TFrmConfig::BtnOkDiarioClick() {
   // One renumbering at a time.
-  if (esperaAcerto_) return;
+  if (emAcerto_) return;
   // Plain messages (the application's title as caption).
   auto mensagem = [](const QString& texto, MsgIcon icone = MsgIcon::None) { Funcoes::MostraMensagem(texto, icone); };
 
@@ -539,70 +538,76 @@ void TFrmConfig::BtnOkDiarioClick() {
   ComboMes->setEnabled(false);
   ComboEmpresaSeqDiario->setEnabled(false);
 
+  // The renumbering runs on the data module's thread; its end comes back
+  // here (fimDoAcerto), where this click has long returned.
+  conexoesAcerto_ = {
+      connect(dm_, &Tdm_Config::inicioSequencia, this,
+              [this](int total) {
+                ProgTotal->setTotalParts(total);
+                ProgTotal->setPartsComplete(0);
+              }),
+      connect(dm_, &Tdm_Config::avancoSequencia, this, [this](int numeradas) { ProgTotal->setPartsComplete(numeradas); }),
+      connect(dm_, &Tdm_Config::fimSequencia, this, &TFrmConfig::fimDoAcerto)};
   try {
-    // Gone meanwhile: nothing of the window may be touched.
-    if (!executaAcerto()) return;
-  } catch (const platform::StopRequested&) {
-    // The program is ending: nothing was written, and no box says so.
-    ProgTotal->setTotalParts(0);
-    throw;
+    dm_->IniciaAcertoSequencia(empresa_, mes_);
   } catch (const std::exception& e) {
-    // Nothing was written: the whole month stays as it was.
+    desligaAcerto();
     ProgTotal->setTotalParts(0);
+    // The program is ending: nothing was written, and no box says so.
+    if (platform::stop::stopRequested() || dynamic_cast<const platform::StopRequested*>(&e)) return;
     mensagem(QStringLiteral("Acerto de Sequencial do Lançamento NÃO efetuado. Nenhum lançamento foi alterado.\r") +
                  mensagemDe(e),
              MsgIcon::Error);
     return;
   }
-  mensagem(QStringLiteral("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
-  ProgTotal->setTotalParts(0);
+  emAcerto_ = true;
+  // Locked until the end: the buttons look as they act.
+  travaEntrada_ = new TravaEntrada(this);
+  BtnOkDiario->setEnabled(false);
+  BtnCancelDiario->setEnabled(false);
 }
 
-bool TFrmConfig::executaAcerto() {
-  const QPointer<TFrmConfig> viva(this);
-  QEventLoop espera;
-  // The bar follows the renumbering through the module's queued signals.
-  const QMetaObject::Connection inicio = connect(dm_, &Tdm_Config::inicioSequencia, this, [this](int total) {
-    ProgTotal->setTotalParts(total);
-    ProgTotal->setPartsComplete(0);
-  });
-  const QMetaObject::Connection avanco =
-      connect(dm_, &Tdm_Config::avancoSequencia, this, [this](int numeradas) { ProgTotal->setPartsComplete(numeradas); });
-  connect(dm_, &Tdm_Config::fimSequencia, &espera, &QEventLoop::quit);
-  struct Desliga {
-    QMetaObject::Connection a, b;
-    ~Desliga() {
-      QObject::disconnect(a);
-      QObject::disconnect(b);
-    }
-  } desliga{inicio, avanco};
-  dm_->IniciaAcertoSequencia(empresa_, mes_);
-  esperaAcerto_ = &espera;
-  travaEntrada_ = new TravaEntrada(this);
-  espera.exec();
-  if (!viva) return false;
-  // Given up as the window closed for the program's end: no box.
-  bool abandonado = esperaAcerto_ == nullptr;
-  esperaAcerto_ = nullptr;
+void TFrmConfig::fimDoAcerto() {
+  if (!emAcerto_) return;
+  desligaAcerto();
+  // The program is ending: its end gives the renumbering up (if it still
+  // runs) and waits for it; no box.
+  if (platform::stop::stopRequested()) {
+    ProgTotal->setTotalParts(0);
+    emit fimAcerto();
+    return;
+  }
+  auto mensagem = [](const QString& texto, MsgIcon icone = MsgIcon::None) { Funcoes::MostraMensagem(texto, icone); };
+  try {
+    dm_->ConcluiAcertoSequencia();
+  } catch (const std::exception& e) {
+    // Nothing was written: the whole month stays as it was.
+    ProgTotal->setTotalParts(0);
+    if (!platform::stop::stopRequested() && !dynamic_cast<const platform::StopRequested*>(&e))
+      mensagem(QStringLiteral("Acerto de Sequencial do Lançamento NÃO efetuado. Nenhum lançamento foi alterado.\r") +
+                   mensagemDe(e),
+               MsgIcon::Error);
+    emit fimAcerto();
+    return;
+  }
+  mensagem(QStringLiteral("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+  ProgTotal->setTotalParts(0);
+  emit fimAcerto();
+}
+
+void TFrmConfig::desligaAcerto() {
+  for (const QMetaObject::Connection& c : conexoesAcerto_) disconnect(c);
+  conexoesAcerto_.clear();
+  emAcerto_ = false;
   delete travaEntrada_;
   travaEntrada_ = nullptr;
-  // The wait also ends when the program leaves its loops (a stop request):
-  // the renumbering, under way still, is given up then.
-  if (!abandonado && !dm_->AcertoTerminado() && platform::stop::stopRequested()) {
-    dm_->CancelaAcertoSequencia();
-    abandonado = true;
-  }
-  if (abandonado) throw platform::StopRequested();
-  dm_->ConcluiAcertoSequencia();
-  return true;
+  BtnOkDiario->setEnabled(true);
+  BtnCancelDiario->setEnabled(true);
 }
 
 void TFrmConfig::abandonaAcerto() {
+  desligaAcerto();
   dm_->CancelaAcertoSequencia();
-  delete travaEntrada_;
-  travaEntrada_ = nullptr;
-  if (esperaAcerto_) esperaAcerto_->quit();
-  esperaAcerto_ = nullptr;
 }
 
 void TFrmConfig::BtnCancelDiarioClick() { fechaJanela(); }

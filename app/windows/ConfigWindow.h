@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "app/ui/DbControls.h"
 #include "app/ui/PartsBar.h"
@@ -13,7 +14,6 @@
 #include "platform/db/Value.h"
 
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
@@ -52,10 +52,19 @@ class TFrmConfig : public QWidget {
   enum class EstadoResp { Navegacao, Edicao, Insercao };
   EstadoResp estadoResp() const { return estadoResp_; }
 
+  // A renumbering started by "Confirmar" runs (on the data module's thread)
+  // and the window has not taken its end yet.
+  bool emAcerto() const { return emAcerto_; }
+
   // Written for the record by a renumbering that passes its checks; nothing
   // in this program reads them: the month ("03") and the entity.
   QString MesSequencia() const { return mesSequencia_; }
   QString EmpresasSequencia() const { return empresasSequencia_; }
+
+ signals:
+  // The window has taken the end of its renumbering (its message shown,
+  // the window unlocked).
+  void fimAcerto();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -70,13 +79,15 @@ class TFrmConfig : public QWidget {
   controls::dateedit::TDataSource* dsResp = nullptr;
 
   void montaSequenciaDiario();
-  // Runs the renumbering of the chosen month and entity on the data module's
-  // thread while this thread serves the events, the window locked; raises
-  // its failure. False when the window was destroyed meanwhile (the
-  // renumbering given up): nothing of it may be touched then.
-  bool executaAcerto();
-  // The renumbering goes with the window: given up, the window unlocked,
-  // the wait ended.
+  // The end of the renumbering (the data module's fimSequencia): its
+  // outcome taken and shown, the window unlocked. No box when the program
+  // is ending.
+  void fimDoAcerto();
+  // The window no longer follows its renumbering: unlocked, the module's
+  // signals let go.
+  void desligaAcerto();
+  // The renumbering goes with the window: given up and waited for, the
+  // window unlocked.
   void abandonaAcerto();
   // Page "Responsáveis": its frame, then the record page, the list page and
   // the handlers.
@@ -144,9 +155,10 @@ class TFrmConfig : public QWidget {
   // The month and entity of this window's renumbering, kept once chosen.
   int mes_ = 0;
   qint64 empresa_ = -1;
-  // While a renumbering runs: the wait that serves the events, and the
-  // filter that keeps the clerk's input off the window.
-  QEventLoop* esperaAcerto_ = nullptr;
+  // While a renumbering runs: the module's signals followed, and the filter
+  // that keeps the clerk's input off the window.
+  bool emAcerto_ = false;
+  std::vector<QMetaObject::Connection> conexoesAcerto_;
   QObject* travaEntrada_ = nullptr;
   QString mesSequencia_;
   QString empresasSequencia_;

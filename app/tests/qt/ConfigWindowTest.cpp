@@ -104,6 +104,13 @@ class ConfigWindowTest : public QObject {
     return janela;
   }
 
+  // "Confirmar", and the window's end of the renumbering it started (its
+  // message shown, the window unlocked); at once when its checks refuse.
+  static bool confirma(TFrmConfig& j) {
+    ctl<app::RzBitBtn>(&j, "BtnOkDiario")->click();
+    return QTest::qWaitFor([&] { return !j.emAcerto(); }, 60000);
+  }
+
   static void escolhe(TFrmConfig& j, int mes, const QString& entidadeInicio) {
     ctl<QComboBox>(&j, "ComboMes")->setCurrentIndex(mes - 1);
     for (int i = 0; i < ctl<app::RzComboBox>(&j, "ComboEmpresaSeqDiario")->count(); ++i)
@@ -188,7 +195,7 @@ class ConfigWindowTest : public QObject {
     if (!entidade.isEmpty()) escolhe(*j, mes > 0 ? mes : 1, entidade);
     if (mes == 0) ctl<QComboBox>(&*j, "ComboMes")->setCurrentIndex(-1);
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, mensagem);
     QCOMPARE(rec.last().caption, u("TCE-RA [ZORBI]"));
@@ -212,7 +219,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, mes, entidade);
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QCOMPARE(numeros()[linha], u("1"));
@@ -223,7 +230,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("0007"));
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QCOMPARE(rec.last().caption, u("TCE-RA [ZORBI]"));
@@ -252,7 +259,7 @@ class ConfigWindowTest : public QObject {
 
     // Another "Confirmar" renumbers the same month and entity again.
     banco->run(QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = NULL WHERE ID = 14;\n"));
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(numeros()[14], u("61"));
   }
 
@@ -260,7 +267,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 1, u("0007"));
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     auto n = numeros();
     QCOMPARE(n[21], u("1"));  // 02/01
     QCOMPARE(n[20], u("2"));  // 15/01
@@ -271,7 +278,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("10000-"));
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QCOMPARE(j->EmpresasSequencia(), u("10000"));
     auto n = numeros();
@@ -285,7 +292,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("0020"));
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     auto n = numeros();
     // The line without a kind is an entry of its own, ordered first as the
@@ -323,7 +330,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 3, u("0007"));
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.count(), 1);
     QVERIFY2(rec.last().text.startsWith(u("Acerto de Sequencial do Lançamento NÃO efetuado. Nenhum lançamento foi alterado.")),
              qPrintable(rec.last().text));
@@ -339,7 +346,7 @@ class ConfigWindowTest : public QObject {
     auto j = abreJanela();
     escolhe(*j, 5, u("0007"));
     MessageRecorder rec;
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+    QVERIFY(confirma(*j));
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QVERIFY(numeros() == antes);
   }
@@ -356,42 +363,40 @@ class ConfigWindowTest : public QObject {
   }
 
   // While the renumbering runs (held here by another transaction's write of
-  // its first line) the window's thread serves its events: the bar shows the
-  // entries, timers fire; and the window is locked as when the work ran on
-  // its thread: the clerk's Esc, clicks and close do nothing, no second
-  // renumbering starts. Then it ends as always.
+  // its first line) the click has returned and the window's thread serves
+  // its events: the bar shows the entries; and the window is locked as when
+  // the work ran on its thread: "Confirmar" and "Cancelar" look disabled,
+  // the clerk's Esc, clicks and close do nothing, no second renumbering
+  // starts. Then it ends as always, and the window is unlocked.
   void theWindowAnswersAndStaysLockedDuringARenumbering() {
     auto j = abreJanela();
     escolhe(*j, 3, u("0007"));
     testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
     MessageRecorder rec;
-    bool visto = false;
-    QTimer::singleShot(0, j.get(), [&] {
-      struct Libera {
-        testdb::RowLock& t;
-        ~Libera() { t.release(); }
-      } libera{trava};
-      QTRY_COMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 4);
-      bool disparou = false;
-      QTimer::singleShot(0, [&] { disparou = true; });
-      QTRY_VERIFY(disparou);
-      QTest::keyClick(ctl<QComboBox>(&*j, "ComboMes"), Qt::Key_Escape);
-      QTest::keyClick(&*j, Qt::Key_Escape);
-      QTest::mouseClick(ctl<app::RzBitBtn>(&*j, "BtnCancelDiario"), Qt::LeftButton);
-      // A press does not even push the button down.
-      QTest::mousePress(ctl<app::RzBitBtn>(&*j, "BtnOkDiario"), Qt::LeftButton);
-      QVERIFY(!ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->isDown());
-      QTest::mouseRelease(ctl<app::RzBitBtn>(&*j, "BtnOkDiario"), Qt::LeftButton);
-      QTest::keyClick(&*j, Qt::Key_C, Qt::AltModifier);
-      QVERIFY(!j->close());
-      QVERIFY(j->isVisible());
-      QCOMPARE(rec.count(), 0);
-      QVERIFY(!ctl<QComboBox>(&*j, "ComboMes")->isEnabled());
-      QVERIFY(!ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->isEnabled());
-      visto = true;
-    });
-    ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
-    QVERIFY(visto);
+    auto* ok = ctl<app::RzBitBtn>(&*j, "BtnOkDiario");
+    auto* cancela = ctl<app::RzBitBtn>(&*j, "BtnCancelDiario");
+    ok->click();
+    QVERIFY(j->emAcerto());
+    QTRY_COMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 4);
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(!cancela->isEnabled());
+    QTest::keyClick(ctl<QComboBox>(&*j, "ComboMes"), Qt::Key_Escape);
+    QTest::keyClick(&*j, Qt::Key_Escape);
+    QTest::mouseClick(cancela, Qt::LeftButton);
+    // A press does not even push the button down.
+    QTest::mousePress(ok, Qt::LeftButton);
+    QVERIFY(!ok->isDown());
+    QTest::mouseRelease(ok, Qt::LeftButton);
+    QTest::keyClick(&*j, Qt::Key_C, Qt::AltModifier);
+    j->BtnOkDiarioClick();
+    QVERIFY(!j->close());
+    QVERIFY(j->isVisible());
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(!ctl<QComboBox>(&*j, "ComboMes")->isEnabled());
+    QVERIFY(!ctl<app::RzComboBox>(&*j, "ComboEmpresaSeqDiario")->isEnabled());
+    QVERIFY(j->emAcerto());
+    trava.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!j->emAcerto(), 60000);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     const auto depois = numeros();
@@ -399,7 +404,9 @@ class ConfigWindowTest : public QObject {
     QCOMPARE(depois.at(10), u("59"));
     QCOMPARE(depois.at(14), u("61"));
     QCOMPARE(ctl<app::PartsBar>(&*j, "ProgTotal")->totalParts(), 0);
-    // Unlocked afterwards: Esc closes the window again.
+    // Unlocked afterwards: the buttons act again, and Esc closes the window.
+    QVERIFY(ok->isEnabled());
+    QVERIFY(cancela->isEnabled());
     QPointer<TFrmConfig> aberta = j.release();
     QTest::keyClick(ctl<QComboBox>(aberta, "ComboMes"), Qt::Key_Escape);
     QTRY_VERIFY(aberta.isNull());
@@ -415,12 +422,11 @@ class ConfigWindowTest : public QObject {
     escolhe(*j, 3, u("0007"));
     testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
     MessageRecorder rec;
-    QTimer::singleShot(0, [&] {
-      QTRY_COMPARE(ctl<app::PartsBar>(j, "ProgTotal")->totalParts(), 4);
-      delete j.data();
-    });
     ctl<app::RzBitBtn>(j, "BtnOkDiario")->click();
-    QVERIFY(j.isNull());
+    QTRY_COMPARE(ctl<app::PartsBar>(j, "ProgTotal")->totalParts(), 4);
+    delete j.data();
+    QVERIFY(dmConfig->AcertoTerminado());
+    QCoreApplication::processEvents();
     QCOMPARE(rec.count(), 0);
     QVERIFY(!banco->conn.inTransaction());
     trava.release();
@@ -428,7 +434,7 @@ class ConfigWindowTest : public QObject {
 
     auto outra = abreJanela();
     escolhe(*outra, 3, u("0007"));
-    ctl<app::RzBitBtn>(&*outra, "BtnOkDiario")->click();
+    QVERIFY(confirma(*outra));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
     QCOMPARE(numeros().at(13), u("58"));

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
 #include "xmlgen/Generation.h"
 
 namespace {
@@ -545,5 +547,100 @@ TEST(Process, AStopRequestEndsARunWhoseWriteNeverReturns) {
   for (const char* block : {"block-writing", "block-folder-sync"}) {
     SCOPED_TRACE(block);
     stopABlockedRun(QString::fromLatin1(block));
+  }
+}
+
+namespace {
+
+// Runs `sql` on the database file `db` from this process, and lets the file
+// go again (the engine closes a database its last connection leaves).
+void executeOn(const QString& db, const QString& sql) {
+  platform::db::Connection c;
+  c.params().database = db;
+  platform::db::applyCredentials(c.params());
+  c.execute(sql);
+  c.close();
+}
+
+// Every line's number of `entity` in December, in order of key.
+QStringList decemberNumbers(const QString& db, qint64 entity) {
+  platform::db::Connection c;
+  c.params().database = db;
+  platform::db::applyCredentials(c.params());
+  QStringList out;
+  {
+    platform::db::Dataset ds(c);
+    ds.setCommandText(QStringLiteral(
+        "select id, seq_tirvel from condia_tce where ug = ? and extract(month from datae) = 12 order by id"));
+    ds.setParams({std::int64_t(entity)});
+    ds.open();
+    for (ds.first(); !ds.eof(); ds.next())
+      out << QStringLiteral("%1=%2").arg(ds.field(0).asString(), ds.field(1).isNull() ? QStringLiteral("-")
+                                                                                      : ds.field(1).asString());
+  }
+  c.close();
+  return out;
+}
+
+}  // namespace
+
+// SIGTERM at points spread over a renumbering started from the configuration
+// window: the process ends in order by itself (not by the grace period's
+// end), with the stop status, no box, and not one line of the month changed.
+// Without a signal the same renumbering changes the month.
+TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString base = makeMonth(dir, 20000);
+  ASSERT_FALSE(base.isEmpty());
+  // The journal posted up to December, so that the window lets it run.
+  ASSERT_NO_THROW(executeOn(base, QStringLiteral("update tabempresa set trava = '2024-12-31'")));
+  const QStringList before = decemberNumbers(base, 1);
+  ASSERT_GT(before.size(), 1000);
+
+  struct Case {
+    int percent;  // -1: no signal
+  };
+  for (const Case& c : {Case{-1}, Case{5}, Case{50}, Case{95}}) {
+    SCOPED_TRACE(c.percent < 0 ? std::string("no signal") : "SIGTERM at " + std::to_string(c.percent) + "%");
+    const QString db = dir.filePath(QStringLiteral("trial-%1.fdb").arg(c.percent + 1));
+    ASSERT_TRUE(QFile::copy(base, db));
+    QProcess run;
+    run.setProcessEnvironment(offscreen());
+    run.start(QStringLiteral(TCERA_RENUMBERING_RUN), {db, QStringLiteral("12"), QStringLiteral("1")});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    QElapsedTimer afterSignal;
+    int seen = -1;
+    QByteArray output;
+    while (c.percent >= 0 && !afterSignal.isValid() && run.waitForReadyRead(60000)) {
+      while (run.canReadLine()) {
+        const QByteArray line = run.readLine().trimmed();
+        output += line + '\n';
+        if (line.startsWith("progress: ")) seen = line.mid(10).toInt();
+        if (seen >= c.percent && !afterSignal.isValid()) {
+          ::kill(pid_t(run.processId()), SIGTERM);
+          afterSignal.start();
+        }
+      }
+    }
+    if (c.percent >= 0) ASSERT_TRUE(afterSignal.isValid()) << output.toStdString();
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const qint64 endedAfter = afterSignal.isValid() ? afterSignal.elapsed() : -1;
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("did not end within"))) << errors.toStdString();
+    const QStringList after = decemberNumbers(db, 1);
+    EXPECT_EQ(after.size(), before.size());
+    if (c.percent < 0) {
+      EXPECT_EQ(run.exitCode(), 0) << errors.toStdString();
+      EXPECT_TRUE(errors.contains(QStringLiteral("message: Acerto de Sequencial do Lançamento efetuado com sucesso!!!")))
+          << errors.toStdString();
+      EXPECT_NE(after, before);
+    } else {
+      EXPECT_EQ(run.exitCode(), kStoppedStatus) << errors.toStdString();
+      EXPECT_FALSE(errors.contains(QStringLiteral("message: "))) << errors.toStdString();
+      EXPECT_TRUE(after == before);
+      std::printf("SIGTERM at %d%%: ended %lld ms after it\n", seen, static_cast<long long>(endedAfter));
+    }
   }
 }

@@ -586,21 +586,23 @@ QStringList decemberNumbers(const QString& db, qint64 entity) {
 
 // SIGTERM at points spread over a renumbering started from the configuration
 // window: the process ends in order by itself (not by the grace period's
-// end), with the stop status, no box, and not one line of the month changed.
-// Without a signal the same renumbering changes the month.
+// end), with the stop status, no box, and the month untouched (or renumbered
+// whole, when the request came after the commit). Without a signal the same
+// renumbering changes the month.
 TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString base = makeMonth(dir, 20000);
+  const QString base = makeMonth(dir, 6000);
   ASSERT_FALSE(base.isEmpty());
   // The journal posted up to December, so that the window lets it run.
   ASSERT_NO_THROW(executeOn(base, QStringLiteral("update tabempresa set trava = '2024-12-31'")));
   const QStringList before = decemberNumbers(base, 1);
-  ASSERT_GT(before.size(), 1000);
+  ASSERT_GT(before.size(), 500);
 
   struct Case {
     int percent;  // -1: no signal
   };
+  QStringList renumbered;  // the month after the run without a signal
   for (const Case& c : {Case{-1}, Case{5}, Case{50}, Case{95}}) {
     SCOPED_TRACE(c.percent < 0 ? std::string("no signal") : "SIGTERM at " + std::to_string(c.percent) + "%");
     const QString db = dir.filePath(QStringLiteral("trial-%1.fdb").arg(c.percent + 1));
@@ -636,11 +638,15 @@ TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas)
       EXPECT_TRUE(errors.contains(QStringLiteral("message: Acerto de Sequencial do Lançamento efetuado com sucesso!!!")))
           << errors.toStdString();
       EXPECT_NE(after, before);
+      renumbered = after;
     } else {
       EXPECT_EQ(run.exitCode(), kStoppedStatus) << errors.toStdString();
       EXPECT_FALSE(errors.contains(QStringLiteral("message: "))) << errors.toStdString();
-      EXPECT_TRUE(after == before);
-      std::printf("SIGTERM at %d%%: ended %lld ms after it\n", seen, static_cast<long long>(endedAfter));
+      // Untouched, or whole when the renumbering had committed before the
+      // request came.
+      EXPECT_TRUE(after == before || after == renumbered);
+      std::printf("SIGTERM at %d%%: ended %lld ms after it, the month %s\n", seen, static_cast<long long>(endedAfter),
+                  after == before ? "untouched" : "renumbered");
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <ctime>
 #include <functional>
 
@@ -86,30 +87,22 @@ double cpuMsNow() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Counts the rows the file steps write and times their queries by the
-// progress calls the steps make anyway.
+// Counts the rows the file steps write, and times each caption's (or file's)
+// part of the run, by the progress calls the steps make anyway.
 class Counting : public xmlgen::GenerationProgress {
  public:
   explicit Counting(bool detail) : detail_(detail) { clock_.start(); }
   void caption(const QString& text) override {
     close();
     name_ = text;
-    lastStep_ = msSince(clock_);
   }
-  // A query has been opened: the time since the last step was the query's.
+  // A query's rows are all read: the bar gets their count.
   void partStarted(int rows) override {
-    const double now = msSince(clock_);
-    queryMs += now - lastStep_;
-    lastStep_ = now;
     current_ += rows;
     largest = std::max<qint64>(largest, rows);
   }
-  void rowWritten(int done, int rows) override {
-    if (done == rows) lastStep_ = msSince(clock_);
-  }
   void fileStatus(const QString& name, const QString& code, const QString&) override {
     close();
-    lastStep_ = msSince(clock_);
     if (code == QLatin1String(xmlgen::kStatusFilling)) {
       file_ = name;
       name_ = name;
@@ -122,7 +115,6 @@ class Counting : public xmlgen::GenerationProgress {
     }
   }
   qint64 lancamento = 0, partida = 0, largest = 0;
-  double queryMs = 0;
   std::vector<QueryTime> queries;
 
  private:
@@ -137,7 +129,6 @@ class Counting : public xmlgen::GenerationProgress {
   bool detail_;
   QElapsedTimer clock_;
   double mark_ = 0;
-  double lastStep_ = 0;
   QString file_, name_;
   qint64 current_ = 0, fileRows_ = 0;
 };
@@ -207,7 +198,7 @@ PhaseResult runGenerate(platform::db::Connection& connection, int month, const x
   snapshot.end();
   r.ms = msSince(total);
   r.cpuMs = cpuMsNow() - cpu0;
-  r.queryMs = progress.queryMs;
+  r.queryMs = double(std::chrono::duration_cast<std::chrono::microseconds>(reads.waited()).count()) / 1e3;
   r.peakRssKb = processStatusKb("VmHWM");
   r.lancamentoRows = progress.lancamento;
   r.partidaRows = progress.partida;

@@ -38,31 +38,17 @@ class StepReads {
     }
   }
   Dataset& next(const BoundQuery& q) { return reads_->next(q); }
+  ReadAhead& reads() { return *reads_; }
 
  private:
   std::unique_ptr<ReadAhead> own_;
   ReadAhead* reads_ = nullptr;
 };
 
-// Runs an open dataset's rows through `writeRow`, reporting progress.
-template <typename F>
-int writeRows(Dataset& ds, GenerationProgress& progress, XmlListWriter& xml, F&& writeRow) {
-  const int rows = ds.recordCount();
-  if (rows <= 0) return 0;
-  progress.partStarted(rows);
-  int done = 0;
-  for (ds.first(); !ds.eof(); ds.next()) {
-    writeRow();
-    xml.check();
-    progress.rowWritten(++done, rows);
-  }
-  return rows;
-}
-
 QString trimmed(const Field& f) { return f.asString().trimmed(); }
 
 // The journal entries of one query's rows.
-int writeLancamentos(Dataset& ds, GenerationProgress& progress, XmlListWriter& xml) {
+int writeLancamentos(ReadAhead& reads, Dataset& ds, GenerationProgress& progress, XmlListWriter& xml) {
   Field& tipo = ds.fieldByName(QStringLiteral("TIPO"));
   Field& numero = ds.fieldByName(QStringLiteral("NUMERO"));
   Field& tipoLanc = ds.fieldByName(QStringLiteral("TIPO_LANC"));
@@ -70,7 +56,7 @@ int writeLancamentos(Dataset& ds, GenerationProgress& progress, XmlListWriter& x
   Field& historico = ds.fieldByName(QStringLiteral("HISTORICO"));
   Field& orgao = ds.fieldByName(QStringLiteral("ORGAO"));
   Field& unidade = ds.fieldByName(QStringLiteral("UNIDADE"));
-  return writeRows(ds, progress, xml, [&] {
+  return writeQueryRows(reads, ds, progress, xml, [&] {
     xml.begin(QStringLiteral("lancamento"));
     xml.text(QStringLiteral("numero"), fmt::numericField(numero.asString(), 11));
     xml.text(QStringLiteral("data"), fmt::date(data.asDate()));
@@ -253,6 +239,32 @@ void PartidaWriter::write(XmlListWriter& xml) const {
   xml.end();
 }
 
+int writeQueryRows(ReadAhead& reads, Dataset& ds, GenerationProgress& progress, XmlListWriter& xml,
+                   const std::function<void()>& writeRow) {
+  int done = 0;
+  int rows = -1;
+  const auto counted = [&] {
+    rows = reads.rowCount();
+    if (rows <= 0) return;
+    progress.partStarted(rows);
+    if (done > 0) progress.rowWritten(done, rows);
+  };
+  counted();
+  do {
+    for (ds.first(); !ds.eof(); ds.next()) {
+      writeRow();
+      xml.check();
+      ++done;
+      if (rows >= 0)
+        progress.rowWritten(done, rows);
+      else
+        counted();
+    }
+  } while (reads.more());
+  if (rows < 0) counted();
+  return done;
+}
+
 QString Gera_Lancamento(const GenerationInput& in) {
   GenerationProgress& progress = progressOf(in);
   const QString path = filePath(in, QStringLiteral("Lancamento.xml"));
@@ -262,7 +274,7 @@ QString Gera_Lancamento(const GenerationInput& in) {
   const std::vector<RunQuery> queries = journalQueries(in.month, in.filter);
   StepReads reads(in, queries);
   int rows = 0;
-  for (const RunQuery& q : queries) rows += writeLancamentos(reads.next(q.query), progress, *xml);
+  for (const RunQuery& q : queries) rows += writeLancamentos(reads.reads(), reads.next(q.query), progress, *xml);
 
   const QString code = QLatin1String(rows > 0 ? kStatusWritten : kStatusNothingFound);
   save(in, std::move(xml), QStringLiteral("Lancamento.xml"), code);
@@ -282,7 +294,7 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
     if (section.branches.empty()) continue;
     Dataset& ds = reads.next(buildPostingQuery(section, in.month, in.filter));
     const PartidaWriter writer(ds, section);
-    writeRows(ds, progress, *xml, [&] { writer.write(*xml); });
+    writeQueryRows(reads.reads(), ds, progress, *xml, [&] { writer.write(*xml); });
   }
   save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
 }

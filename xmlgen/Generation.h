@@ -32,10 +32,12 @@ class GenerationProgress {
   virtual ~GenerationProgress() = default;
   // The progress caption (the posting step's section captions).
   virtual void caption(const QString& text) { (void)text; }
-  // A query returned `rows` rows (> 0): the per-query bar gets that many
-  // parts, none complete.
+  // A query, read whole, returned `rows` rows (> 0): the per-query bar gets
+  // that many parts, none complete. Its rows may be written while they are
+  // read: those written before this call come with the next rowWritten.
   virtual void partStarted(int rows) { (void)rows; }
-  // One more row written: `done` of the `rows` parts complete.
+  // Rows written: `done` of the `rows` parts complete (one more row, or
+  // right after partStarted, the rows already written).
   virtual void rowWritten(int done, int rows) { (void)done; (void)rows; }
   // File status: `name` is "Lancamento"/"Partida" with code "2" when the step
   // starts, then "Lancamento.xml"/"Partida.xml" with "1" (written) or "3"
@@ -72,6 +74,15 @@ struct GenerationInput {
   // snapshot; when absent, each step reads its own queries ahead.
   ReadAhead* reads = nullptr;
 };
+
+// Runs the rows of the query last asked of `reads` (`ds`, the dataset it
+// gave) through `writeRow` as they come, each row followed by the file's
+// check. The per-query bar starts once the query is read whole and its
+// count is known (partStarted), at the rows already written, and goes on
+// row by row (rowWritten); a query without rows reports nothing. Answers
+// the rows written.
+int writeQueryRows(ReadAhead& reads, platform::db::Dataset& ds, GenerationProgress& progress, XmlListWriter& xml,
+                   const std::function<void()>& writeRow);
 
 // The files of one run. Each file step writes its file whole to a temporary
 // file and hands it over; putInPlace, at the end of the run, puts every file

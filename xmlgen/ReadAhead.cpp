@@ -48,15 +48,21 @@ void openQuery(Dataset& ds, const BoundQuery& q) {
 
 }  // namespace
 
+struct ReadAhead::Handed {
+  std::size_t query;
+  Dataset::HandedRows rows;
+  bool last;  // the query's last rows
+};
+
 ReadAhead::ReadAhead(platform::db::Connection& connection, std::vector<RunQuery> plan, ReadAheadOptions options)
     : connection_(connection), plan_(std::move(plan)), options_(std::move(options)) {
   connection_.open();
-  for (auto& rows : rows_) {
-    rows = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
-    // The caller takes each query's rows once, in order: they go as it
-    // passes them, while the next query is read.
-    rows->setForwardOnly(true);
-  }
+  reading_ = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
+  rows_ = std::make_unique<Dataset>(connection_, QStringLiteral("cdsA"));
+  // The caller takes each query's rows once, in order: they go as it passes
+  // them, while the next ones are read.
+  rows_->setForwardOnly(true);
+  counts_.assign(plan_.size(), -1);
   if (!plan_.empty()) reader_ = std::thread([this] { readPlanned(); });
 }
 
@@ -89,17 +95,11 @@ bool ReadAhead::inDatabase(F&& step) {
 
 void ReadAhead::readPlanned() {
   // Rows are fetched a block at a time, so that leaving, and others who
-  // use the connection, wait for no more than that.
+  // use the connection, wait for no more than that; each block read whole
+  // goes to the caller at once.
   constexpr std::size_t kPortion = std::size_t(1) << 20;
+  Dataset& rows = *reading_;
   for (std::size_t i = 0; i < plan_.size(); ++i) {
-    Dataset& rows = *rows_[i % 2];
-    {
-      // Query i goes where query i - 2 was: free once the caller has asked
-      // for the query after that one.
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return leaving_ || i <= asked_; });
-      if (leaving_) return;
-    }
     try {
       const RunQuery& q = plan_[i];
       if (!inDatabase([&] {
@@ -108,17 +108,26 @@ void ReadAhead::readPlanned() {
             rows.startReading();
           }))
         return;
+      int count = 0;
       for (bool done = false; !done;) {
-        std::size_t upTo = 0;
         {
           // Ahead of the caller, no more than aheadBytes of rows.
           std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return leaving_ || asked_ > i || rows.rowBytes() < options_.aheadBytes; });
+          changed_.wait(lock, [&] { return leaving_ || handedBytes_ < options_.aheadBytes; });
           if (leaving_) return;
-          upTo = rows.rowBytes() + kPortion;
-          if (asked_ <= i) upTo = std::min(upTo, options_.aheadBytes);
         }
-        if (!inDatabase([&] { done = rows.readSome(upTo); })) return;
+        if (!inDatabase([&] { done = rows.readSome(rows.rowBytes() + kPortion); })) return;
+        Handed handed{i, rows.handOver(), done};
+        if (handed.rows.rows() == 0 && !done) continue;
+        count += handed.rows.rows();
+        const std::lock_guard lock(mutex_);
+        handedBytes_ += handed.rows.bytes();
+        handed_.push_back(std::move(handed));
+        if (done) {
+          counts_[i] = count;
+          read_ = i + 1;
+        }
+        changed_.notify_all();
       }
     } catch (...) {
       const std::lock_guard lock(mutex_);
@@ -132,9 +141,6 @@ void ReadAhead::readPlanned() {
       changed_.notify_all();
       return;
     }
-    const std::lock_guard lock(mutex_);
-    read_ = i + 1;
-    changed_.notify_all();
   }
 }
 
@@ -169,36 +175,10 @@ Dataset& ReadAhead::next(const BoundQuery& query) {
   if (!offPlan_ && !leaving_) {
     const std::size_t i = asked_;
     if (i < plan_.size() && sameQuery(plan_[i].query, query)) {
-      if (i > 0) {
-        // The caller is done with the rows of the query before: they go
-        // before the reading takes the next ones into the same place. The
-        // reading thread leaves that place alone until asked_ passes i, so
-        // they go outside the lock: freeing them may take the connection,
-        // which the reading thread holds before it takes the lock.
-        lock.unlock();
-        rows_[(i - 1) % 2]->release();
-        lock.lock();
-        if (cancelled_) throw platform::Abort();
-      }
       asked_ = i + 1;
-      changed_.notify_all();
-      const auto ready = [&] { return read_ > i || failure_ || cancelled_; };
-      while (!ready()) {
-        if (!options_.whileWaiting) {
-          changed_.wait(lock, ready);
-          break;
-        }
-        if (changed_.wait_for(lock, std::chrono::milliseconds(10), ready)) break;
-        lock.unlock();
-        options_.whileWaiting();
-        lock.lock();
-      }
-      if (cancelled_) throw platform::Abort();
-      if (read_ > i) return *rows_[i % 2];
-      // The reading ended with this query: it, and what comes after, is
-      // read here from now on.
-      offPlan_ = true;
-      std::rethrow_exception(failure_);
+      lastTaken_ = false;
+      takeNext(lock, i);
+      return *rows_;
     }
     if (!leaving_) stopReading(lock);
     offPlan_ = true;
@@ -207,10 +187,84 @@ Dataset& ReadAhead::next(const BoundQuery& query) {
   return readHere(query);
 }
 
+bool ReadAhead::more() {
+  std::unique_lock lock(mutex_);
+  if (cancelled_) throw platform::Abort();
+  while (!lastTaken_) {
+    takeNext(lock, asked_ - 1);
+    if (rows_->recordCount() > 0) return true;
+  }
+  return false;
+}
+
+int ReadAhead::rowCount() {
+  const std::lock_guard lock(mutex_);
+  if (offPlan_ || asked_ == 0) return hereCount_;
+  return counts_[asked_ - 1];
+}
+
+std::chrono::nanoseconds ReadAhead::waited() {
+  const std::lock_guard lock(mutex_);
+  return waited_;
+}
+
+void ReadAhead::takeNext(std::unique_lock<std::mutex>& lock, std::size_t i) {
+  const auto ready = [&] {
+    // Rows of a query the caller went past without taking them all go now.
+    bool dropped = false;
+    while (!handed_.empty() && handed_.front().query < i) {
+      handedBytes_ -= handed_.front().rows.bytes();
+      handed_.erase(handed_.begin());
+      dropped = true;
+    }
+    if (dropped) changed_.notify_all();
+    return !handed_.empty() || failure_ || cancelled_ || leaving_;
+  };
+  if (!ready()) {
+    const auto from = std::chrono::steady_clock::now();
+    while (!ready()) {
+      if (!options_.whileWaiting) {
+        changed_.wait(lock, ready);
+        break;
+      }
+      if (changed_.wait_for(lock, std::chrono::milliseconds(10), ready)) break;
+      lock.unlock();
+      options_.whileWaiting();
+      lock.lock();
+    }
+    waited_ += std::chrono::steady_clock::now() - from;
+  }
+  if (cancelled_) throw platform::Abort();
+  if (handed_.empty()) {
+    offPlan_ = true;
+    lastTaken_ = true;
+    if (failure_) {
+      // The reading ended with this query: it, and what comes after, is
+      // read here from now on.
+      std::rethrow_exception(failure_);
+    }
+    throw platform::Abort();  // the reading was left under the query
+  }
+  Handed handed = std::move(handed_.front());
+  handed_.erase(handed_.begin());
+  handedBytes_ -= handed.rows.bytes();
+  changed_.notify_all();
+  const bool first = takenOf_ != i;
+  takenOf_ = i;
+  lastTaken_ = handed.last;
+  // The rows before go now, outside the lock: freeing memory takes time.
+  lock.unlock();
+  rows_->takeOver(std::move(handed.rows), first);
+  lock.lock();
+}
+
 Dataset& ReadAhead::readHere(const BoundQuery& query) {
-  rows_[1]->release();
-  openQuery(*rows_[0], query);
-  return *rows_[0];
+  rows_->release();
+  openQuery(*rows_, query);
+  lastTaken_ = true;
+  takenOf_ = std::size_t(-1);
+  hereCount_ = rows_->recordCount();
+  return *rows_;
 }
 
 }  // namespace xmlgen

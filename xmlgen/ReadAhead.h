@@ -1,13 +1,16 @@
 #pragma once
-// The queries of a generation run and their reading one query ahead.
+// The queries of a generation run and their reading ahead of the writing.
 //
 // A run spends nearly all its time inside the database. ReadAhead runs the
-// next query, and fetches its rows, on a thread of its own while the file
-// step writes the rows of the query before: so writing the files costs next
-// to nothing beyond the database's own time. The steps still take every
-// query's rows in order, on their own thread, and report their progress
-// there; nothing of the run's outcome changes.
+// queries, and fetches their rows, on a thread of its own, and hands the
+// rows over a block at a time as they come: the file step writes a query's
+// first rows while its last ones are still being read, and the next query
+// runs while the step writes the rows of the one before. So writing the
+// files costs next to nothing beyond the database's own time. The steps
+// still take every query's rows in order, on their own thread, and report
+// their progress there; nothing of the run's outcome changes.
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -50,9 +53,8 @@ struct ReadAheadOptions {
   // waits for rows. It may raise: the wait ends with it. Without it next()
   // sleeps until the rows are there (or the reading is cancelled).
   std::function<void()> whileWaiting;
-  // How much memory the rows of the next query may take while the caller
-  // still uses the query before: beyond that the reading waits until the
-  // caller asks for it, and then reads the rest.
+  // How much memory the rows read and not yet taken by the caller may take:
+  // beyond that the reading waits until the caller takes some.
   std::size_t aheadBytes = std::size_t(16) << 20;
 };
 
@@ -61,8 +63,9 @@ struct ReadAheadOptions {
 //
 // The thread that reads holds the connection for each portion of a query
 // it reads; anyone else who uses the connection meanwhile waits for that
-// portion to end. The rows held at once are those of the query being used
-// and, of the next, at most `aheadBytes` until the caller asks for it.
+// portion to end. The rows held at once are the block the caller goes
+// through, the one being read, and at most `aheadBytes` handed over between
+// them.
 class ReadAhead {
  public:
   // Connects the connection when needed (on the caller's thread, where its
@@ -75,13 +78,25 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The open rows of `query`, normally the next one planned; valid until
-  // the next call. They are read forward only, once: the rows passed are
-  // freed as the caller goes. A failure of its reading (a database error, a stop
-  // request) is raised here, by the call that asks for it. A query that is
-  // not the next one planned ends the reading ahead: it, and every query
-  // asked for after it, is read here, on the caller's thread.
+  // The open rows of `query`, normally the next one planned, as soon as its
+  // first block of rows is read (or all of them, if fewer); more() gives
+  // the blocks after it in the same dataset, valid until the next call.
+  // They are read forward only, once: each block's rows are freed as the
+  // caller goes on to the next. A failure of its reading (a database error,
+  // a stop request) is raised here or by more(), by the call that asks for
+  // the rows it left unread. A query that is not the next one planned ends
+  // the reading ahead: it, and every query asked for after it, is read
+  // whole here, on the caller's thread.
   platform::db::Dataset& next(const BoundQuery& query);
+  // The dataset of the query last asked for now holds its next rows, from
+  // its first row on; false when none are left (the dataset is then at its
+  // end). Waits, and fails, as next() does.
+  bool more();
+  // How many rows the query last asked for has, once they are all read;
+  // -1 while it is still being read.
+  int rowCount();
+  // The time the caller has spent in next() and more() waiting for rows.
+  std::chrono::nanoseconds waited();
 
   // The reading thread is inside the database for a planned query now.
   bool reading();
@@ -107,16 +122,27 @@ class ReadAhead {
   bool inDatabase(F&& step);
   void stopReading(std::unique_lock<std::mutex>& lock);
   platform::db::Dataset& readHere(const BoundQuery& query);
+  // Waits for the next rows handed over of planned query `i` (its earlier
+  // queries' are dropped), raising the reading's failure or a cancel.
+  void takeNext(std::unique_lock<std::mutex>& lock, std::size_t i);
 
+  struct Handed;
   platform::db::Connection& connection_;
   std::vector<RunQuery> plan_;
   ReadAheadOptions options_;
-  // Two sets of rows taken in turns: query i is read into rows_[i % 2].
-  std::unique_ptr<platform::db::Dataset> rows_[2];
+  std::unique_ptr<platform::db::Dataset> reading_;  // the reading thread's
+  std::unique_ptr<platform::db::Dataset> rows_;     // the caller's
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::vector<Handed> handed_;    // rows read, in order, not yet taken
+  std::size_t handedBytes_ = 0;
+  std::vector<int> counts_;       // rows of each planned query read whole
   std::size_t read_ = 0;   // planned queries read whole (or failed: failure_)
   std::size_t asked_ = 0;  // planned queries the caller has asked for
+  bool lastTaken_ = true;  // the caller has the last rows of its query
+  std::size_t takenOf_ = std::size_t(-1);  // the planned query the caller's rows are of
+  int hereCount_ = -1;     // the rows of a query read here
+  std::chrono::nanoseconds waited_{0};
   std::exception_ptr failure_;
   std::exception_ptr leftWith_;  // the reading thread's failure after leaving_
   bool leaving_ = false;

@@ -300,6 +300,14 @@ bool Dataset::readSome(std::size_t bytes) {
 void Dataset::finishReading() {
   Impl& im = *impl_;
   im.reading.reset();
+  makeFields();
+  active_ = true;
+  first();
+}
+
+void Dataset::makeFields() {
+  Impl& im = *impl_;
+  im.fields.clear();
   for (std::size_t i = 0; i < im.columns.size(); ++i) {
     Field f(this, int(i));
     const auto& c = im.columns[i];
@@ -312,6 +320,67 @@ void Dataset::finishReading() {
     f.size_ = c.type == SQL_VARYING || c.type == SQL_TEXT ? int(c.length) : 0;
     im.fields.push_back(f);
   }
+}
+
+struct Dataset::HandedRows::Impl {
+  std::vector<fb::OutColumn> columns;
+  std::vector<Dataset::Impl::Block> blocks;
+  std::vector<const char*> rowStart;
+  std::size_t bytes = 0;
+};
+
+Dataset::HandedRows::HandedRows() : impl_(std::make_unique<Impl>()) {}
+Dataset::HandedRows::~HandedRows() = default;
+Dataset::HandedRows::HandedRows(HandedRows&&) noexcept = default;
+Dataset::HandedRows& Dataset::HandedRows::operator=(HandedRows&&) noexcept = default;
+int Dataset::HandedRows::rows() const { return int(impl_->rowStart.size()); }
+std::size_t Dataset::HandedRows::bytes() const { return impl_->bytes; }
+
+Dataset::HandedRows Dataset::handOver() {
+  Impl& im = *impl_;
+  HandedRows out;
+  HandedRows::Impl& h = *out.impl_;
+  h.columns = im.columns;
+  // While the reading goes on, the last block is still being filled: it
+  // stays, with its rows (the last ones read: a row never spans two blocks).
+  const std::size_t blocks = im.reading && !im.blocks.empty() ? im.blocks.size() - 1 : im.blocks.size();
+  std::size_t rows = im.rowStart.size();
+  if (blocks < im.blocks.size()) {
+    const char* kept = im.blocks.back().bytes.get();
+    const char* keptEnd = kept + im.blocks.back().size;
+    while (rows > 0 && im.rowStart[rows - 1] >= kept && im.rowStart[rows - 1] < keptEnd) --rows;
+  }
+  for (std::size_t b = 0; b < blocks; ++b) {
+    h.bytes += im.blocks[b].size;
+    h.blocks.push_back(std::move(im.blocks[b]));
+  }
+  im.blocks.erase(im.blocks.begin(), im.blocks.begin() + std::ptrdiff_t(blocks));
+  im.blockBytes -= h.bytes;
+  h.rowStart.assign(im.rowStart.begin(), im.rowStart.begin() + std::ptrdiff_t(rows));
+  im.rowStart.erase(im.rowStart.begin(), im.rowStart.begin() + std::ptrdiff_t(rows));
+  if (im.blocks.empty()) im.lastUsed = 0;
+  im.pos = 0;
+  im.eof = im.rowStart.empty();
+  im.current.clear();
+  return out;
+}
+
+void Dataset::takeOver(HandedRows rows, bool firstOfQuery) {
+  Impl& im = *impl_;
+  HandedRows::Impl& h = *rows.impl_;
+  if (firstOfQuery || !active_) {
+    im.blocks.clear();  // freed, not kept for rows this dataset never reads itself
+    im.blockBytes = 0;
+    close();
+    im.columns = std::move(h.columns);
+    makeFields();
+  }
+  // The rows before are gone: their memory goes back now.
+  im.blocks = std::move(h.blocks);
+  im.blockBytes = h.bytes;
+  im.rowStart = std::move(h.rowStart);
+  im.lastUsed = 0;
+  im.passed = 0;
   active_ = true;
   first();
 }

@@ -95,6 +95,32 @@ class Dataset {
   bool readSome(std::size_t bytes);
   // The memory the rows read take.
   std::size_t rowBytes() const;
+
+  // Handing a query's rows over while it is read, from the thread that
+  // reads them to one that goes through them. handOver(), between two
+  // readSome() (or once the last row is in), moves out of this dataset the
+  // rows read so far, but those of the block of memory still being filled
+  // while the reading goes on; takeOver(), on another dataset, makes them
+  // its rows, from the first, in place of those it had (whose memory goes
+  // now). A query's first rows handed over carry its fields: taken over
+  // with `firstOfQuery`, they replace the dataset's fields; later ones keep
+  // them. Each dataset is used by one thread at a time.
+  class HandedRows {
+   public:
+    HandedRows();
+    ~HandedRows();
+    HandedRows(HandedRows&&) noexcept;
+    HandedRows& operator=(HandedRows&&) noexcept;
+    int rows() const;
+    std::size_t bytes() const;  // the memory they take
+
+   private:
+    friend class Dataset;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+  };
+  HandedRows handOver();
+  void takeOver(HandedRows rows, bool firstOfQuery);
   bool active() const { return active_; }
 
   // Forward only: the rows next() has passed are freed as it goes (a block
@@ -122,6 +148,7 @@ class Dataset {
  private:
   void requireActive() const;
   void finishReading();
+  void makeFields();
   Connection& connection_;
   QString name_;
   QString commandText_;

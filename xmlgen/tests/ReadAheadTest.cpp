@@ -3,13 +3,17 @@
 // connection shared safely with whoever else uses it meanwhile.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 #include "TestDb.h"
 #include "platform/Errors.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/Generation.h"
 #include "xmlgen/ReadAhead.h"
+#include "xmlgen/XmlListWriter.h"
 
 using namespace xmlgen;
 using platform::db::Dataset;
@@ -42,17 +46,36 @@ BoundQuery endless() {
           {std::int64_t(1000)}};
 }
 
+// The numbers 1..n * 1000 in order, several blocks of rows; with
+// `thenEndless`, one more row after them that takes the database minutes.
+BoundQuery ordered(int n, bool thenEndless = false) {
+  QString sql = QStringLiteral(
+      "WITH RECURSIVE r(n) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM r WHERE n < 1000) "
+      "SELECT n FROM (SELECT (b.n - 1) * 1000 + a.n AS n FROM r a CROSS JOIN r b WHERE b.n <= ? ORDER BY 1)");
+  if (thenEndless) sql += QStringLiteral(" UNION ALL SELECT COUNT(*) FROM r a CROSS JOIN r b CROSS JOIN r c");
+  return {sql, {std::int64_t(n)}};
+}
+
 // The reading, ahead by one row at most, or by as much as it usually is.
 const std::size_t kAheadSizes[] = {1, ReadAheadOptions{}.aheadBytes};
 
 RunQuery planned(const BoundQuery& q) { return {QStringLiteral("Partida"), QString(), 0, false, q}; }
 
-// "rows:last" of an open dataset.
-std::string answerOf(Dataset& ds) {
-  if (ds.recordCount() == 0) return "0";
+// "rows:last" of a query asked of `reads`, its rows taken block after block;
+// the count the reading gives once they are all in must agree.
+std::string answerOf(ReadAhead& reads, const BoundQuery& q) {
+  Dataset& ds = reads.next(q);
+  int rows = 0;
   std::int64_t last = 0;
-  for (ds.first(); !ds.eof(); ds.next()) last = ds.field(0).asInteger();
-  return std::to_string(ds.recordCount()) + ":" + std::to_string(last);
+  do {
+    for (ds.first(); !ds.eof(); ds.next()) {
+      ++rows;
+      last = ds.field(0).asInteger();
+    }
+  } while (reads.more());
+  EXPECT_EQ(reads.rowCount(), rows);
+  if (rows == 0) return "0";
+  return std::to_string(rows) + ":" + std::to_string(last);
 }
 
 class ReadAheadTest : public ::testing::Test {
@@ -82,18 +105,18 @@ TEST_F(ReadAheadTest, EveryQueryGetsItsOwnRowsInAnyOrderAsked) {
       for (int n : c.plan) plan.push_back(planned(numbers(n)));
       ReadAhead reads(db.conn, plan, {.aheadBytes = ahead});
       for (int n : c.asked)
-        EXPECT_EQ(answerOf(reads.next(numbers(n))), std::to_string(n) + ":" + std::to_string(n)) << "asked " << n;
+        EXPECT_EQ(answerOf(reads, numbers(n)), std::to_string(n) + ":" + std::to_string(n)) << "asked " << n;
     }
 }
 
 TEST_F(ReadAheadTest, AFailingQueryIsRaisedWhenAskedForAndOnlyThen) {
   const BoundQuery broken{QStringLiteral("SELECT NO_SUCH_COLUMN FROM RDB$DATABASE"), {}};
   ReadAhead reads(db.conn, {planned(numbers(2)), planned(broken), planned(numbers(4))});
-  EXPECT_EQ(answerOf(reads.next(numbers(2))), "2:2");
+  EXPECT_EQ(answerOf(reads, numbers(2)), "2:2");
   EXPECT_THROW(reads.next(broken), platform::db::DriverError);
   // Asked again, it fails again; and the connection serves what comes next.
   EXPECT_THROW(reads.next(broken), platform::db::DriverError);
-  EXPECT_EQ(answerOf(reads.next(numbers(4))), "4:4");
+  EXPECT_EQ(answerOf(reads, numbers(4)), "4:4");
 }
 
 TEST_F(ReadAheadTest, OthersUsingTheConnectionMeanwhileWaitTheirTurn) {
@@ -113,7 +136,7 @@ TEST_F(ReadAheadTest, OthersUsingTheConnectionMeanwhileWaitTheirTurn) {
       EXPECT_TRUE(db.conn.inTransaction());
       const BoundQuery q = round == 0 ? manyNumbers(300) : round == 1 ? manyNumbers(200) : numbers(6);
       const std::string want = round == 0 ? "300000:1000" : round == 1 ? "200000:1000" : "6:6";
-      EXPECT_EQ(answerOf(reads.next(q)), want);
+      EXPECT_EQ(answerOf(reads, q), want);
     }
   }
   db.conn.commit();
@@ -124,13 +147,13 @@ TEST_F(ReadAheadTest, LeavingWithAQueryInFlightLeavesTheConnectionUsable) {
   db.conn.startSnapshot();
   {
     ReadAhead reads(db.conn, {planned(manyNumbers(400)), planned(manyNumbers(400))});
-    EXPECT_EQ(answerOf(reads.next(manyNumbers(400))), "400000:1000");
+    EXPECT_EQ(answerOf(reads, manyNumbers(400)), "400000:1000");
     // The second query is being read as the reads go.
   }
   db.conn.rollback();
   EXPECT_FALSE(db.conn.inTransaction());
   ReadAhead again(db.conn, {planned(numbers(3))});
-  EXPECT_EQ(answerOf(again.next(numbers(3))), "3:3");
+  EXPECT_EQ(answerOf(again, numbers(3)), "3:3");
 }
 
 TEST_F(ReadAheadTest, LeavingEndsTheQueryBeingReadWithItsCancelAndNothingElse) {
@@ -172,6 +195,133 @@ TEST_F(ReadAheadTest, LeavingEndsTheQueryBeingReadWithItsCancelAndNothingElse) {
   after.open();
   EXPECT_EQ(after.recordCount(), 1000000);
   db.conn.commit();
+}
+
+TEST_F(ReadAheadTest, AQuerysFirstRowsComeWhileItsLastOnesAreStillBeingRead) {
+  // The query's last row takes the database minutes: the rows before it are
+  // the caller's long before, in order, while the count is still unknown.
+  struct Waited {};
+  db.conn.startSnapshot();
+  std::int64_t passed = 0;
+  bool inOrder = true;
+  int countWhileWaiting = 0;
+  bool readingWhileWaiting = false;
+  {
+    ReadAhead* self = nullptr;
+    ReadAheadOptions options;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    options.whileWaiting = [&] {
+      // The two blocks before the last row's are still to come.
+      if (passed <= 200000 && std::chrono::steady_clock::now() < giveUp) return;
+      countWhileWaiting = self->rowCount();
+      readingWhileWaiting = self->reading();
+      throw Waited{};
+    };
+    const BoundQuery q = ordered(300, true);
+    ReadAhead reads(db.conn, {planned(q)}, options);
+    self = &reads;
+    EXPECT_THROW(
+        {
+          Dataset& ds = reads.next(q);
+          do {
+            for (ds.first(); !ds.eof(); ds.next()) inOrder = inOrder && ds.field(0).asInteger() == ++passed;
+          } while (reads.more());
+        },
+        Waited);
+  }
+  db.conn.rollback();
+  EXPECT_TRUE(inOrder);
+  // Every block read whole was handed over: all but the last one begun.
+  EXPECT_GT(passed, 200000);
+  EXPECT_LT(passed, 300000);
+  EXPECT_EQ(countWhileWaiting, -1);
+  EXPECT_TRUE(readingWhileWaiting);
+}
+
+// What the per-query bar is told, with the rows written so far at each call.
+class Bar : public GenerationProgress {
+ public:
+  explicit Bar(const int& written) : written_(written) {}
+  void partStarted(int rows) override { calls.push_back({0, rows, written_}); }
+  void rowWritten(int done, int rows) override { calls.push_back({done, rows, written_}); }
+  struct Call {
+    int done;  // 0: partStarted
+    int rows;
+    int written;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+
+ private:
+  const int& written_;
+};
+
+TEST_F(ReadAheadTest, RowsAreWrittenAsTheyComeAndTheBarStartsOnceTheyAreCounted) {
+  // The bar starts at the rows already written when the count becomes
+  // known, then goes on row by row; with the count known before the first
+  // row it goes as it always did; a query without rows tells it nothing.
+  // Read ahead by one block at most, a query of three blocks cannot be read
+  // whole while its first block is being written: it is, while the writing
+  // waits at the first row of the second.
+  enum class Wait { BeforeTheFirstRow, AtTheSecondBlock };
+  const struct {
+    const char* name;
+    BoundQuery query;
+    Wait wait;
+    int rows;
+  } cases[] = {
+      {"counted while the rows are written", ordered(300), Wait::AtTheSecondBlock, 300000},
+      {"counted before the first row", numbers(5), Wait::BeforeTheFirstRow, 5},
+      {"no rows", {QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE 1 = 0"), {}}, Wait::BeforeTheFirstRow, 0},
+  };
+  const auto untilCounted = [](ReadAhead& reads) {
+    for (int i = 0; i < 3000 && reads.rowCount() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.conn.startSnapshot();
+    {
+      ReadAhead reads(db.conn, {planned(c.query)}, {.aheadBytes = 1});
+      XmlListWriter xml(dir.filePath(QStringLiteral("x.xml")));
+      int written = 0;
+      int countedAfter = 0;  // the rows written when the count is known
+      bool inOrder = true;
+      bool countedInFirstBlock = false;
+      Bar bar(written);
+      Dataset& ds = reads.next(c.query);
+      if (c.wait == Wait::BeforeTheFirstRow) untilCounted(reads);
+      const int total = writeQueryRows(reads, ds, bar, xml, [&] {
+        inOrder = inOrder && ds.field(0).asInteger() == written + 1;
+        ++written;
+        if (c.wait != Wait::AtTheSecondBlock) return;
+        if (written == ds.recNo()) {
+          countedInFirstBlock = countedInFirstBlock || reads.rowCount() >= 0;
+        } else if (countedAfter == 0) {
+          untilCounted(reads);
+          countedAfter = written;
+        }
+      });
+      EXPECT_EQ(total, c.rows);
+      EXPECT_EQ(reads.rowCount(), c.rows);
+      EXPECT_TRUE(inOrder);
+      EXPECT_FALSE(countedInFirstBlock);
+      if (c.wait == Wait::AtTheSecondBlock) {
+        EXPECT_GT(countedAfter, 1);
+        EXPECT_LT(countedAfter, c.rows);
+      }
+      std::vector<Bar::Call> want;
+      if (c.rows > 0) want.push_back({0, c.rows, countedAfter});
+      for (int done = std::max(countedAfter, 1); done <= c.rows; ++done) want.push_back({done, c.rows, done});
+      EXPECT_EQ(bar.calls.size(), want.size());
+      if (!bar.calls.empty() && !want.empty())
+        EXPECT_TRUE(bar.calls.front() == want.front()) << "the first call: " << bar.calls.front().done << "/"
+                                                       << bar.calls.front().rows << " at "
+                                                       << bar.calls.front().written << " rows written";
+      EXPECT_TRUE(bar.calls == want);
+    }
+    db.conn.commit();
+  }
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ QString createDemoInstallation(const QString& folder, Existing existing, Content
   for (const QString& file : {ini, accounting, reference}) {
     if (!QFileInfo::exists(file)) continue;
     if (existing == Existing::Refuse)
-      throw Error(QStringLiteral("%1 already exists; it is replaced only on request").arg(file));
+      throw ExistingFile(file);
     removeFile(file);
   }
   if (!QDir().mkpath(baseFolder(folder))) throw Error(QStringLiteral("Cannot create the folder %1").arg(folder));

@@ -9,6 +9,8 @@
 // platform::Error (platform::db::DriverError for the database's own).
 #include <QString>
 
+#include "platform/Errors.h"
+
 namespace fixtures {
 
 // Fiscal year of the demo data set.
@@ -39,6 +41,18 @@ void loadSectionData(const QString& accountingFile);
 void loadReferenceData(const QString& referenceFile);
 
 enum class Existing { Refuse, Replace };
+
+// A file of the installation is there already and Existing::Refuse was
+// asked: nothing was written. file() is the first one found.
+class ExistingFile : public platform::Error {
+ public:
+  explicit ExistingFile(const QString& file)
+      : platform::Error(QStringLiteral("%1 already exists; it is replaced only on request").arg(file)), file_(file) {}
+  const QString& file() const { return file_; }
+
+ private:
+  QString file_;
+};
 // Base: the demo rows alone; Full: also the per-branch journal lines.
 enum class Content { Base, Full };
 

@@ -261,8 +261,9 @@ TEST(Process, TheGenerationDriverReportsAFailedConnection) {
 }
 
 // The window driver's event-gap figure measures a run that wrote its files:
-// a run that could not (its output folder missing) ends with the failure
-// status and gives no figure, as it gives no files.
+// a run that could not (its output folder missing, or the folder's lock not
+// a file) ends with the failure status and gives no figure, as it gives no
+// files, and says why on stderr, in the words the clerk reads.
 TEST(Process, TheGenerationDriverMeasuresOnlyARunThatWroteItsFiles) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -271,14 +272,23 @@ TEST(Process, TheGenerationDriverMeasuresOnlyARunThatWroteItsFiles) {
   const QString db = demo + QStringLiteral("/ARQ2024/VELQ2024.FDB");
   const QString saida = dir.filePath(QStringLiteral("xml")) + QLatin1Char('/');
   ASSERT_TRUE(QDir().mkpath(saida));
+  // A folder where the lock file should be: refused whoever runs the test
+  // (a folder closed to writing is not, for the superuser).
+  const QString travada = dir.filePath(QStringLiteral("travada")) + QLatin1Char('/');
+  ASSERT_TRUE(QDir().mkpath(travada + QStringLiteral(".tcera-lock")));
   struct Caso {
     const char* caso;
     QString pasta;
-    bool gravou;
+    QStringList motivo;  // the lines of stderr that say why; none when it wrote
   };
   const Caso casos[] = {
-      {"a folder that is not there", dir.filePath(QStringLiteral("nao-existe")) + QLatin1Char('/'), false},
-      {"an existing folder", saida, true},
+      {"a folder that is not there",
+       dir.filePath(QStringLiteral("nao-existe")) + QLatin1Char('/'),
+       {QStringLiteral("message: Diretório não encontrado ou inacessível!")}},
+      {"a folder whose lock is a folder",
+       travada,
+       {QStringLiteral("error: Erro ao "), travada + QStringLiteral(".tcera-lock")}},
+      {"an existing folder", saida, {}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -294,16 +304,17 @@ TEST(Process, TheGenerationDriverMeasuresOnlyARunThatWroteItsFiles) {
                                            QRegularExpression::MultilineOption)
                             .match(errors)
                             .hasMatch();
-    if (c.gravou) {
+    if (c.motivo.isEmpty()) {
       EXPECT_EQ(run.exitCode(), 0) << errors.toStdString();
       EXPECT_TRUE(medida) << errors.toStdString();
       EXPECT_TRUE(QFile::exists(c.pasta + QStringLiteral("Lancamento.xml")));
       EXPECT_TRUE(QFile::exists(c.pasta + QStringLiteral("Partida.xml")));
+      EXPECT_FALSE(errors.contains(QStringLiteral("error: "))) << errors.toStdString();
     } else {
       EXPECT_EQ(run.exitCode(), 2) << errors.toStdString();
       EXPECT_FALSE(errors.contains(QStringLiteral("event-gap-ms"))) << errors.toStdString();
-      EXPECT_TRUE(errors.contains(QStringLiteral("message: Diretório não encontrado ou inacessível!")))
-          << errors.toStdString();
+      for (const QString& m : c.motivo) EXPECT_TRUE(errors.contains(m)) << m.toStdString() << "\n" << errors.toStdString();
+      EXPECT_FALSE(QFile::exists(c.pasta + QStringLiteral("Lancamento.xml")));
     }
   }
 }

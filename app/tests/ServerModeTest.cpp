@@ -3,7 +3,9 @@
 // start): the main data module connects through the configuration keys of a
 // server installation, a month's generation gives the same files as the
 // embedded engine, and a connection lost under a running session comes back
-// on the next action without repeating what was half done.
+// on the next action without repeating what was half done. On a server
+// locked down as the README sets it up, the clerks' login does the module's
+// work with the grants of database/sql/clerks_*.sql and nothing more.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/data/ConfigDataModule.h"
 #include "app/data/MainDataModule.h"
 #include "app/tests/ServidorFirebird.h"
 #include "app/tests/TestInstallation.h"
@@ -35,6 +38,32 @@ using platform::db::DriverError;
 using platform::ui::MessageRecorder;
 using testsupport::ServidorFirebird;
 
+// The locked-down server's logins: the databases' owner, whose password
+// stays on the server, and the clerks' login of the start script.
+const QString kDono = QStringLiteral("TCERA_ADM");
+const QString kSenhaDono = QStringLiteral("donoSenha4");
+const QString kBalconista = QStringLiteral("TCERA");
+const QString kSenhaBalconista = QStringLiteral("balcaoSenha8");
+
+// ISC_USER and ISC_PASSWORD for a while (the module's login), put back after.
+class Login {
+ public:
+  Login(const QString& usuario, const QString& senha)
+      : usuario_(qgetenv("ISC_USER")), senha_(qgetenv("ISC_PASSWORD")) {
+    qputenv("ISC_USER", usuario.toLocal8Bit());
+    qputenv("ISC_PASSWORD", senha.toLocal8Bit());
+  }
+  ~Login() {
+    usuario_.isNull() ? qunsetenv("ISC_USER") : qputenv("ISC_USER", usuario_);
+    senha_.isNull() ? qunsetenv("ISC_PASSWORD") : qputenv("ISC_PASSWORD", senha_);
+  }
+  Login(const Login&) = delete;
+  Login& operator=(const Login&) = delete;
+
+ private:
+  QByteArray usuario_, senha_;
+};
+
 QByteArray le(const QString& caminho) {
   QFile f(caminho);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing ") + caminho.toUtf8() + '>';
@@ -51,6 +80,14 @@ class ModoServidor : public ::testing::Test {
     app::LimpaTerminoAplicacao();
     dados = dir.filePath(QStringLiteral("dados"));
     QProcess mkdemo;
+    if (!dono.isEmpty()) {
+      // The databases made by the owner's login (the embedded engine asks
+      // for no password).
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("ISC_USER"), dono);
+      env.remove(QStringLiteral("ISC_PASSWORD"));
+      mkdemo.setProcessEnvironment(env);
+    }
     mkdemo.start(QStringLiteral(TCERA_MKDEMO), {dados});
     ASSERT_TRUE(mkdemo.waitForFinished(180000));
     ASSERT_EQ(mkdemo.exitCode(), 0) << mkdemo.readAllStandardError().toStdString();
@@ -79,8 +116,11 @@ class ModoServidor : public ::testing::Test {
   }
 
   QString bancoAno() const { return fixtures::demoAccountingDatabase(dados); }
+  QString bancoReferencia() const { return fixtures::demoReferenceDatabase(dados); }
 
-  ServidorFirebird servidor;
+  // The login that makes the databases; empty: the module's built-in one.
+  QString dono;
+  ServidorFirebird servidor{{{kDono, kSenhaDono}, {kBalconista, kSenhaBalconista}}};
   QTemporaryDir dir;
   QString dados;
   QString exe;
@@ -323,6 +363,134 @@ TEST_F(ModoServidor, AStopRequestEndsTheModuleWhileTheServerNoLongerAnswers) {
   EXPECT_NE(erros.find("of the stop request: ended with status 1"), std::string::npos) << erros;
   EXPECT_EQ(le(pasta + QStringLiteral("Lancamento.xml")), lancamento);
   EXPECT_EQ(le(pasta + QStringLiteral("Partida.xml")), partida);
+}
+
+// The server locked down: the databases made by the owner's login, the
+// clerks' login given the grants of the README's scripts (run twice, as an
+// administrator may). With that login alone the module starts, generates a
+// month (the owner's files, byte for byte), and renumbers a month through
+// the configuration window's data module; anything more is refused and
+// changes nothing.
+class ServidorFechado : public ModoServidor {
+ protected:
+  ServidorFechado() { dono = kDono; }
+
+  // The grant script run as the owner with isql-fb over the server, as the
+  // README runs it; answers isql-fb's output when it failed, else empty.
+  QString concede(const QString& script, const QString& banco) const {
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), kDono);
+    env.insert(QStringLiteral("ISC_PASSWORD"), kSenhaDono);
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("/usr/bin/isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-i"), QStringLiteral(TCERA_SQL_DIR "/") + script,
+                servidor.banco(banco)});
+    if (!isql.waitForFinished(60000)) {
+      isql.kill();
+      isql.waitForFinished(5000);
+      return QStringLiteral("isql-fb did not end");
+    }
+    const QString saida = QString::fromLocal8Bit(isql.readAll());
+    return isql.exitCode() == 0 && saida.trimmed().isEmpty() ? QString()
+                                                              : QStringLiteral("exit %1: ").arg(isql.exitCode()) + saida;
+  }
+};
+
+TEST_F(ServidorFechado, TheClerksLoginDoesTheModulesWorkAndNothingMore) {
+  for (int vez = 1; vez <= 2; ++vez) {
+    SCOPED_TRACE(vez);
+    EXPECT_EQ(concede(QStringLiteral("clerks_accounting.sql"), bancoAno()), QString());
+    EXPECT_EQ(concede(QStringLiteral("clerks_reference.sql"), bancoReferencia()), QString());
+  }
+
+  // The owner's files, the reference for the clerk's.
+  {
+    Connection c;
+    c.params().database = servidor.banco(bancoAno());
+    c.params().user = kDono;
+    c.params().password = kSenhaDono;
+    gera(c, dir.filePath(QStringLiteral("xml-dono")));
+  }
+
+  escreveIni();
+  const Login login(kBalconista, kSenhaBalconista);
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+  ASSERT_TRUE(dm.Conexao.connected());
+  ASSERT_EQ(dm.Conexao.params().user, kBalconista);
+
+  gera(dm.Conexao, dir.filePath(QStringLiteral("xml-balconista")));
+  for (const char* nome : {"Lancamento.xml", "Partida.xml"}) {
+    const QByteArray dono = le(dir.filePath(QStringLiteral("xml-dono/")) + QLatin1String(nome));
+    EXPECT_GT(dono.size(), 1000) << nome;
+    EXPECT_EQ(le(dir.filePath(QStringLiteral("xml-balconista/")) + QLatin1String(nome)), dono) << nome;
+  }
+
+  // The configuration window's reads and its renumbering: June of entity
+  // 1, not yet numbered.
+  const auto conta = [&dm](const QString& sql) {
+    platform::db::Dataset ds(dm.Conexao);
+    ds.setCommandText(sql);
+    ds.open();
+    return ds.field(0).asInteger();
+  };
+  const QString semNumero = QStringLiteral(
+      "select count(*) from condia_tce where ug = 1 and extract(month from datae) = 6 and seq_tirvel is null");
+  const QString linhas = QStringLiteral("select count(*) from condia_tce");
+  const int antes = conta(linhas);
+  ASSERT_GT(conta(semNumero), 0);
+  {
+    app::Tdm_Config config(dm.Conexao);
+    EXPECT_FALSE(config.ListaEmpresas().isEmpty());
+    config.AbreResponsaveis(QStringLiteral("1"));
+    EXPECT_GT(config.AcertaSequenciaDiario(1, 6, {}), 0);
+  }
+  EXPECT_EQ(conta(semNumero), 0);
+
+  // Anything beyond: refused by the server, with its reason.
+  struct Recusa {
+    const char* sql;
+    const char* motivo;
+  };
+  const Recusa recusas[] = {
+      {"delete from condia_tce", "no permission for DELETE access to TABLE CONDIA_TCE"},
+      {"update condia_tce set debit = 0", "no permission for UPDATE access to"},
+      {"insert into config_velq (modulo, parametro, valor) values ('X', 'Y', 'Z')",
+       "no permission for INSERT access to TABLE CONFIG_VELQ"},
+      {"update cadcli set mexer = '1999'", "no permission for UPDATE access to"},
+      {"drop table condia_tce", "no permission for DROP access to TABLE CONDIA_TCE"},
+      {"grant select on cadcli to user NINGUEM", "no grant option for privilege SELECT on table/view CADCLI"},
+      {"grant update (seq_tirvel) on condia_tce to user NINGUEM", "no grant option for privilege UPDATE on column SEQ_TIRVEL"},
+      {"select count(*) from logo", "no permission for SELECT access to TABLE LOGO"},
+  };
+  for (const Recusa& r : recusas) {
+    SCOPED_TRACE(r.sql);
+    try {
+      if (QLatin1String(r.sql).startsWith(QLatin1String("select")))
+        conta(QLatin1String(r.sql));
+      else
+        dm.Conexao.execute(QLatin1String(r.sql));
+      ADD_FAILURE() << "not refused";
+    } catch (const DriverError& e) {
+      EXPECT_TRUE(e.message().contains(QLatin1String(r.motivo))) << e.message().toStdString();
+    }
+  }
+  EXPECT_EQ(conta(linhas), antes);
+  EXPECT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+
+  // The reference database likewise: read, not written.
+  Connection referencia;
+  referencia.params().database = servidor.banco(bancoReferencia());
+  platform::db::applyCredentials(referencia.params());
+  platform::db::Dataset estados(referencia);
+  estados.setCommandText(QStringLiteral("select count(*) from estados_pcasp"));
+  estados.open();
+  EXPECT_GT(estados.field(0).asInteger(), 0);
+  estados.close();
+  EXPECT_THROW(referencia.execute(QStringLiteral("delete from estados_pcasp")), DriverError);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // folder, log), listening on a free port of 127.0.0.1 only. When the test
 // runs as the superuser the server runs as the "firebird" user, as the
 // installed service does, so the database folders must be given to it
-// (daAcesso). The server is stopped when the object goes, and dies with the
+// (daAcesso). Further logins (name, password) may be given to the
+// constructor. The server is stopped when the object goes, and dies with the
 // test process (a killed or crashed test leaves no server behind).
 #include <arpa/inet.h>
 #include <grp.h>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <utility>
 
 #include "platform/db/Connection.h"
 
@@ -31,7 +33,9 @@ namespace testsupport {
 
 class ServidorFirebird {
  public:
-  ServidorFirebird() { prepara(); }
+  explicit ServidorFirebird(QList<std::pair<QString, QString>> outrosLogins = {}) : outrosLogins_(std::move(outrosLogins)) {
+    prepara();
+  }
   ~ServidorFirebird() { para(); }
   ServidorFirebird(const ServidorFirebird&) = delete;
   ServidorFirebird& operator=(const ServidorFirebird&) = delete;
@@ -167,8 +171,11 @@ class ServidorFirebird {
     platform::db::ConnectionParams credenciais;
     platform::db::applyCredentials(credenciais);
     const auto literal = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
-    const QString sql = QStringLiteral("create database %1;\ncreate user %2 password %3;\ncommit;\n")
-                            .arg(literal(seguranca), credenciais.user, literal(credenciais.password));
+    QString sql = QStringLiteral("create database %1;\ncreate user %2 password %3;\n")
+                      .arg(literal(seguranca), credenciais.user, literal(credenciais.password));
+    for (const auto& [usuario, senha] : outrosLogins_)
+      sql += QStringLiteral("create user %1 password %2;\n").arg(usuario, literal(senha));
+    sql += QStringLiteral("commit;\n");
     QProcess isql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD"), raiz_);
@@ -263,6 +270,7 @@ class ServidorFirebird {
     return f.open(QIODevice::ReadOnly) ? f.readAll().right(2000) : QByteArray();
   }
 
+  const QList<std::pair<QString, QString>> outrosLogins_;
   QTemporaryDir dir_;
   QString raiz_;
   QString motivo_;

@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     out << ini << '\n'
         << fixtures::demoAccountingDatabase(folder) << '\n'
         << fixtures::demoReferenceDatabase(folder) << '\n';
+  } catch (const fixtures::ExistingFile& e) {
+    err << "tcera-mkdemo: " << e.message() << " (--force replaces the installation: tcera-mkdemo --force "
+        << folder << ")\n";
+    return 1;
   } catch (const platform::Error& e) {
     err << "tcera-mkdemo: " << e.message() << '\n';
     return 1;

@@ -121,6 +121,8 @@ TEST(MkdemoTool, CreatesRefusesAndReplaces) {
   const ToolRun again = runTool({folder});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << again.err.toStdString();
+  // The refusal names the option that replaces the installation.
+  EXPECT_TRUE(again.err.contains(QStringLiteral("--force"))) << again.err.toStdString();
   EXPECT_EQ(QFileInfo(fixtures::demoAccountingDatabase(folder)).lastModified(), created);
 
   const ToolRun forced = runTool({QStringLiteral("--force"), folder});

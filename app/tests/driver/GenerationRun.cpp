@@ -24,13 +24,15 @@
 // refused it: a missing output folder, say), measured nothing.
 //
 // Exit status: 0 when the run wrote its files, 2 when it did not (the run,
-// its checks or the connection failed: said on stderr), and the module's status for a stop
+// its checks or the connection failed: said on stderr, the failed run's
+// reasons as the window's "Erros" page gives them, one "error: " line each), and the module's status for a stop
 // request (the data module's StatusDaParada: 1, or 0 once the pair is in place) when
 // one came during the run.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -234,6 +236,10 @@ int run(const QStringList& args) {
     std::fprintf(stderr, "status: %s %d %s\n", qPrintable(row->text(0)), app::TfrmGeraArquivoXML::stateImage(row),
                  qPrintable(row->text(1)));
   }
+  // Why a run failed, as its window's "Erros" page tells the clerk.
+  if (auto* erros = janela->findChild<QPlainTextEdit*>(QStringLiteral("mErro")))
+    for (const QString& linha : erros->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      std::fprintf(stderr, "error: %s\n", qPrintable(linha));
   delete janela;
   parada.dm = nullptr;
   delete dm;

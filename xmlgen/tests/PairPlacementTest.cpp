@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <csignal>
@@ -152,11 +153,35 @@ bool killedWhilePlacing(const QString& folder, FileSystemCalls::Moment moment, i
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// A folder on another file system: new device and inode numbers for the
+// files copied there. Empty when this machine has none beside the temporary
+// folder's.
+QString otherFileSystem() {
+  struct stat temp, other;
+  if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &temp) != 0) return {};
+  for (const char* place : {"/dev/shm", "/run/shm", "/run/user"}) {
+    if (::stat(place, &other) == 0 && S_ISDIR(other.st_mode) && other.st_dev != temp.st_dev &&
+        ::access(place, W_OK) == 0)
+      return QString::fromLatin1(place);
+  }
+  return {};
+}
+
+// `folder` copied with its times, modes and owners (cp -a) into `into`,
+// as a clerk copies a folder to another disk; answers the copy's path.
+QString copiedWithItsTimes(const QString& folder, const QString& into) {
+  const QString copy = QDir(into).filePath(QStringLiteral("copia"));
+  const QByteArray command = "cp -a '" + QFile::encodeName(folder) + "' '" + QFile::encodeName(copy) + "'";
+  EXPECT_EQ(std::system(command.constData()), 0) << command.constData();
+  return copy;
+}
+
 // Killed at each moment of putting the pair in place, the program leaves a
 // folder that the next recovery makes hold the older pair or the new one,
-// with nothing else beside them. Killed between the two renames it leaves
-// a new journal file beside the older posting file: the recovery completes
-// the pair.
+// with nothing else beside them, there and in a copy of the folder made
+// with its times on another file system (new device and inode numbers).
+// Killed between the two renames it leaves a new journal file beside the
+// older posting file: the recovery completes the pair.
 TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecoveryMakesWhole) {
   using M = FileSystemCalls::Moment;
   struct Case {
@@ -171,6 +196,8 @@ TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecove
                         {"between the renames", M::Moved, 0, true, true},
                         {"both moved", M::Moved, 1, false, true},
                         {"record removed", M::Done, -1, false, true}};
+  const QString otherDisk = otherFileSystem();
+  if (otherDisk.isEmpty()) ADD_FAILURE() << "no second file system beside " << QDir::tempPath().toStdString();
   for (const bool unnamed : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
@@ -184,10 +211,16 @@ TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecove
         EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
         EXPECT_EQ(readBytes(partida), kOlderPostings);
       }
-      PairPlacement::recoverFolder(dir.path(), kPair);
-      EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
-      EXPECT_EQ(readBytes(lancamento), c.newAfter ? QByteArray("novo lancamento") : kOlder);
-      EXPECT_EQ(readBytes(partida), c.newAfter ? QByteArray("nova partida") : kOlderPostings);
+      QTemporaryDir copyDir(otherDisk + QStringLiteral("/tcera-copia-XXXXXX"));
+      QStringList folders = {dir.path()};
+      if (!otherDisk.isEmpty()) folders << copiedWithItsTimes(dir.path(), copyDir.path());
+      for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        PairPlacement::recoverFolder(folder, kPair);
+        EXPECT_EQ(hiddenAndVisible(folder), kPair);
+        EXPECT_EQ(readBytes(QDir(folder).filePath(kPair[0])), c.newAfter ? QByteArray("novo lancamento") : kOlder);
+        EXPECT_EQ(readBytes(QDir(folder).filePath(kPair[1])), c.newAfter ? QByteArray("nova partida") : kOlderPostings);
+      }
     }
   }
 }
@@ -240,29 +273,6 @@ void makeFolder(const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }
 // skipped).
 constexpr uid_t kOtherUser = 54321;
 void giveAway(const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0); }
-
-// A folder on another file system: new device and inode numbers for the
-// files copied there. Empty when this machine has none beside the temporary
-// folder's.
-QString otherFileSystem() {
-  struct stat temp, other;
-  if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &temp) != 0) return {};
-  for (const char* place : {"/dev/shm", "/run/shm", "/run/user"}) {
-    if (::stat(place, &other) == 0 && S_ISDIR(other.st_mode) && other.st_dev != temp.st_dev &&
-        ::access(place, W_OK) == 0)
-      return QString::fromLatin1(place);
-  }
-  return {};
-}
-
-// `folder` copied with its times, modes and owners (cp -a) into `into`,
-// as a clerk copies a folder to another disk; answers the copy's path.
-QString copiedWithItsTimes(const QString& folder, const QString& into) {
-  const QString copy = QDir(into).filePath(QStringLiteral("copia"));
-  const QByteArray command = "cp -a '" + QFile::encodeName(folder) + "' '" + QFile::encodeName(copy) + "'";
-  EXPECT_EQ(std::system(command.constData()), 0) << command.constData();
-  return copy;
-}
 
 // Folders as a stopped program (or anything else) may leave them, repaired
 // where they are and again after a copy with their times to another file
@@ -891,6 +901,165 @@ TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
   writing.putInPlace();
   EXPECT_EQ(hiddenAndVisible(dir.path()), QStringList{QStringLiteral("Lancamento.xml")});
   EXPECT_EQ(readBytes(lancamento), QByteArray("novo"));
+}
+
+// New files left beside earlier ones are said at every repair, whoever
+// calls it, until a pair is put in place there whole; from then on the
+// repair has nothing to say and the folder holds that pair alone.
+TEST(PairPlacement, NewFilesBesideEarlierOnesAreSaidUntilAWholePairIsPutInPlace) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  {
+    FaultyDisk disk;
+    disk.unnamed = false;
+    disk.renameFailing = 1;
+    EXPECT_THROW(placeNewPair(dir.path()), PlacementError);
+  }
+  // The new posting file waiting for its rename is lost.
+  const QStringList waitingFiles =
+      QDir(dir.path()).entryList({QStringLiteral(".tcera-temp-Partida.xml.*")}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(waitingFiles.size(), 1);
+  ASSERT_TRUE(QFile::remove(dir.filePath(waitingFiles[0])));
+  for (int repair = 0; repair < 3; ++repair) {
+    SCOPED_TRACE(repair);
+    try {
+      PairPlacement::recoverFolder(dir.path(), kPair);
+      ADD_FAILURE() << "nothing said";
+    } catch (const MixedPairError& e) {
+      EXPECT_TRUE(e.message().contains(lancamento + QStringLiteral(" novo"))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(partida + QStringLiteral(" anterior"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+    EXPECT_EQ(readBytes(partida), kOlderPostings);
+  }
+  // A pair that fails before its renames leaves the mark; a whole one ends it.
+  {
+    FaultyDisk disk;
+    disk.renameFailing = 0;
+    EXPECT_THROW(placePair(dir.path(), "lancamento B", "partida B"), PlacementError);
+  }
+  EXPECT_THROW(PairPlacement::recoverFolder(dir.path(), kPair), MixedPairError);
+  placePair(dir.path(), "lancamento C", "partida C");
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  EXPECT_NO_THROW(PairPlacement::recoverFolder(dir.path(), kPair));
+  EXPECT_EQ(readBytes(lancamento), QByteArray("lancamento C"));
+  EXPECT_EQ(readBytes(partida), QByteArray("partida C"));
+}
+
+// In a shared folder with the sticky bit, a file of another user can be
+// replaced only by its owner or the folder's: putting a pair in place finds
+// that before any file moves, says why, and keeps the older pair; whatever
+// this user may replace goes in place as usual.
+TEST(PairPlacement, AFileThisUserMayNotReplaceInASharedFolderStopsThePairBeforeAnyMoves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of two users need root";
+  struct Case {
+    const char* name;
+    uid_t folderOwner, journalOwner, postingsOwner;  // kOtherUser runs the program
+    bool postings;                                   // an older posting file there
+    bool refused;
+  };
+  const uid_t me = kOtherUser, someone = 0;
+  const Case cases[] = {
+      {"the posting file another user's", someone, me, someone, true, true},
+      {"the journal file another user's", someone, someone, me, true, true},
+      {"both this user's", someone, me, me, true, false},
+      {"no posting file yet", someone, me, me, false, false},
+      {"the folder this user's", me, someone, someone, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("compartilhada"));
+    makeFolder(folder);
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    ASSERT_EQ(::chown(encodedFolder.constData(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(encodedFolder.constData(), 01777), 0);
+    const QString lancamento = QDir(folder).filePath(QStringLiteral("Lancamento.xml"));
+    const QString partida = QDir(folder).filePath(QStringLiteral("Partida.xml"));
+    putFile(lancamento, kOlder);
+    ASSERT_EQ(::chown(QFile::encodeName(lancamento).constData(), c.journalOwner, c.journalOwner), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lancamento).constData(), 0644), 0);
+    if (c.postings) {
+      putFile(partida, kOlderPostings);
+      ASSERT_EQ(::chown(QFile::encodeName(partida).constData(), c.postingsOwner, c.postingsOwner), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(partida).constData(), 0644), 0);
+    }
+    const QString blocked = c.journalOwner != me ? lancamento : partida;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+      try {
+        placeNewPair(folder);
+      } catch (const PlacementError& e) {
+        const bool said = e.message().startsWith(QStringLiteral("Erro ao gravar o arquivo ") + blocked + ": ") &&
+                          e.message().contains(QStringLiteral("outro usuário")) &&
+                          e.message().contains(QStringLiteral("sticky")) && e.moved().isEmpty();
+        if (!said) std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        ::_exit(said ? 10 : 11);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.refused ? 10 : 0);
+    EXPECT_EQ(readBytes(lancamento), c.refused ? kOlder : QByteArray("novo lancamento"));
+    EXPECT_EQ(readBytes(partida), c.refused ? kOlderPostings : QByteArray("nova partida"));
+    EXPECT_EQ(hiddenAndVisible(folder), kPair);
+  }
+}
+
+// Runs a shell command; answers its exit status, and what it said in `said`.
+int shell(const QString& command, QString* said = nullptr) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("saida"));
+  const QByteArray line = QFile::encodeName(command) + " >'" + QFile::encodeName(out) + "' 2>&1";
+  const int status = std::system(line.constData());
+  if (said) *said = QString::fromLocal8Bit(readBytes(out)).trimmed();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A FAT disk makes up its inode numbers at every mount: a pair stopped
+// between its renames there, the disk taken out and mounted again, is
+// completed by the repair. Where this machine cannot make or mount such a
+// disk, the test says why and is skipped.
+TEST(PairPlacement, APairStoppedBetweenItsRenamesOnAFatDiskIsCompletedAfterItIsMountedAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
+  QTemporaryDir dir;
+  const QString image = dir.filePath(QStringLiteral("disco.img"));
+  const QString mountPoint = dir.filePath(QStringLiteral("disco"));
+  makeFolder(mountPoint);
+  QString said;
+  if (shell(QStringLiteral("truncate -s 32M '%1' && mkfs.vfat '%1'").arg(image), &said) != 0)
+    GTEST_SKIP() << "cannot make a FAT disk image here (mkfs.vfat, from dosfstools): " << said.toStdString();
+  const QString mount = QStringLiteral("mount -t vfat -o loop '%1' '%2'").arg(image, mountPoint);
+  const QString unmount = QStringLiteral("umount '%1'").arg(mountPoint);
+  if (shell(mount, &said) != 0) GTEST_SKIP() << "this machine does not mount a FAT disk image: " << said.toStdString();
+  struct Unmount {
+    QString command;
+    bool mounted = true;
+    ~Unmount() {
+      if (mounted) shell(command);
+    }
+  } guard{unmount};
+  const QString lancamento = QDir(mountPoint).filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = QDir(mountPoint).filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  ASSERT_TRUE(killedWhilePlacing(mountPoint, FileSystemCalls::Moment::Moved, 0, true));
+  ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+  ASSERT_EQ(shell(unmount, &said), 0) << said.toStdString();
+  guard.mounted = false;
+  ASSERT_EQ(shell(mount, &said), 0) << said.toStdString();
+  guard.mounted = true;
+  PairPlacement::recoverFolder(mountPoint, kPair);
+  EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+  EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
+  EXPECT_EQ(hiddenAndVisible(mountPoint), kPair);
 }
 
 }  // namespace

@@ -337,7 +337,8 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
     }
     const QByteArray now = contentAt(target(i));
     holdsNew[i] = now == entries[i].content;
-    holdsEarlier[i] = now == entries[i].earlier;
+    // A file that could not be read then is never taken for untouched.
+    holdsEarlier[i] = now == entries[i].earlier && now != "?";
   }
   // A target is moved when it holds the new content and not its earlier
   // one, untouched when it holds its earlier one, replaced when neither.

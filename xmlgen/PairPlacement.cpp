@@ -259,8 +259,7 @@ QString blockedTarget(const QByteArray& folder, const QByteArray& target) {
     return {};
   return saveError(QFile::decodeName(target),
                    QStringLiteral("o arquivo é de outro usuário, numa pasta compartilhada (com o bit sticky) que não "
-                                  "é sua: só o dono do arquivo ou o da pasta pode substituí-lo. Nenhum arquivo da "
-                                  "pasta foi trocado."));
+                                  "é sua: só o dono do arquivo ou o da pasta pode substituí-lo."));
 }
 
 // A temporary file of this user that no program is writing any more goes.

@@ -8,6 +8,7 @@ PKGS=(
   firebird-dev firebird3.0-server-core firebird3.0-utils
   firebird3.0-server
   xvfb
+  libxxhash-dev dosfstools
 )
 missing=()
 for p in "${PKGS[@]}"; do

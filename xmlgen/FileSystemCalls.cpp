@@ -4,10 +4,13 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace xmlgen {
 
@@ -146,6 +149,82 @@ int openOwnRegular(const QByteArray& path, struct stat& st) {
     return -1;
   }
   return fd;
+}
+
+struct ContentDigest::State {
+  XXH3_state_t* xxh = XXH3_createState();
+  ~State() { XXH3_freeState(xxh); }
+};
+
+ContentDigest::ContentDigest() : state_(std::make_unique<State>()) {
+  if (!state_->xxh) throw std::bad_alloc();
+  XXH3_128bits_reset(state_->xxh);
+}
+ContentDigest::~ContentDigest() = default;
+
+void ContentDigest::add(const char* data, qsizetype size) {
+  if (size <= 0) return;
+  XXH3_128bits_update(state_->xxh, data, size_t(size));
+  size_ += size;
+}
+
+QByteArray ContentDigest::text() const {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state_->xxh));
+  return QByteArray::number(size_) + ':' +
+         QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest).toHex();
+}
+
+QByteArray contentOf(int fd) {
+  ContentDigest digest;
+  QByteArray buffer(1 << 18, Qt::Uninitialized);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    digest.add(buffer.constData(), n);
+    at += n;
+  }
+  return digest.text();
+}
+
+QByteArray contentAt(const QByteArray& path) {
+  struct stat st;
+  if (::lstat(path.constData(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "-" : "?";
+  if (S_ISLNK(st.st_mode)) {
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(path.constData(), text.data(), size_t(text.size()));
+    if (n < 0) return "?";
+    ContentDigest digest;
+    digest.add(text.constData(), n);
+    return "link:" + digest.text();
+  }
+  if (!S_ISREG(st.st_mode)) return "other";
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "?";
+  const Closer closer{fd};
+  struct stat open;
+  if (::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) return "?";
+  const QByteArray content = contentOf(fd);
+  return content.isEmpty() ? QByteArray("?") : content;
+}
+
+bool isContentText(const QByteArray& text, bool withKind) {
+  if (withKind) {
+    if (text == "-" || text == "other" || text == "?") return true;
+    if (text.startsWith("link:")) return isContentText(text.mid(5), false);
+  }
+  const qsizetype colon = text.indexOf(':');
+  if (colon <= 0 || text.size() - colon - 1 != 32) return false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i == colon) continue;
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (i < colon ? !digit : !(digit || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 Closer::~Closer() {

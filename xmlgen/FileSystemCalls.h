@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -93,6 +94,38 @@ int openOwnRegular(const QByteArray& path, struct stat& st);
 
 // Says on stderr why a file of the folder is left alone.
 void leftAlone(const QByteArray& path, const char* why);
+
+// What a file holds, as the record of a pair knows it and the repair
+// compares it: "<size>:<digest>", the digest XXH3's 128 bits in 32
+// hexadecimal digits (canonical order). Bytes are added as they are written.
+class ContentDigest {
+ public:
+  ContentDigest();
+  ~ContentDigest();
+  ContentDigest(const ContentDigest&) = delete;
+  ContentDigest& operator=(const ContentDigest&) = delete;
+  void add(const char* data, qsizetype size);
+  QByteArray text() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  qint64 size_ = 0;
+};
+
+// The content text of the file open as `fd`, read from its start; empty
+// when it cannot be read.
+QByteArray contentOf(int fd);
+
+// What `path` names now (not followed), in the record's terms: "-" when
+// nothing is there, a regular file's content text, "link:" and the content
+// text of a symbolic link's own text, "other" for any other kind, "?" when
+// it cannot be read.
+QByteArray contentAt(const QByteArray& path);
+
+// Whether `text` is a content text (a file's, "link:"-prefixed only when
+// `withKind` allows the other forms too: "-", "link:…", "other", "?").
+bool isContentText(const QByteArray& text, bool withKind);
 
 // Closes a descriptor as it goes.
 struct Closer {

@@ -113,8 +113,9 @@ class RunFiles {
 // place was interrupted is completed while the folder is as it left it (or
 // else the files not yet moved go), and temporary files that no program is
 // writing are removed (PairPlacement::recoverFolder). Raises
-// platform::InOutError when an interrupted pair cannot be completed, or has
-// left new files beside earlier ones that a run must replace.
+// platform::InOutError when an interrupted pair cannot be completed, and
+// MixedPairError, at every call until a run puts a whole pair in place,
+// when it has left new files beside others that a run must replace.
 void recoverFolder(const QString& folder);
 
 // The one state of the database that a run reads: a read-only snapshot

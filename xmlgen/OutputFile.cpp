@@ -73,6 +73,7 @@ void OutputFile::fail(int error) {
 void OutputFile::write(const char* data, qsizetype size) {
   if (fd_ < 0 || finished_) fail(EBADF);
   if (const int error = writeAll(fd_, data, size)) fail(error);
+  content_.add(data, size);
 }
 
 void OutputFile::finish() {

@@ -10,7 +10,8 @@
 // folder holds either the earlier file or the whole new one. A failure
 // raises platform::InOutError with the system's own reason (for a full disk
 // "No space left on device"); an output file that is not put in place is
-// removed when it goes.
+// removed when it goes. The content's digest is taken as the bytes are
+// written (never read back), for the record of a pair.
 //
 // Files that go in place together (a pair) are put there by PairPlacement.
 #include <QString>
@@ -73,6 +74,7 @@ class OutputFile {
   QString target_;
   QString folder_;
   QString tempPath_;  // empty while the temporary file has no name
+  files::ContentDigest content_;  // of every byte written, as it is written
   int fd_ = -1;  // open (and locked) until the file is put in place or goes
   bool finished_ = false;
   bool placed_ = false;

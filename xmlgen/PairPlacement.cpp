@@ -27,7 +27,7 @@ namespace {
 
 const QByteArray kRecordPrefix = QByteArray(kPrefix) + "pair-";
 const QByteArray kLockName = QByteArray(kPrefix) + "lock";
-const QByteArray kRecordHead = "tcera pair 3";
+const QByteArray kRecordHead = "tcera pair 4";
 const QByteArray kRecordEnd = "end";
 
 // How long a program waits for another one's lock on the folder: that
@@ -36,65 +36,23 @@ const QByteArray kRecordEnd = "end";
 constexpr int kLockWaitMs = 15000;
 constexpr int kLockRetryMs = 25;
 
-// What makes a file this very file: a file put in place by a rename keeps
-// all four, and a file written anew (a reused inode among them) differs in
-// its modification time at least.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-
-  static Identity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
-  bool operator==(const Identity& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec;
-  }
-  // "device:inode:size:seconds.nanoseconds"
-  QByteArray text() const {
-    return QByteArray::number(quint64(device)) + ':' + QByteArray::number(quint64(inode)) + ':' +
-           QByteArray::number(qint64(size)) + ':' + QByteArray::number(qint64(modified.tv_sec)) + '.' +
-           QByteArray::number(qint64(modified.tv_nsec));
-  }
-  static std::optional<Identity> parse(const QByteArray& text) {
-    const QList<QByteArray> parts = text.split(':');
-    if (parts.size() != 4) return std::nullopt;
-    const QList<QByteArray> time = parts[3].split('.');
-    if (time.size() != 2) return std::nullopt;
-    bool ok[5] = {};
-    Identity id;
-    id.device = dev_t(parts[0].toULongLong(&ok[0]));
-    id.inode = ino_t(parts[1].toULongLong(&ok[1]));
-    id.size = off_t(parts[2].toLongLong(&ok[2]));
-    id.modified.tv_sec = time_t(time[0].toLongLong(&ok[3]));
-    id.modified.tv_nsec = long(time[1].toLong(&ok[4]));
-    for (const bool b : ok)
-      if (!b) return std::nullopt;
-    if (id.size < 0 || id.modified.tv_nsec < 0 || id.modified.tv_nsec > 999999999) return std::nullopt;
-    return id;
-  }
-};
-
-// The identity of what `path` names (not followed), none when nothing is there.
-std::optional<Identity> identityAt(const QByteArray& path) {
-  struct stat st;
-  if (::lstat(path.constData(), &st) != 0) return std::nullopt;
-  return Identity::of(st);
-}
-
 // The record of a pair being put in place:
-//   tcera pair 3
-//   <temporary file> TAB <target> TAB <its identity> TAB <the target's identity then, or "-">
+//   tcera pair 4
+//   <temporary file> TAB <target> TAB <its content> TAB <what the target held then>
 //   end <checksum>
-// one line a file, in rename order. The checksum (SHA-256, hexadecimal) is
-// of every line before the last, so a record cut short or changed is known.
-// Names are of files in the record's own folder. A record without its last
-// line was not finished, so no rename had started.
+// one line a file, in rename order. A file is known by its content (its
+// size and digest, files::ContentDigest), never by its device, inode or
+// times, which a copy, a mount or a restart may change; what the target
+// held is in files::contentAt's terms ("-": nothing). The checksum
+// (SHA-256, hexadecimal) is of every line before the last, so a record cut
+// short or changed is known. Names are of files in the record's own folder.
+// A record without its last line was not finished, so no rename had
+// started.
 struct RecordEntry {
   QByteArray temp;
   QByteArray target;
-  Identity file;
-  std::optional<Identity> earlier;
+  QByteArray content;
+  QByteArray earlier;
 };
 
 QByteArray checksum(const QByteArray& text) {
@@ -104,7 +62,7 @@ QByteArray checksum(const QByteArray& text) {
 QByteArray recordText(const std::vector<RecordEntry>& entries) {
   QByteArray text = kRecordHead + '\n';
   for (const RecordEntry& e : entries)
-    text += e.temp + '\t' + e.target + '\t' + e.file.text() + '\t' + (e.earlier ? e.earlier->text() : "-") + '\n';
+    text += e.temp + '\t' + e.target + '\t' + e.content + '\t' + e.earlier + '\n';
   return text + kRecordEnd + ' ' + checksum(text) + '\n';
 }
 
@@ -126,13 +84,11 @@ bool parseRecord(const QByteArray& text, const QList<QByteArray>& targets, std::
     RecordEntry e;
     e.temp = fields[0];
     e.target = fields[1];
-    const std::optional<Identity> file = Identity::parse(fields[2]);
-    if (!file || !targets.contains(e.target) || !isTemporaryOf(e.temp, e.target)) return false;
-    e.file = *file;
-    if (fields[3] != "-") {
-      e.earlier = Identity::parse(fields[3]);
-      if (!e.earlier) return false;
-    }
+    e.content = fields[2];
+    e.earlier = fields[3];
+    if (!isContentText(e.content, false) || !isContentText(e.earlier, true) || !targets.contains(e.target) ||
+        !isTemporaryOf(e.temp, e.target))
+      return false;
     for (const RecordEntry& other : entries)
       if (other.target == e.target) return false;
     entries.push_back(std::move(e));
@@ -288,11 +244,22 @@ class FolderLock {
   bool created_ = false;  // the lock file was made by this try
 };
 
-// Where a file should go, a folder would stop its rename: found before any
-// file moves. Answers 0 or EISDIR.
-int blockedTarget(const QByteArray& target) {
+// What would stop the rename of a file over `target` after another file had
+// moved, found before any file moves: a folder there, or a file of another
+// user in a folder with the sticky bit (a shared folder) that is not this
+// user's either, which only the file's owner or the folder's may replace.
+// Answers the failure's text, naming the target, or nothing.
+QString blockedTarget(const QByteArray& folder, const QByteArray& target) {
   struct stat st;
-  return ::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return saveError(QFile::decodeName(target), EISDIR);
+  struct stat dir;
+  const uid_t me = ::geteuid();
+  if (me == 0 || ::lstat(target.constData(), &st) != 0 || st.st_uid == me || ::stat(folder.constData(), &dir) != 0 ||
+      !(dir.st_mode & S_ISVTX) || dir.st_uid == me)
+    return {};
+  return saveError(QFile::decodeName(target),
+                   QStringLiteral("o arquivo é de outro usuário, numa pasta compartilhada (com o bit sticky) que não "
+                                  "é sua: só o dono do arquivo ou o da pasta pode substituí-lo."));
 }
 
 // A temporary file of this user that no program is writing any more goes.
@@ -310,16 +277,23 @@ QString decodedList(const QList<QByteArray>& paths) {
   return names.join(QStringLiteral(", "));
 }
 
+// What the repair of one record leaves: what the clerk must know (said on
+// stderr too), and the record kept as the folder's mark with the temporary
+// files it still names.
+struct Resolution {
+  QString problem;
+  QByteArray keptRecord;
+  QList<QByteArray> keptTemps;
+};
+
 // A record left by a program stopped while its pair went in place (see
-// PairPlacement.h): completed while the folder is as the record left it,
-// else removed with its temporary files. A record in use (its program still
-// works), of another user or of another kind is left alone, and so is a file
-// so named whose text is not a record; a record that is not whole, or not
-// for `targets`, is removed and what it names left alone. Raises, naming
-// the target and the record, when a file cannot be moved. Answers what the
-// clerk must know when the folder is left with new files beside earlier
-// ones (said on stderr too), else nothing.
-QString resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets) {
+// PairPlacement.h), decided by what the files hold. A record in use (its
+// program still works), of another user or of another kind is left alone,
+// and so is a file so named whose text is not a record; a record that is
+// not whole, or not for `targets`, is removed and what it names left
+// alone. Raises, naming the target and the record, when a file cannot be
+// moved.
+Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets) {
   const QByteArray path = inFolder(folder, name);
   struct stat own;
   const int fd = openOwnRegular(path, own);
@@ -348,58 +322,59 @@ QString resolveRecord(const QByteArray& folder, const QByteArray& name, const QL
   const std::size_t n = entries.size();
   const auto temp = [&](std::size_t i) { return inFolder(folder, entries[i].temp); };
   const auto target = [&](std::size_t i) { return inFolder(folder, entries[i].target); };
-  // Whether each temporary file is there as it was recorded (this user's),
-  // or has been moved: its name gone, and its target that very file.
-  std::vector<bool> whole, movedThere;
+  // What each file holds now: a temporary file is whole when it is there
+  // (this user's) with the content recorded; a target holds its new file's
+  // content, what it held when the record was written, or neither. The
+  // first two can be alike (a run that wrote a file as it was): the target
+  // then needs nothing.
+  std::vector<bool> whole(n), holdsNew(n), holdsEarlier(n);
   for (std::size_t i = 0; i < n; ++i) {
     struct stat st;
-    const int tfd = openOwnRegular(temp(i), st);
-    whole.push_back(tfd >= 0 && Identity::of(st) == entries[i].file);
-    if (tfd >= 0) ::close(tfd);
-    movedThere.push_back(!whole[i] && !identityAt(temp(i)) && identityAt(target(i)) == entries[i].file);
+    if (const int tfd = openOwnRegular(temp(i), st); tfd >= 0) {
+      whole[i] = contentOf(tfd) == entries[i].content;
+      ::close(tfd);
+    }
+    const QByteArray now = contentAt(target(i));
+    holdsNew[i] = now == entries[i].content;
+    // A file that could not be read then is never taken for untouched.
+    holdsEarlier[i] = now == entries[i].earlier && now != "?";
   }
-  // The files move in the record's order: those already moved are the first
-  // ones.
-  std::size_t first = 0;
-  while (first < n && movedThere[first]) ++first;
-  bool rest = true;
-  for (std::size_t i = first; i < n; ++i) rest = rest && whole[i];
-  // With no file of the record in place, every target must still hold the
-  // file it held when the record was written: else another pair was put in
-  // place since (over files the record had moved, or before it moved any),
-  // which the record must not undo.
-  QList<QByteArray> replaced;
-  if (first == 0)
-    for (std::size_t i = 0; i < n; ++i)
-      if (identityAt(target(i)) != entries[i].earlier) replaced << target(i);
-  const auto removeRest = [&] {
-    for (std::size_t i = first; i < n; ++i) removeIfUnused(temp(i));
-    ::unlink(path.constData());
-  };
-  if (!replaced.isEmpty()) {
-    removeRest();
-    std::fprintf(stderr,
-                 "tcera: %s: a stale record (%s changed since): its temporary files and the record removed, the "
-                 "folder's files kept\n",
-                 path.constData(), replaced.join(", ").constData());
-    return {};
+  // A target is moved when it holds the new content and not its earlier
+  // one, untouched when it holds its earlier one, replaced when neither.
+  bool anyMoved = false, anyReplaced = false, completable = true;
+  QList<QByteArray> moved, earlier, replaced;
+  for (std::size_t i = 0; i < n; ++i) {
+    anyMoved = anyMoved || (holdsNew[i] && !holdsEarlier[i]);
+    const bool isReplaced = !holdsNew[i] && !holdsEarlier[i];
+    anyReplaced = anyReplaced || isReplaced;
+    if (isReplaced || (!holdsNew[i] && !whole[i])) completable = false;
+    (holdsNew[i] ? moved : isReplaced ? replaced : earlier) << target(i);
   }
-  if (rest) {
-    const auto failed = [&](const QByteArray& t, int error) {
+  // Every target moved or untouched, and every file not yet moved whole:
+  // the pair is completed.
+  if (completable) {
+    const auto failed = [&](const QString& why) {
       return platform::InOutError(
-          saveError(QFile::decodeName(t), error) +
-          QStringLiteral("\nA gravação interrompida anotada em %1 não pôde ser completada; a anotação foi mantida.")
-              .arg(QFile::decodeName(path)));
+          why + QStringLiteral("\nA gravação interrompida anotada em %1 não pôde ser completada; a anotação foi mantida.")
+                    .arg(QFile::decodeName(path)));
     };
     // Every target can take its file before any moves.
-    for (std::size_t i = first; i < n; ++i)
-      if (const int error = blockedTarget(target(i))) throw failed(target(i), error);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!holdsNew[i])
+        if (const QString why = blockedTarget(folder, target(i)); !why.isEmpty()) throw failed(why);
     FileSystemCalls& sys = FileSystemCalls::current();
-    for (std::size_t i = first; i < n; ++i)
-      if (sys.rename(temp(i).constData(), target(i).constData()) != 0) throw failed(target(i), errno);
+    bool renamed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (holdsNew[i]) continue;
+      if (sys.rename(temp(i).constData(), target(i).constData()) != 0)
+        throw failed(saveError(QFile::decodeName(target(i)), errno));
+      renamed = true;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (holdsNew[i] && whole[i]) removeIfUnused(temp(i));
     // Until the renames are on the disk, the record stays for the next
     // repair (which then finds every file moved).
-    if (first < n) {
+    if (renamed) {
       if (const int error = syncFolder(folder)) {
         leftAlone(path, std::strerror(error));
         return {};
@@ -408,16 +383,53 @@ QString resolveRecord(const QByteArray& folder, const QByteArray& name, const QL
     ::unlink(path.constData());
     return {};
   }
-  removeRest();
-  // Nothing had moved: the folder keeps its earlier files.
-  if (first == 0) return {};
-  QList<QByteArray> moved, earlier;
-  for (std::size_t i = 0; i < n; ++i) (i < first ? moved : earlier) << target(i);
-  std::fprintf(stderr, "tcera: %s: new %s beside earlier %s, whose new file is no longer whole; record removed\n",
-               path.constData(), moved.join(", ").constData(), earlier.join(", ").constData());
-  return QStringLiteral("A gravação interrompida anotada em %1 não pôde ser completada: o arquivo novo de %2 não "
-                        "estava mais inteiro. A pasta tem %3 novo e %2 anterior; gere os arquivos novamente.")
-      .arg(QFile::decodeName(path), decodedList(earlier), decodedList(moved));
+  // Nothing of the record in place: the folder keeps the pair it holds
+  // (its earlier one, or another put there since), and the record goes
+  // with its temporary files.
+  if (!anyMoved) {
+    for (std::size_t i = 0; i < n; ++i) removeIfUnused(temp(i));
+    ::unlink(path.constData());
+    if (anyReplaced)
+      std::fprintf(stderr,
+                   "tcera: %s: a stale record (%s changed since): its temporary files and the record removed, the "
+                   "folder's files kept\n",
+                   path.constData(), replaced.join(", ").constData());
+    else
+      std::fprintf(stderr, "tcera: %s: nothing of its pair had moved and a new file is no longer whole: record "
+                           "removed, the folder keeps its earlier files\n",
+                   path.constData());
+    return {};
+  }
+  // New files beside others: the record stays in the folder as its mark,
+  // and this is said at every repair until a whole pair goes in place
+  // there. Temporary files that are not whole go.
+  Resolution r;
+  r.keptRecord = path;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (whole[i]) r.keptTemps << temp(i);
+    else removeIfUnused(temp(i));
+  }
+  const QString repeated = QStringLiteral("gere os arquivos novamente: até que uma geração grave os dois arquivos, "
+                                          "este aviso é repetido.");
+  if (!anyReplaced) {
+    std::fprintf(stderr, "tcera: %s: new %s beside earlier %s, whose new file is no longer whole; record kept\n",
+                 path.constData(), moved.join(", ").constData(), earlier.join(", ").constData());
+    r.problem = QStringLiteral("A gravação interrompida anotada em %1 não pôde ser completada: o arquivo novo de %2 "
+                               "não está mais inteiro. A pasta tem %3 novo e %2 anterior; %4")
+                    .arg(QFile::decodeName(path), decodedList(earlier), decodedList(moved), repeated);
+  } else {
+    std::fprintf(stderr, "tcera: %s: new %s beside %s changed since%s%s; record kept\n", path.constData(),
+                 moved.join(", ").constData(), replaced.join(", ").constData(), earlier.isEmpty() ? "" : " and earlier ",
+                 earlier.join(", ").constData());
+    QStringList held;
+    if (!moved.isEmpty()) held << QStringLiteral("%1 novo").arg(decodedList(moved));
+    if (!earlier.isEmpty()) held << QStringLiteral("%1 anterior").arg(decodedList(earlier));
+    held << QStringLiteral("%1 diferente do novo e do anterior").arg(decodedList(replaced));
+    r.problem = QStringLiteral("A gravação interrompida anotada em %1 não pôde ser completada: a pasta não está como "
+                               "ela a deixou. A pasta tem %2; a anotação foi mantida; %3")
+                    .arg(QFile::decodeName(path), held.join(QStringLiteral(", ")), repeated);
+  }
+  return r;
 }
 
 // The hidden files of the targets in a folder: records, this module's
@@ -443,14 +455,14 @@ HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targe
   return found;
 }
 
-// Resolves every record of the targets in the folder; answers what the
-// clerk must know (see resolveRecord), one text a record.
-QStringList resolveRecords(const QByteArray& folder, const std::vector<QByteArray>& records,
-                           const QList<QByteArray>& targets) {
-  QStringList problems;
+// Resolves every record of the targets in the folder; answers what each
+// leaves (see resolveRecord).
+std::vector<Resolution> resolveRecords(const QByteArray& folder, const std::vector<QByteArray>& records,
+                                       const QList<QByteArray>& targets) {
+  std::vector<Resolution> left;
   for (const QByteArray& name : records)
-    if (const QString problem = resolveRecord(folder, name, targets); !problem.isEmpty()) problems << problem;
-  return problems;
+    if (Resolution r = resolveRecord(folder, name, targets); !r.keptRecord.isEmpty()) left.push_back(std::move(r));
+  return left;
 }
 
 }  // namespace
@@ -462,29 +474,34 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   const auto discardAll = [&] {
     for (OutputFile* f : files) f->discard();
   };
-  const auto failBefore = [&](const QString& path, int error) {
+  const auto failBecause = [&](const QString& message) {
     discardAll();
-    throw PlacementError(saveError(path, error));
+    throw PlacementError(message);
   };
+  const auto failBefore = [&](const QString& path, int error) { failBecause(saveError(path, error)); };
   QList<QByteArray> targets;
   for (OutputFile* f : files) {
     if (!f->finished_ || f->fd_ < 0) failBefore(f->target_, EBADF);
     // The record names files of one folder.
     if (f->folder_ != files.front()->folder_) failBefore(f->target_, EXDEV);
-    // A folder where a file should go would stop its rename after another
-    // file had moved: found before any moves.
-    if (const int error = blockedTarget(encoded(f->target_))) failBefore(f->target_, error);
     targets << encoded(QFileInfo(f->target_).fileName());
   }
-  FileSystemCalls& sys = FileSystemCalls::current();
   const QByteArray folder = encoded(files.front()->folder_);
+  // What would stop a rename after another file had moved is found before
+  // any moves.
+  for (OutputFile* f : files)
+    if (const QString why = blockedTarget(folder, encoded(f->target_)); !why.isEmpty()) failBecause(why);
+  FileSystemCalls& sys = FileSystemCalls::current();
   // Another program putting its pair in place in this folder, or repairing
   // it, finishes first; a pair it left half in place is resolved before
   // this one goes there, so that it can never go over this one later.
+  // Records kept as the folder's mark of new files beside others go once
+  // this pair is in place.
   FolderLock lock;
+  std::vector<Resolution> marks;
   try {
     lock.acquire(folder);
-    (void)resolveRecords(folder, hiddenFiles(folder, targets).records, targets);
+    marks = resolveRecords(folder, hiddenFiles(folder, targets).records, targets);
   } catch (const PlacementError&) {
     discardAll();
     throw;
@@ -506,13 +523,12 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     throw PlacementError(QStringLiteral("Erro ao gravar na pasta %1: %2").arg(files.front()->folder_, reason(error)));
   }
   sys.reached(FileSystemCalls::Moment::Named, -1);
+  // Each file's content as it was written, and what its target holds now.
   std::vector<RecordEntry> entries;
   for (std::size_t i = 0; i < files.size(); ++i) {
     OutputFile* f = files[i];
-    struct stat st;
-    if (::fstat(f->fd_, &st) != 0) failBefore(f->target_, errno);
     entries.push_back(RecordEntry{encoded(QFileInfo(f->tempPath_).fileName()), targets[qsizetype(i)],
-                                  Identity::of(st), identityAt(encoded(f->target_))});
+                                  f->content_.text(), contentAt(encoded(f->target_))});
   }
   PairRecord record;
   if (const int error = record.write(folder, entries)) failBefore(QFile::decodeName(record.path()), error);
@@ -560,6 +576,10 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     return;
   }
   record.remove();
+  for (const Resolution& mark : marks) {
+    for (const QByteArray& t : mark.keptTemps) removeIfUnused(t);
+    ::unlink(mark.keptRecord.constData());
+  }
   sys.reached(FileSystemCalls::Moment::Done, -1);
 }
 
@@ -574,9 +594,15 @@ void PairPlacement::recoverFolder(const QString& folder, const QStringList& targ
   // lock file goes with the lock.
   FolderLock lock;
   lock.acquire(path);
-  const QStringList problems = resolveRecords(path, found.records, names);
-  for (const QByteArray& name : found.temporaries) removeIfUnused(inFolder(path, name));
-  if (!problems.isEmpty()) throw platform::InOutError(problems.join(QLatin1Char('\n')));
+  QStringList problems;
+  QList<QByteArray> kept;
+  for (const Resolution& r : resolveRecords(path, found.records, names)) {
+    problems << r.problem;
+    kept += r.keptTemps;
+  }
+  for (const QByteArray& name : found.temporaries)
+    if (!kept.contains(inFolder(path, name))) removeIfUnused(inFolder(path, name));
+  if (!problems.isEmpty()) throw MixedPairError(problems.join(QLatin1Char('\n')));
 }
 
 }  // namespace xmlgen

@@ -5,19 +5,25 @@
 //
 // The files first get their hidden names (unnamed ones too) and are then
 // recorded in a hidden ".tcera-pair-XXXXXXX" beside them, synced to the disk
-// before the first rename and removed after the last. The record names
-// each temporary file with its identity (device, inode, size, modification
-// time to the nanosecond) and the identity of the file its target held
-// then. A program stopped between the renames (killed, or the machine
-// losing power) leaves that record, and the repair completes the pair only
-// while the folder is still as the record left it: every target already
-// moved is still the very file moved there, every file not yet moved is
-// there whole, and, when nothing had moved, every target still holds the
-// file it held. Otherwise the record is stale (another pair was put in
-// place since): its temporary files and the record go and the folder keeps
-// the pair it holds, which stderr says. When the first files had moved and
-// a later one is no longer there whole, the folder holds new files beside
-// earlier ones: the repair says which, and that the run must be repeated.
+// before the first rename and removed after the last. The record knows
+// every file by its content (size and digest, taken as the file was
+// written), and every target by what it held then (or that it held
+// nothing): a folder copied elsewhere, a disk mounted again or numbered
+// anew after a restart is repaired as the folder it was. A program stopped
+// between the renames (killed, or the machine losing power) leaves that
+// record, and the repair decides by what each target holds now: its new
+// file (moved), the file it held (untouched), or neither (replaced).
+//  - Every target moved or untouched, and every file not yet moved whole:
+//    the pair is completed.
+//  - No target moved: the record goes with its temporary files and the
+//    folder keeps the pair it holds (a later one put there since, which
+//    stderr says, or its earlier one).
+//  - New files beside earlier ones (a file not yet moved no longer whole),
+//    or beside files changed since: the repair raises MixedPairError naming
+//    which file is new and which is not, and the record stays in the folder
+//    as its mark, so that every later repair says it again, until a pair
+//    is put in place there whole.
+// No state leaves new files beside earlier ones in silence.
 //
 // Only what this module provably wrote goes: a record is a file whose text
 // begins with the record's head line, a temporary file one named exactly
@@ -40,6 +46,13 @@
 
 namespace xmlgen {
 
+// The folder holds new files of an interrupted pair beside files that are
+// not (see above): a run that puts its pair in place there ends it.
+class MixedPairError : public platform::InOutError {
+ public:
+  using InOutError::InOutError;
+};
+
 class PairPlacement {
  public:
   // Puts finished files of one folder in place, in the given order, each by
@@ -49,7 +62,9 @@ class PairPlacement {
   // the status that says the files are in place): the renames and it are
   // held against the end of the process for a bounded time (StopHold).
   // Raises PlacementError (naming the file) when one cannot be put in
-  // place. Until the first rename no file has moved and the temporary files
+  // place: every target is checked first (a folder there, a file of
+  // another user in a shared folder with the sticky bit that only its owner
+  // may replace). Until the first rename no file has moved and the temporary files
   // go with their objects; when a later rename fails the record and the
   // files not yet moved stay for the repair. A failed sync of the folder
   // after the renames leaves the record (the pair is in place; a stop
@@ -64,8 +79,8 @@ class PairPlacement {
   // targets that no program is writing. Every target is checked before any
   // file moves. Nothing happens when the folder does not exist. Raises
   // platform::InOutError naming the file and the record when an interrupted
-  // pair cannot be completed (its record then stays), and when the folder
-  // holds new files beside earlier ones that the run must replace.
+  // pair cannot be completed (its record then stays), and MixedPairError
+  // when the folder holds new files beside others that a run must replace.
   static void recoverFolder(const QString& folder, const QStringList& targets);
 };
 

@@ -10,6 +10,7 @@
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
 #include "xmlgen/OutputFile.h"
+#include "xmlgen/PairPlacement.h"
 #include "xmlgen/ReadAhead.h"
 
 namespace app {
@@ -306,7 +307,8 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo, std
           texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome + QStringLiteral(" já é o novo.");
         for (const QString& nome : e.pending())
           texto += QLatin1Char('\n') + QStringLiteral("O arquivo ") + nome +
-                   QStringLiteral(" novo será gravado na próxima geração ou quando esta janela for aberta de novo.");
+                   QStringLiteral(" ainda é o anterior: o novo ficou na pasta, e a próxima geração ou a próxima "
+                                  "abertura desta janela tenta completar o par.");
       }
     } catch (...) {
     }
@@ -349,8 +351,13 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   arquivos_ = &arquivos;
   try {
     // A pair left half in place by a program stopped before is completed,
-    // and temporary files nobody writes go, before anything else.
-    recoverFolder(execucao.pasta);
+    // and temporary files nobody writes go, before anything else. New files
+    // left beside others (said on stderr) are what this run replaces: its
+    // pair, once in place, ends the folder's mark of them.
+    try {
+      recoverFolder(execucao.pasta);
+    } catch (const xmlgen::MixedPairError&) {
+    }
     naJanela([this] {
       if (view_) view_->setBar(GenerationView::Bar::All, 2, 0);
     });

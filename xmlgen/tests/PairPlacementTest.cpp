@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include "FaultyDisk.h"
 #include "TestDb.h"
@@ -150,11 +153,35 @@ bool killedWhilePlacing(const QString& folder, FileSystemCalls::Moment moment, i
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// A folder on another file system: new device and inode numbers for the
+// files copied there. Empty when this machine has none beside the temporary
+// folder's.
+QString otherFileSystem() {
+  struct stat temp, other;
+  if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &temp) != 0) return {};
+  for (const char* place : {"/dev/shm", "/run/shm", "/run/user"}) {
+    if (::stat(place, &other) == 0 && S_ISDIR(other.st_mode) && other.st_dev != temp.st_dev &&
+        ::access(place, W_OK) == 0)
+      return QString::fromLatin1(place);
+  }
+  return {};
+}
+
+// `folder` copied with its times, modes and owners (cp -a) into `into`,
+// as a clerk copies a folder to another disk; answers the copy's path.
+QString copiedWithItsTimes(const QString& folder, const QString& into) {
+  const QString copy = QDir(into).filePath(QStringLiteral("copia"));
+  const QByteArray command = "cp -a '" + QFile::encodeName(folder) + "' '" + QFile::encodeName(copy) + "'";
+  EXPECT_EQ(std::system(command.constData()), 0) << command.constData();
+  return copy;
+}
+
 // Killed at each moment of putting the pair in place, the program leaves a
 // folder that the next recovery makes hold the older pair or the new one,
-// with nothing else beside them. Killed between the two renames it leaves
-// a new journal file beside the older posting file: the recovery completes
-// the pair.
+// with nothing else beside them, there and in a copy of the folder made
+// with its times on another file system (new device and inode numbers).
+// Killed between the two renames it leaves a new journal file beside the
+// older posting file: the recovery completes the pair.
 TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecoveryMakesWhole) {
   using M = FileSystemCalls::Moment;
   struct Case {
@@ -169,6 +196,8 @@ TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecove
                         {"between the renames", M::Moved, 0, true, true},
                         {"both moved", M::Moved, 1, false, true},
                         {"record removed", M::Done, -1, false, true}};
+  const QString otherDisk = otherFileSystem();
+  if (otherDisk.isEmpty()) ADD_FAILURE() << "no second file system beside " << QDir::tempPath().toStdString();
   for (const bool unnamed : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
@@ -182,42 +211,48 @@ TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecove
         EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
         EXPECT_EQ(readBytes(partida), kOlderPostings);
       }
-      PairPlacement::recoverFolder(dir.path(), kPair);
-      EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
-      EXPECT_EQ(readBytes(lancamento), c.newAfter ? QByteArray("novo lancamento") : kOlder);
-      EXPECT_EQ(readBytes(partida), c.newAfter ? QByteArray("nova partida") : kOlderPostings);
+      QTemporaryDir copyDir(otherDisk + QStringLiteral("/tcera-copia-XXXXXX"));
+      QStringList folders = {dir.path()};
+      if (!otherDisk.isEmpty()) folders << copiedWithItsTimes(dir.path(), copyDir.path());
+      for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        PairPlacement::recoverFolder(folder, kPair);
+        EXPECT_EQ(hiddenAndVisible(folder), kPair);
+        EXPECT_EQ(readBytes(QDir(folder).filePath(kPair[0])), c.newAfter ? QByteArray("novo lancamento") : kOlder);
+        EXPECT_EQ(readBytes(QDir(folder).filePath(kPair[1])), c.newAfter ? QByteArray("nova partida") : kOlderPostings);
+      }
     }
   }
 }
 
-// The identity the program records of a file, "device:inode:size:
-// seconds.nanoseconds" of its modification time; "-" when nothing is there.
-QByteArray identity(const QString& path) {
-  struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "-";
-  return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
-         QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
-         QByteArray::number(qint64(st.st_mtim.tv_nsec));
+// How the program records what a file holds: its size and its XXH3 128-bit
+// digest; "-" when nothing is there.
+QByteArray content(const QByteArray& bytes) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.constData(), size_t(bytes.size())));
+  return QByteArray::number(bytes.size()) + ':' +
+         QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest).toHex();
 }
+QByteArray contentAt(const QString& path) { return QFileInfo::exists(path) ? content(readBytes(path)) : "-"; }
 
 // A record of a pair as the program writes it: its head line, its lines
 // and, last, the checksum of every line before.
 QByteArray summedRecord(const QList<QByteArray>& entries) {
-  QByteArray text = "tcera pair 3\n";
+  QByteArray text = "tcera pair 4\n";
   for (const QByteArray& e : entries) text += e + '\n';
   return text + "end " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
-// A record's line of a temporary file in `folder` not yet moved (its own
-// identity, and that of the file its target holds), or of one already moved
-// (the identity of the target, which is now that file).
+// A record's line of a temporary file in `folder` not yet moved (its
+// content, and what its target holds), or of one already moved (the
+// target's content, which is now that file's, over `earlier`).
 QByteArray waiting(const QDir& folder, const QString& temp, const QString& target) {
-  const QByteArray file = identity(folder.filePath(temp));
-  return temp.toUtf8() + '\t' + target.toUtf8() + '\t' + (file == "-" ? "1:1:12:1.1" : file) + '\t' +
-         identity(folder.filePath(target));
+  const QByteArray file = contentAt(folder.filePath(temp));
+  return temp.toUtf8() + '\t' + target.toUtf8() + '\t' + (file == "-" ? content("nova partida") : file) + '\t' +
+         contentAt(folder.filePath(target));
 }
-QByteArray moved(const QDir& folder, const QString& temp, const QString& target) {
-  return temp.toUtf8() + '\t' + target.toUtf8() + '\t' + identity(folder.filePath(target)) + "\t-";
+QByteArray moved(const QDir& folder, const QString& temp, const QString& target, const QByteArray& earlier) {
+  return temp.toUtf8() + '\t' + target.toUtf8() + '\t' + contentAt(folder.filePath(target)) + '\t' + content(earlier);
 }
 
 // A FIFO, a socket or a directory at `path`.
@@ -239,13 +274,15 @@ void makeFolder(const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }
 constexpr uid_t kOtherUser = 54321;
 void giveAway(const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0); }
 
-// Folders as a stopped program (or anything else) may leave them: the
-// recovery completes a record of its own pair while the folder is as the
-// record left it, removes a stale one with its temporary files, says when
-// new files stay beside earlier ones, removes the temporary files nobody
-// writes, and leaves alone what is in use, not this module's, not this
-// user's or no regular file; no record makes it touch another file, and
-// none makes it wait.
+// Folders as a stopped program (or anything else) may leave them, repaired
+// where they are and again after a copy with their times to another file
+// system, with the same outcome: the recovery completes a record of its own
+// pair while every target holds its new file or the one it held, removes a
+// record with its temporary files when nothing of it is in place, says at
+// every repair when new files stay beside others (and keeps the record to
+// say it again), removes the temporary files nobody writes, and leaves
+// alone what is in use, not this module's, not this user's or no regular
+// file; no record makes it touch another file, and none makes it wait.
 TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTemporaryFiles) {
   const QByteArray newJournal = "novo lancamento", newPostings = "nova partida";
   const QByteArray otherJournal = "lancamento de outra gravacao", otherPostings = "partida de outra gravacao";
@@ -258,8 +295,8 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
   // The record of both files, the first `movedFiles` of them already moved.
   const auto pairRecord = [&](int movedFiles) {
     return [=](const QDir& d) {
-      return summedRecord({(movedFiles > 0 ? moved : waiting)(d, tempA, journal),
-                           (movedFiles > 1 ? moved : waiting)(d, tempB, postings)});
+      return summedRecord({movedFiles > 0 ? moved(d, tempA, journal, kOlder) : waiting(d, tempA, journal),
+                           movedFiles > 1 ? moved(d, tempB, postings, kOlderPostings) : waiting(d, tempB, postings)});
     };
   };
   struct Case {
@@ -272,7 +309,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
     Odd odd = {};            // what else is made of the folder's files (after the record)
     QStringList kept = {};   // hidden names of the case left alone
     bool otherUser = false;  // needs files of another user
-    QString says = {};       // in the failure the recovery raises (none when empty)
+    QStringList says = {};   // in the failure the recovery raises, "%1" the folder (none when empty)
   };
   // Another program's pair put in place over the folder's files.
   const Odd anotherPair = [&](const QDir& d) {
@@ -280,38 +317,52 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
     putFile(d.filePath(journal), otherJournal);
     putFile(d.filePath(postings), otherPostings);
   };
+  const QStringList halfPair = {QStringLiteral("gere os arquivos novamente"), QStringLiteral("%1/Lancamento.xml novo"),
+                                QStringLiteral("%1/Partida.xml anterior"), QStringLiteral("%1/.tcera-pair-r1")};
   QTemporaryDir elsewhere;
   const QString outside = elsewhere.filePath(QStringLiteral("registro"));
-  const QByteArray outsideText = summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tLancamento.xml\t1:1:15:1.1\t-"});
+  const QByteArray outsideText =
+      summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tLancamento.xml\t" + content(newJournal) + "\t-"});
   putFile(outside, outsideText);
   const Case cases[] = {
       {"record whole, nothing moved", pairRecord(0), true, true, false, 0, newJournal, newPostings},
       {"record whole, journal moved", pairRecord(1), false, true, false, 1, newJournal, newPostings},
       {"record whole, all moved", pairRecord(2), false, false, false, 2, newJournal, newPostings},
-      {"record written in part", [&](const QDir& d) { return "tcera pair 3\n" + waiting(d, tempA, journal) + '\n'; },
+      {"journal moved, its new content the same as before",
+       [&](const QDir& d) {
+         return summedRecord({tempA.toUtf8() + '\t' + journal.toUtf8() + '\t' + content(kOlder) + '\t' + content(kOlder),
+                              waiting(d, tempB, postings)});
+       },
+       false, true, false, 0, kOlder, newPostings},
+      {"record written in part", [&](const QDir& d) { return "tcera pair 4\n" + waiting(d, tempA, journal) + '\n'; },
        true, true, false, 0, kOlder, kOlderPostings},
       {"record without its end",
        [&](const QDir& d) { return pairRecord(0)(d).left(pairRecord(0)(d).lastIndexOf("end ")); }, true, true, false,
        0, kOlder, kOlderPostings},
       {"record changed",
-       [&](const QDir& d) { return pairRecord(0)(d).replace("\t" + identity(d.filePath(tempB)), "\t1:1:12:1.1"); },
+       [&](const QDir& d) {
+         return pairRecord(0)(d).replace("\t" + content(newPostings) + "\t", "\t" + content("nova partida!") + "\t");
+       },
        true, true, false, 0, kOlder, kOlderPostings},
       {"a temporary file cut short", pairRecord(0), true, true, true, 0, kOlder, kOlderPostings},
       {"a temporary file missing", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings},
       {"a record naming a file outside",
        [&](const QDir& d) {
-         return summedRecord({waiting(d, tempA, journal), ".tcera-temp-x.c3c3c3c\t../Partida.xml\t1:1:12:1.1\t-"});
+         return summedRecord(
+             {waiting(d, tempA, journal), ".tcera-temp-x.c3c3c3c\t../Partida.xml\t" + content(newPostings) + "\t-"});
        },
        true, true, false, 0, kOlder, kOlderPostings},
       {"temporary files without record", {}, true, true, false, 0, kOlder, kOlderPostings},
       {"a record naming the configuration",
        [&](const QDir& d) {
-         return summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tVELQ.INI\t1:1:15:1.1\t-", waiting(d, tempB, postings)});
+         return summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tVELQ.INI\t" + content(newJournal) + "\t-",
+                              waiting(d, tempB, postings)});
        },
        true, true, false, 0, kOlder, kOlderPostings},
       {"a record naming a hidden file of the user",
        [&](const QDir& d) {
-         return summedRecord({waiting(d, tempA, journal), ".tcera-temp-Partida.xml.b2b2b2b\t.bashrc\t1:1:12:1.1\t-"});
+         return summedRecord(
+             {waiting(d, tempA, journal), ".tcera-temp-Partida.xml.b2b2b2b\t.bashrc\t" + content(newPostings) + "\t-"});
        },
        true, true, false, 0, kOlder, kOlderPostings},
       {"a temporary file of another target's form",
@@ -324,6 +375,8 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        otherJournal, otherPostings, anotherPair},
       {"a stale record: nothing moved, then another pair put in place", pairRecord(0), true, true, false, 0,
        otherJournal, otherPostings, anotherPair},
+      {"a stale record: nothing moved, then the posting file replaced", pairRecord(0), true, true, false, 0, kOlder,
+       otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); }},
       {"a stale record: the journal moved there rewritten in place, as long, a nanosecond later", pairRecord(1), false,
        true, false, 1, "NOVO LANCAMENTO", kOlderPostings,
        [&](const QDir& d) {
@@ -336,10 +389,13 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
          ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
        }},
       {"journal moved, the posting file since gone", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
-       [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(tempB))); }, {}, false,
-       QStringLiteral("gere os arquivos novamente")},
+       [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(tempB))); }, {recordName}, false, halfPair},
       {"journal moved, the posting file since cut short", pairRecord(1), false, true, true, 1, newJournal,
-       kOlderPostings, {}, {}, false, QStringLiteral("gere os arquivos novamente")},
+       kOlderPostings, {}, {recordName}, false, halfPair},
+      {"journal moved, then the posting file replaced", pairRecord(1), false, true, false, 1, newJournal,
+       otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); }, {recordName, tempB}, false,
+       {QStringLiteral("%1/Lancamento.xml novo"), QStringLiteral("%1/Partida.xml diferente do novo e do anterior"),
+        QStringLiteral("a anotação foi mantida"), QStringLiteral("%1/.tcera-pair-r1")}},
       {"a temporary file of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
        [&](const QDir& d) { giveAway(d.filePath(tempB)); }, {tempB}, true},
       {"a record of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
@@ -378,47 +434,61 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
       {QStringLiteral(".tcera-temp-Lancamento.xml.copia001"), "x"},
       {QStringLiteral(".outro"), "x"},                  {QStringLiteral("VELQ.INI"), "ini"},
       {QStringLiteral(".bashrc"), "rc"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.otherUser && ::geteuid() != 0) {
-      ADD_FAILURE() << "files of another user need root; row not run";
-      continue;
+  const QString otherDisk = otherFileSystem();
+  if (otherDisk.isEmpty()) ADD_FAILURE() << "no second file system beside " << QDir::tempPath().toStdString();
+  for (const bool copied : {false, true}) {
+    if (copied && otherDisk.isEmpty()) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (copied ? " (copied to another file system)" : ""));
+      if (c.otherUser && ::geteuid() != 0) {
+        ADD_FAILURE() << "files of another user need root; row not run";
+        continue;
+      }
+      QTemporaryDir made, copyDir(otherDisk + QStringLiteral("/tcera-copia-XXXXXX"));
+      {
+        const QDir d(made.path());
+        putFile(d.filePath(journal), c.moved > 0 ? newJournal : kOlder);
+        putFile(d.filePath(postings), c.moved > 1 ? newPostings : kOlderPostings);
+        if (c.tempA) putFile(d.filePath(tempA), newJournal);
+        if (c.tempB) putFile(d.filePath(tempB), newPostings);
+        if (c.record) putFile(d.filePath(recordName), c.record(d));
+        if (c.shortB) putFile(d.filePath(tempB), newPostings.left(5));
+        if (c.odd) c.odd(d);
+        for (const auto& [name, bytes] : own) putFile(d.filePath(name), bytes);
+      }
+      const QString folder = copied ? copiedWithItsTimes(made.path(), copyDir.path()) : made.path();
+      const QDir d(folder);
+      QStringList expected = {journal, postings};
+      for (const auto& entry : own) expected << entry.first;
+      expected += c.kept;
+      std::sort(expected.begin(), expected.end(), [](const QString& x, const QString& y) {
+        return x.compare(y, Qt::CaseInsensitive) < 0;
+      });
+      // A second repair finds the folder as the first left it, and says
+      // again what the first said.
+      QString first;
+      for (int repair = 0; repair < 2; ++repair) {
+        SCOPED_TRACE(repair == 0 ? "first repair" : "second repair");
+        QString failure;
+        try {
+          PairPlacement::recoverFolder(folder, kPair);
+        } catch (const MixedPairError& e) {
+          failure = e.message();
+        } catch (const platform::InOutError& e) {
+          failure = QStringLiteral("(not a mixed pair) ") + e.message();
+        }
+        if (repair == 0) first = failure;
+        else EXPECT_EQ(failure, first);
+        EXPECT_EQ(failure.isEmpty(), c.says.isEmpty()) << failure.toStdString();
+        for (const QString& said : c.says)
+          EXPECT_TRUE(failure.contains(said.arg(folder))) << failure.toStdString();
+        EXPECT_EQ(hiddenAndVisible(folder), expected);
+        EXPECT_EQ(readBytes(d.filePath(journal)), c.journal);
+        EXPECT_EQ(readBytes(d.filePath(postings)), c.postings);
+        for (const auto& [name, bytes] : own) EXPECT_EQ(readBytes(d.filePath(name)), bytes) << name.toStdString();
+        EXPECT_EQ(readBytes(outside), outsideText);
+      }
     }
-    QTemporaryDir dir;
-    const QDir d(dir.path());
-    putFile(d.filePath(journal), c.moved > 0 ? newJournal : kOlder);
-    putFile(d.filePath(postings), c.moved > 1 ? newPostings : kOlderPostings);
-    if (c.tempA) putFile(d.filePath(tempA), newJournal);
-    if (c.tempB) putFile(d.filePath(tempB), newPostings);
-    if (c.record) putFile(d.filePath(recordName), c.record(d));
-    if (c.shortB) putFile(d.filePath(tempB), newPostings.left(5));
-    if (c.odd) c.odd(d);
-    for (const auto& [name, bytes] : own) putFile(d.filePath(name), bytes);
-    QString failure;
-    try {
-      PairPlacement::recoverFolder(dir.path(), kPair);
-    } catch (const platform::InOutError& e) {
-      failure = e.message();
-    }
-    if (c.says.isEmpty()) {
-      EXPECT_EQ(failure, QString());
-    } else {
-      // Which file is new, which is the earlier one, and what to do.
-      EXPECT_TRUE(failure.contains(c.says)) << failure.toStdString();
-      EXPECT_TRUE(failure.contains(d.filePath(journal) + QStringLiteral(" novo"))) << failure.toStdString();
-      EXPECT_TRUE(failure.contains(d.filePath(postings) + QStringLiteral(" anterior"))) << failure.toStdString();
-    }
-    QStringList expected = {journal, postings};
-    for (const auto& entry : own) expected << entry.first;
-    expected += c.kept;
-    std::sort(expected.begin(), expected.end(), [](const QString& x, const QString& y) {
-      return x.compare(y, Qt::CaseInsensitive) < 0;
-    });
-    EXPECT_EQ(hiddenAndVisible(dir.path()), expected);
-    EXPECT_EQ(readBytes(d.filePath(journal)), c.journal);
-    EXPECT_EQ(readBytes(d.filePath(postings)), c.postings);
-    for (const auto& [name, bytes] : own) EXPECT_EQ(readBytes(d.filePath(name)), bytes) << name.toStdString();
-    EXPECT_EQ(readBytes(outside), outsideText);
   }
 }
 
@@ -434,7 +504,7 @@ TEST(PairPlacement, TheRepairChecksEveryTargetBeforeItMovesAnything) {
   putFile(d.filePath(journal), "novo lancamento");
   putFile(d.filePath(tempB), "nova partida");
   putFile(d.filePath(QStringLiteral(".tcera-pair-r1")),
-          summedRecord({moved(d, QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a"), journal),
+          summedRecord({moved(d, QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a"), journal, kOlder),
                         waiting(d, tempB, postings)}));
   makeFolder(d.filePath(postings));
   // The folder given as the window shows it, with its separator.
@@ -816,7 +886,7 @@ TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
   named.unnamed = false;
   OutputFile writing(lancamento);
   writing.write("novo", 4);
-  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1")), "tcera pair 3\n");
+  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1")), "tcera pair 4\n");
   const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1"))).constData(), O_RDONLY);
   ASSERT_GE(record, 0);
   ASSERT_EQ(::flock(record, LOCK_EX), 0);
@@ -831,6 +901,165 @@ TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
   writing.putInPlace();
   EXPECT_EQ(hiddenAndVisible(dir.path()), QStringList{QStringLiteral("Lancamento.xml")});
   EXPECT_EQ(readBytes(lancamento), QByteArray("novo"));
+}
+
+// New files left beside earlier ones are said at every repair, whoever
+// calls it, until a pair is put in place there whole; from then on the
+// repair has nothing to say and the folder holds that pair alone.
+TEST(PairPlacement, NewFilesBesideEarlierOnesAreSaidUntilAWholePairIsPutInPlace) {
+  QTemporaryDir dir;
+  const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  {
+    FaultyDisk disk;
+    disk.unnamed = false;
+    disk.renameFailing = 1;
+    EXPECT_THROW(placeNewPair(dir.path()), PlacementError);
+  }
+  // The new posting file waiting for its rename is lost.
+  const QStringList waitingFiles =
+      QDir(dir.path()).entryList({QStringLiteral(".tcera-temp-Partida.xml.*")}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(waitingFiles.size(), 1);
+  ASSERT_TRUE(QFile::remove(dir.filePath(waitingFiles[0])));
+  for (int repair = 0; repair < 3; ++repair) {
+    SCOPED_TRACE(repair);
+    try {
+      PairPlacement::recoverFolder(dir.path(), kPair);
+      ADD_FAILURE() << "nothing said";
+    } catch (const MixedPairError& e) {
+      EXPECT_TRUE(e.message().contains(lancamento + QStringLiteral(" novo"))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(partida + QStringLiteral(" anterior"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+    EXPECT_EQ(readBytes(partida), kOlderPostings);
+  }
+  // A pair that fails before its renames leaves the mark; a whole one ends it.
+  {
+    FaultyDisk disk;
+    disk.renameFailing = 0;
+    EXPECT_THROW(placePair(dir.path(), "lancamento B", "partida B"), PlacementError);
+  }
+  EXPECT_THROW(PairPlacement::recoverFolder(dir.path(), kPair), MixedPairError);
+  placePair(dir.path(), "lancamento C", "partida C");
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  EXPECT_NO_THROW(PairPlacement::recoverFolder(dir.path(), kPair));
+  EXPECT_EQ(readBytes(lancamento), QByteArray("lancamento C"));
+  EXPECT_EQ(readBytes(partida), QByteArray("partida C"));
+}
+
+// In a shared folder with the sticky bit, a file of another user can be
+// replaced only by its owner or the folder's: putting a pair in place finds
+// that before any file moves, says why, and keeps the older pair; whatever
+// this user may replace goes in place as usual.
+TEST(PairPlacement, AFileThisUserMayNotReplaceInASharedFolderStopsThePairBeforeAnyMoves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of two users need root";
+  struct Case {
+    const char* name;
+    uid_t folderOwner, journalOwner, postingsOwner;  // kOtherUser runs the program
+    bool postings;                                   // an older posting file there
+    bool refused;
+  };
+  const uid_t me = kOtherUser, someone = 0;
+  const Case cases[] = {
+      {"the posting file another user's", someone, me, someone, true, true},
+      {"the journal file another user's", someone, someone, me, true, true},
+      {"both this user's", someone, me, me, true, false},
+      {"no posting file yet", someone, me, me, false, false},
+      {"the folder this user's", me, someone, someone, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("compartilhada"));
+    makeFolder(folder);
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    ASSERT_EQ(::chown(encodedFolder.constData(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(encodedFolder.constData(), 01777), 0);
+    const QString lancamento = QDir(folder).filePath(QStringLiteral("Lancamento.xml"));
+    const QString partida = QDir(folder).filePath(QStringLiteral("Partida.xml"));
+    putFile(lancamento, kOlder);
+    ASSERT_EQ(::chown(QFile::encodeName(lancamento).constData(), c.journalOwner, c.journalOwner), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lancamento).constData(), 0644), 0);
+    if (c.postings) {
+      putFile(partida, kOlderPostings);
+      ASSERT_EQ(::chown(QFile::encodeName(partida).constData(), c.postingsOwner, c.postingsOwner), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(partida).constData(), 0644), 0);
+    }
+    const QString blocked = c.journalOwner != me ? lancamento : partida;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+      try {
+        placeNewPair(folder);
+      } catch (const PlacementError& e) {
+        const bool said = e.message().startsWith(QStringLiteral("Erro ao gravar o arquivo ") + blocked + ": ") &&
+                          e.message().contains(QStringLiteral("outro usuário")) &&
+                          e.message().contains(QStringLiteral("sticky")) && e.moved().isEmpty();
+        if (!said) std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        ::_exit(said ? 10 : 11);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.refused ? 10 : 0);
+    EXPECT_EQ(readBytes(lancamento), c.refused ? kOlder : QByteArray("novo lancamento"));
+    EXPECT_EQ(readBytes(partida), c.refused ? kOlderPostings : QByteArray("nova partida"));
+    EXPECT_EQ(hiddenAndVisible(folder), kPair);
+  }
+}
+
+// Runs a shell command; answers its exit status, and what it said in `said`.
+int shell(const QString& command, QString* said = nullptr) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("saida"));
+  const QByteArray line = QFile::encodeName(command) + " >'" + QFile::encodeName(out) + "' 2>&1";
+  const int status = std::system(line.constData());
+  if (said) *said = QString::fromLocal8Bit(readBytes(out)).trimmed();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A FAT disk makes up its inode numbers at every mount: a pair stopped
+// between its renames there, the disk taken out and mounted again, is
+// completed by the repair. Where this machine cannot make or mount such a
+// disk, the test says why and is skipped.
+TEST(PairPlacement, APairStoppedBetweenItsRenamesOnAFatDiskIsCompletedAfterItIsMountedAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
+  QTemporaryDir dir;
+  const QString image = dir.filePath(QStringLiteral("disco.img"));
+  const QString mountPoint = dir.filePath(QStringLiteral("disco"));
+  makeFolder(mountPoint);
+  QString said;
+  if (shell(QStringLiteral("truncate -s 32M '%1' && mkfs.vfat '%1'").arg(image), &said) != 0)
+    GTEST_SKIP() << "cannot make a FAT disk image here (mkfs.vfat, from dosfstools): " << said.toStdString();
+  const QString mount = QStringLiteral("mount -t vfat -o loop '%1' '%2'").arg(image, mountPoint);
+  const QString unmount = QStringLiteral("umount '%1'").arg(mountPoint);
+  if (shell(mount, &said) != 0) GTEST_SKIP() << "this machine does not mount a FAT disk image: " << said.toStdString();
+  struct Unmount {
+    QString command;
+    bool mounted = true;
+    ~Unmount() {
+      if (mounted) shell(command);
+    }
+  } guard{unmount};
+  const QString lancamento = QDir(mountPoint).filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = QDir(mountPoint).filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  ASSERT_TRUE(killedWhilePlacing(mountPoint, FileSystemCalls::Moment::Moved, 0, true));
+  ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+  ASSERT_EQ(shell(unmount, &said), 0) << said.toStdString();
+  guard.mounted = false;
+  ASSERT_EQ(shell(mount, &said), 0) << said.toStdString();
+  guard.mounted = true;
+  PairPlacement::recoverFolder(mountPoint, kPair);
+  EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+  EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
+  EXPECT_EQ(hiddenAndVisible(mountPoint), kPair);
 }
 
 }  // namespace

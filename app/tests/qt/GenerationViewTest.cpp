@@ -220,8 +220,8 @@ class GenerationViewTest : public QObject {
         << false
         << QStringList{QStringLiteral("Partida.xml: Permission denied\n"),
                        QStringLiteral("\nO arquivo Lancamento.xml já é o novo.\n"),
-                       QStringLiteral("\nO arquivo Partida.xml novo será gravado na próxima geração ou quando esta "
-                                      "janela for aberta de novo.")}
+                       QStringLiteral("\nO arquivo Partida.xml ainda é o anterior: o novo ficou na pasta, e a "
+                                      "próxima geração ou a próxima abertura desta janela tenta completar o par.")}
         << QStringList{QStringLiteral("foram mantidos")};
   }
   void aPairNotPutInPlaceSaysWhatTheFolderHolds() {

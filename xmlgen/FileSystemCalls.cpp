@@ -112,7 +112,7 @@ int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteAr
       if (error == EEXIST) continue;
       break;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path)) return fd;
+    if (FileSystemCalls::current().lock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path)) return fd;
     ::close(fd);
     error = EEXIST;
   }
@@ -121,7 +121,7 @@ int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteAr
 }
 
 bool lockIfUnused(int fd, const QByteArray& path) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  if (FileSystemCalls::current().lock(fd, LOCK_EX | LOCK_NB) != 0) return false;
   return isNamed(fd, path);
 }
 

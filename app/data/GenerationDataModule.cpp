@@ -503,10 +503,9 @@ QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legen
   return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + legenda;
 }
 
-QString TdmGeraArqXML::LegendaDoProblemaDaPasta(const QString& pasta) {
-  return QStringLiteral("ATENÇÃO: A VERIFICAÇÃO DA PASTA %1 AO ABRIR A JANELA ENCONTROU UM PROBLEMA; VEJA A PÁGINA "
-                        "ERROS.")
-      .arg(pasta);
+QString TdmGeraArqXML::LegendaDoProblemaDaPasta() {
+  // Short enough for the caption's line; the page names the folder.
+  return QStringLiteral("ATENÇÃO: A VERIFICAÇÃO DA PASTA ENCONTROU UM PROBLEMA; VEJA A PÁGINA ERROS.");
 }
 
 QString TdmGeraArqXML::TextoDoProblemaDaPasta(const QString& pasta, const QString& problema) {
@@ -514,8 +513,7 @@ QString TdmGeraArqXML::TextoDoProblemaDaPasta(const QString& pasta, const QStrin
 }
 
 QString TdmGeraArqXML::TextoDeEspera(const QString& pasta) {
-  return QStringLiteral("Aguardando a pasta %1, em uso por outra gravação dos arquivos; feche a janela para desistir.")
-      .arg(pasta);
+  return QStringLiteral("Aguardando a pasta %1, em uso por outra gravação (feche a janela para desistir).").arg(pasta);
 }
 
 xmlgen::PlacementWatch TdmGeraArqXML::vigia() {
@@ -570,7 +568,7 @@ void TdmGeraArqXML::RecuperaPasta(const QString& pasta) {
       // Nothing else on the window shows it: the page comes to the front,
       // and the caption says what happened.
       view_->setCaptionAlert(true);
-      view_->setCaption(LegendaDoProblemaDaPasta(pasta));
+      view_->setCaption(LegendaDoProblemaDaPasta());
       view_->showFailure(TextoDoProblemaDaPasta(pasta, problema));
       view_->showFailuresPage();
     });

@@ -124,7 +124,7 @@ class TdmGeraArqXML : public QObject {
   static QString TextoDeEspera(const QString& pasta);
   // The caption and the "Erros" page's text of what the repair at a
   // window's opening found in the folder.
-  static QString LegendaDoProblemaDaPasta(const QString& pasta);
+  static QString LegendaDoProblemaDaPasta();
   static QString TextoDoProblemaDaPasta(const QString& pasta, const QString& problema);
   // On the run's worker, within a run: the file steps with the run's input.
   void Gera_Lancamento();

@@ -588,7 +588,7 @@ void TfrmGeraArquivoXML::FormShow() {
         }
         if (problema.isEmpty()) return;
         janela->setCaptionAlert(true);
-        janela->setCaption(TdmGeraArqXML::LegendaDoProblemaDaPasta(pasta));
+        janela->setCaption(TdmGeraArqXML::LegendaDoProblemaDaPasta());
         janela->showFailure(TdmGeraArqXML::TextoDoProblemaDaPasta(pasta, problema));
         janela->showFailuresPage();
       }, Qt::QueuedConnection);

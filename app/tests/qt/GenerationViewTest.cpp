@@ -281,9 +281,8 @@ class GenerationViewTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !v.failures.isEmpty(); }, 10000));
     QVERIFY(v.failuresInFront);
     QVERIFY(v.alert);
-    QCOMPARE(v.shownCaption, TdmGeraArqXML::LegendaDoProblemaDaPasta(pasta));
+    QCOMPARE(v.shownCaption, TdmGeraArqXML::LegendaDoProblemaDaPasta());
     QVERIFY(!v.shownCaption.trimmed().endsWith(QLatin1Char(':')));
-    QVERIFY(v.shownCaption.contains(pasta));
     QCOMPARE(v.failures.size(), 1);
     QVERIFY2(v.failures.front().startsWith(QStringLiteral("Verificação da pasta ") + pasta +
                                            QStringLiteral(" ao abrir a janela:\nErro ao gravar o arquivo ") +

@@ -29,6 +29,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
 
@@ -425,6 +426,68 @@ class GeraArqExecucaoTest : public QObject {
     }, 60000));
     verificaParNovo(padrao);
     outra->close();
+  }
+
+  // A run into a folder whose lock another program holds says so at once
+  // in the caption, and closing the window gives it up: the window goes,
+  // the run ends without writing, and the folder keeps its older pair.
+  void closingTheWindowGivesUpARunThatWaitsForTheFolder() {
+    QVERIFY(escreveParAntigo());
+    const QByteArray trava = QFile::encodeName(pasta + QStringLiteral(".tcera-lock"));
+    const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    bool passo = false;
+    dm->lancamentoStep = [&passo](const xmlgen::GenerationInput&) { passo = true; };
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(dm->emExecucao());
+    QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta(); }, 10000));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QPointer<TfrmGeraArquivoXML> p(w);
+    QVERIFY(w->close());
+    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+    w = nullptr;
+    QVERIFY(!passo);
+    QVERIFY(dm->erro);
+    ::close(fd);
+    QVERIFY(QFile::remove(QFile::decodeName(trava)));
+    verificaParAntigo();
+  }
+
+  // What the repair finds as the window opens is on its "Erros" page,
+  // brought to the front, with a red caption that says so; with the
+  // generation data module or without it.
+  void whatTheRepairFindsAsTheWindowOpensIsShown_data() {
+    QTest::addColumn<bool>("comModulo");
+    QTest::newRow("with the data module") << true;
+    QTest::newRow("without it") << false;
+  }
+  void whatTheRepairFindsAsTheWindowOpensIsShown() {
+    QFETCH(bool, comModulo);
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa-fifo-%1").arg(comModulo));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    QVERIFY(QDir().mkpath(padrao));
+    // A lock file that is no file: the repair cannot use the folder.
+    QCOMPARE(::mkfifo(QFile::encodeName(padrao + QStringLiteral(".tcera-lock")).constData(), 0600), 0);
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    QPointer<TfrmGeraArquivoXML> outra = comModulo ? new TfrmGeraArquivoXML(modulos()) : new TfrmGeraArquivoXML;
+    outra->show();
+    qputenv("HOME", casa);
+    auto* paginas = ctl<QTabWidget>(outra, "RzPageControl1");
+    QVERIFY(QTest::qWaitFor([&] { return paginas->currentWidget() == ctl<QWidget>(outra, "tsErro"); }, 10000));
+    const QString erros = ctl<QPlainTextEdit>(outra, "mErro")->toPlainText();
+    QVERIFY2(erros.startsWith(QStringLiteral("Verificação da pasta ") + padrao +
+                              QStringLiteral(" ao abrir a janela:\nErro ao gravar o arquivo ") + padrao +
+                              QStringLiteral(".tcera-lock: é um FIFO")),
+             qPrintable(erros));
+    auto* legenda = ctl<QLabel>(outra, "lblArq");
+    QCOMPARE(legenda->text(), TdmGeraArqXML::LegendaDoProblemaDaPasta());
+    QCOMPARE(legenda->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    outra->close();
+    QVERIFY(QTest::qWaitFor([&] { return outra.isNull(); }));
   }
 
   void aFailingPostingStepKeepsTheOlderPair() {

@@ -389,10 +389,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // A pair left half in place by a program stopped before is completed,
     // and temporary files nobody writes go, before anything else.
     {
-      struct FimDaEspera {
-        TdmGeraArqXML& dm;
-        ~FimDaEspera() { dm.naJanela([&dm = dm] { dm.fimDaEspera(); }); }
-      } fim{*this};
+      const auto fim = fimDaEsperaAoSair();
       recoverFolder(execucao.pasta, vigia());
     }
     naJanela([this] {
@@ -439,10 +436,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // request no longer ends the run, which fills its status rows and ends
     // well.
     {
-      struct FimDaEspera {
-        TdmGeraArqXML& dm;
-        ~FimDaEspera() { dm.naJanela([&dm = dm] { dm.fimDaEspera(); }); }
-      } fim{*this};
+      const auto fim = fimDaEsperaAoSair();
       arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigia());
     }
     naJanela([this] {
@@ -459,10 +453,10 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
 }
 
 void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
-  // A wait for the folder ends with the run (a run dropped while the
-  // repair before it waited).
-  if (falha) fimDaEspera();
   if (falha) {
+    // A wait for the folder ends with the run (a run dropped while the
+    // repair before it waited).
+    fimDaEspera();
     // The run ended there; the caption tells where, the "Erros" page why,
     // and the failure goes no further.
     erro = true;
@@ -524,6 +518,14 @@ xmlgen::PlacementWatch TdmGeraArqXML::vigia() {
     naJanela([this, pasta] { mostraEspera(pasta); });
   };
   return v;
+}
+
+TdmGeraArqXML::FimDaEspera TdmGeraArqXML::fimDaEsperaAoSair() {
+  return FimDaEspera(*this);
+}
+
+TdmGeraArqXML::FimDaEspera::~FimDaEspera() {
+  dm_.naJanela([&dm = dm_] { dm.fimDaEspera(); });
 }
 
 void TdmGeraArqXML::mostraEspera(const QString& pasta) {

@@ -194,6 +194,18 @@ class TdmGeraArqXML : public QObject {
   xmlgen::PlacementWatch vigia();
   void mostraEspera(const QString& pasta);
   void fimDaEspera();
+  // On the worker: as it goes, fimDaEspera() is queued for this thread.
+  class FimDaEspera {
+   public:
+    explicit FimDaEspera(TdmGeraArqXML& dm) : dm_(dm) {}
+    ~FimDaEspera();
+    FimDaEspera(const FimDaEspera&) = delete;
+    FimDaEspera& operator=(const FimDaEspera&) = delete;
+
+   private:
+    TdmGeraArqXML& dm_;
+  };
+  FimDaEspera fimDaEsperaAoSair();
   bool esperando_ = false;  // the view shows the wait (this thread)
   QString legendaAntes_;    // the caption the wait replaced
   QString legendaDeEspera_; // the caption of the wait

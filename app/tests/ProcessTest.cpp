@@ -631,11 +631,13 @@ TEST(Process, AWaitForAFolderInUseIsSaidAtOnceAndClosingTheWindowGivesItUp) {
   EXPECT_TRUE(waiting.contains(", em uso por outra grava")) << waiting.toStdString();
   // Well before the lock's own wait (15 s) would end.
   EXPECT_LT(toldAfter, 10000);
+  clock.restart();
   const bool ended = f.ends(60000);
   const QString errors = QString::fromLocal8Bit(f.run.readAllStandardError());
   ::close(other);
   ASSERT_TRUE(ended) << errors.toStdString();
-  EXPECT_LT(clock.elapsed(), 14000) << errors.toStdString();
+  // Given up at once: not after the repair's wait, then the run's own.
+  EXPECT_LT(clock.elapsed(), 10000) << errors.toStdString();
   EXPECT_EQ(f.run.exitCode(), 3) << errors.toStdString();
   EXPECT_TRUE(f.olderPairKept());
 }

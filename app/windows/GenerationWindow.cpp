@@ -550,7 +550,8 @@ void TfrmGeraArquivoXML::FormShow() {
   const QString pasta = edCaminho->text();
   if (modulos_.dmGeraArqXML) {
     dm_ = modulos_.dmGeraArqXML;
-    dm_->setView(this);
+    // Not over the view of a run under way (another window's).
+    if (!dm_->emExecucao()) dm_->setView(this);
     dm_->RecuperaPasta(pasta);
   } else {
     // On a thread of its own, which the process does not wait for at its end

@@ -36,6 +36,7 @@
 // one came during the run.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -206,7 +207,14 @@ int run(const QStringList& args) {
   const bool medeIntervalos = qEnvironmentVariableIsSet("TCERA_EVENT_GAPS");
   // The run works on the data module's worker; its end comes here (at once
   // when the window's checks refused the click).
+  bool fechou = false;  // the window closed while it waited for the folder
   const auto fim = [&] {
+    if (fechou) {
+      // Given up by that close.
+      parada.runEnded = true;
+      QCoreApplication::exit(kGivenUp);
+      return;
+    }
     if (medeIntervalos) {
       // The run's last stretch ends with its end here.
       batida.stop();
@@ -245,7 +253,6 @@ int run(const QStringList& args) {
   // The clerk gives up a wait for the folder by closing the window.
   QTimer desiste;
   desiste.setInterval(20);
-  bool fechou = false;
   QObject::connect(&desiste, &QTimer::timeout, [&] {
     if (!fechou && janela && janela->aguardandoPasta()) {
       std::fprintf(stdout, "waiting: %s\n", qPrintable(janela->findChild<QLabel*>(QStringLiteral("lblArq"))->text()));
@@ -255,7 +262,11 @@ int run(const QStringList& args) {
     }
     if (fechou && !dm->emExecucao()) QCoreApplication::exit(kGivenUp);
   });
-  if (closeWhenWaiting) desiste.start();
+  if (closeWhenWaiting) {
+    // The loop ends with the run's end, not with its only window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    desiste.start();
+  }
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
   // The status rows as the window ends: name, state image, line count.

@@ -115,7 +115,7 @@ int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteAr
       if (error == EEXIST) continue;
       break;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path)) return fd;
+    if (FileSystemCalls::current().lock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path)) return fd;
     ::close(fd);
     error = EEXIST;
   }
@@ -124,7 +124,7 @@ int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteAr
 }
 
 bool lockIfUnused(int fd, const QByteArray& path) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  if (FileSystemCalls::current().lock(fd, LOCK_EX | LOCK_NB) != 0) return false;
   return isNamed(fd, path);
 }
 

@@ -24,7 +24,8 @@ class FileSystemCalls {
   virtual int rename(const char* from, const char* to);
   // Syncs the entries of the folder open as `fd` (names made, moved, removed).
   virtual int syncFolder(int fd);
-  // The flock of the folder's lock file.
+  // Every flock of the folder's files: its lock file, the record, the
+  // temporary files.
   virtual int lock(int fd, int operation);
   // Whether temporary files may be made without a name.
   virtual bool unnamedFiles();

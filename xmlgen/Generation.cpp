@@ -299,8 +299,8 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
   save(in, std::move(xml), QStringLiteral("Partida.xml"), QLatin1String(kStatusWritten));
 }
 
-void recoverFolder(const QString& folder) {
-  PairPlacement::recoverFolder(folder, {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")});
+void recoverFolder(const QString& folder, const PlacementWatch& watch) {
+  PairPlacement::recoverFolder(folder, {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}, watch);
 }
 
 RunSnapshot::RunSnapshot(platform::db::Connection& connection) : connection_(connection) {
@@ -336,7 +336,8 @@ void RunFiles::add(std::unique_ptr<XmlListWriter> file, const QString& statusNam
   files_.push_back(Entry{std::move(file), statusName, code});
 }
 
-void RunFiles::putInPlace(GenerationProgress* progress, const std::function<void()>& placed) {
+void RunFiles::putInPlace(GenerationProgress* progress, const std::function<void()>& placed,
+                          const PlacementWatch& watch) {
   // Both temporary files are whole and on the disk before either target is
   // touched; then the two renames run back to back, recorded. A program
   // stopped between them leaves the record, and the next run (or the next
@@ -345,7 +346,7 @@ void RunFiles::putInPlace(GenerationProgress* progress, const std::function<void
   // reported only once it is in place.
   std::vector<OutputFile*> files;
   for (const Entry& e : files_) files.push_back(&e.file->file());
-  PairPlacement::putInPlace(files, placed);
+  PairPlacement::putInPlace(files, placed, watch);
   std::vector<Entry> inPlace = std::move(files_);
   files_.clear();
   GenerationProgress& report = progressOf(progress);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xmlgen/EntityFilter.h"
+#include "xmlgen/PairPlacement.h"
 #include "xmlgen/PostingSections.h"
 
 namespace platform::db { class Connection; class Dataset; }
@@ -101,7 +102,9 @@ class RunFiles {
 
   // A finished file and the status call that follows its save.
   void add(std::unique_ptr<XmlListWriter> file, const QString& statusName, const QString& code);
-  void putInPlace(GenerationProgress* progress, const std::function<void()>& placed = {});
+  // `watch` as PairPlacement::putInPlace takes it.
+  void putInPlace(GenerationProgress* progress, const std::function<void()>& placed = {},
+                  const PlacementWatch& watch = {});
 
  private:
   struct Entry;
@@ -115,8 +118,9 @@ class RunFiles {
 // writing are removed (PairPlacement::recoverFolder). Raises
 // platform::InOutError when an interrupted pair cannot be completed, and
 // MixedPairError, at every call until a run puts a whole pair in place,
-// when it has left new files beside others that a run must replace.
-void recoverFolder(const QString& folder);
+// when it has left new files beside others that a run must replace; `watch`
+// as PairPlacement::recoverFolder takes it.
+void recoverFolder(const QString& folder, const PlacementWatch& watch = {});
 
 // The one state of the database that a run reads: a read-only snapshot
 // transaction on the connection, from the run's start to its end, in which

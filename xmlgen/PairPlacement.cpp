@@ -139,9 +139,17 @@ QString kindOf(mode_t mode) {
   return QStringLiteral("um dispositivo");
 }
 
+// The mode a lock file of the folder must have: open only to those who may
+// write the folder (its owner, its group where the folder is group-writable,
+// everyone where everyone may write it).
+mode_t lockModeFor(const struct stat& dir) {
+  return 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
+}
+
 // The lock of an output folder: the exclusive flock of its ".tcera-lock",
 // made when missing and removed when let go. A program that finds it held
-// tries again until it is free, a stop request comes, or kLockWaitMs pass.
+// tries again until it is free, a stop request comes, the watch gives up,
+// or kLockWaitMs pass.
 class FolderLock {
  public:
   FolderLock() = default;
@@ -149,40 +157,49 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // Raises PlacementError (nothing moved) when the lock cannot be had.
-  void acquire(const QByteArray& folder) {
+  // Raises PlacementError (nothing moved) when the lock cannot be had,
+  // platform::StopRequested or platform::Abort when the wait for it ends
+  // so. `watch.waiting` hears of the first try that finds it held.
+  void acquire(const QByteArray& folder, const PlacementWatch& watch) {
     path_ = inFolder(folder, kLockName);
     QDeadlineTimer deadline(kLockWaitMs);
     FileSystemCalls& sys = FileSystemCalls::current();
+    bool told = false;
     for (;;) {
       if (const int error = open(folder)) throw PlacementError(saveError(QFile::decodeName(path_), error));
+      bool held = false;
       if (sys.lock(fd_, LOCK_EX | LOCK_NB) == 0) {
         // The program that held it may have removed it before letting go:
-        // then a new one is made.
+        // then a new one is made, at once, within the same wait.
         if (isNamed(fd_, path_)) {
           held_ = true;
           return;
         }
         close();
-        continue;
+      } else {
+        const int error = errno;
+        close();
+        // A lock that cannot be had for another reason than another program
+        // holding it (a network folder without its lock service) never comes;
+        // a lock file made for it goes.
+        if (error != EWOULDBLOCK && error != EINTR) {
+          if (created_) ::unlink(path_.constData());
+          throw PlacementError(saveError(QFile::decodeName(path_), error));
+        }
+        if (error == EWOULDBLOCK) {
+          held = true;
+          sys.reached(FileSystemCalls::Moment::Waiting, -1);
+          if (!told && watch.waiting) watch.waiting(QFile::decodeName(folder));
+          told = true;
+        }
       }
-      const int error = errno;
-      close();
-      if (error == EINTR) continue;
-      // A lock that cannot be had for another reason than another program
-      // holding it (a network folder without its lock service) never comes;
-      // a lock file made for it goes.
-      if (error != EWOULDBLOCK) {
-        if (created_) ::unlink(path_.constData());
-        throw PlacementError(saveError(QFile::decodeName(path_), error));
-      }
-      sys.reached(FileSystemCalls::Moment::Waiting, -1);
       if (platform::stop::stopRequested()) throw platform::StopRequested();
+      if (watch.givenUp && watch.givenUp()) throw platform::Abort();
       if (deadline.hasExpired())
-        throw PlacementError(QStringLiteral("A pasta %1 está em uso por outra gravação dos arquivos: tente "
+        throw PlacementError(QStringLiteral("A pasta %1 está em uso por outra gravação dos arquivos; tente "
                                             "novamente em instantes.")
                                  .arg(QFile::decodeName(folder)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+      if (held) std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
     }
   }
   void release() {
@@ -194,21 +211,23 @@ class FolderLock {
   }
 
  private:
-  // Opens the lock file, or makes it open only to those who may write the
-  // folder: its owner, its group where the folder is group-writable (the
-  // file then of the folder's group), everyone where everyone may write
-  // it. Answers 0 or the error; raises when the name is taken by something
-  // else than a regular file, which must go before the folder can be used.
+  // Opens the lock file, or makes it with the folder's lock mode (of the
+  // folder's group where the group may write the folder). A lock file of
+  // this user found with another mode is set to it (one left by a program
+  // killed before the folder was narrowed would let others hold every run
+  // up); one of another user is named in the failure. Answers 0 or the
+  // error; raises when the name is taken by something else than a regular
+  // file, which must go before the folder can be used.
   int open(const QByteArray& folder) {
+    struct stat dir;
+    if (::stat(folder.constData(), &dir) != 0) return errno;
+    const mode_t mode = lockModeFor(dir);
     for (int attempt = 0; attempt < 100; ++attempt) {
       // An existing file is opened as it is (another user's too, in a
       // folder with the sticky bit, where creating it anew is refused).
       created_ = false;
       fd_ = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd_ < 0 && errno == ENOENT) {
-        struct stat dir;
-        if (::stat(folder.constData(), &dir) != 0) return errno;
-        const mode_t mode = 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
         fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
         if (fd_ < 0 && errno == EEXIST) continue;
         created_ = fd_ >= 0;
@@ -228,6 +247,27 @@ class FolderLock {
                                        QStringLiteral("é %1, e não o arquivo de trava da pasta; ele deve ser "
                                                       "removido para que os arquivos sejam gravados nesta pasta.")
                                            .arg(kindOf(st.st_mode))));
+      }
+      if ((st.st_mode & 07777) != mode) {
+        if (fd_ >= 0 && st.st_uid == ::geteuid()) {
+          if (mode & 0060) (void)::fchown(fd_, uid_t(-1), dir.st_gid);
+          if (::fchmod(fd_, mode) != 0) {
+            const int chmodError = errno;
+            close();
+            return chmodError;
+          }
+          std::fprintf(stderr, "tcera: %s: mode %o set to %o, as the folder calls for\n", path_.constData(),
+                       unsigned(st.st_mode & 07777), unsigned(mode));
+        } else {
+          close();
+          throw PlacementError(saveError(
+              QFile::decodeName(path_),
+              QStringLiteral("o arquivo de trava da pasta tem as permissões %1, e a pasta pede %2; como é de outro "
+                             "usuário (%3), este não pode corrigi-las: o dono do arquivo, ou o da pasta, deve "
+                             "removê-lo para que os arquivos sejam gravados nesta pasta.")
+                  .arg(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8))
+                  .arg(st.st_uid)));
+        }
       }
       return error;
     }
@@ -467,7 +507,8 @@ std::vector<Resolution> resolveRecords(const QByteArray& folder, const std::vect
 
 }  // namespace
 
-void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std::function<void()>& placed) {
+void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std::function<void()>& placed,
+                               const PlacementWatch& watch) {
   if (files.empty()) return;
   // Until the first rename nothing has moved: a failure discards every
   // temporary file and says which file (or record) it met.
@@ -500,7 +541,7 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   FolderLock lock;
   std::vector<Resolution> marks;
   try {
-    lock.acquire(folder);
+    lock.acquire(folder, watch);
     marks = resolveRecords(folder, hiddenFiles(folder, targets).records, targets);
   } catch (const PlacementError&) {
     discardAll();
@@ -583,7 +624,7 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   sys.reached(FileSystemCalls::Moment::Done, -1);
 }
 
-void PairPlacement::recoverFolder(const QString& folder, const QStringList& targets) {
+void PairPlacement::recoverFolder(const QString& folder, const QStringList& targets, const PlacementWatch& watch) {
   const QByteArray path = encoded(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
   QList<QByteArray> names;
   for (const QString& t : targets) names << encoded(t);
@@ -593,13 +634,24 @@ void PairPlacement::recoverFolder(const QString& folder, const QStringList& targ
   // finished has taken its record and files away: they are then gone). The
   // lock file goes with the lock.
   FolderLock lock;
-  lock.acquire(path);
+  lock.acquire(path, watch);
+  // Given up between its steps, the repair leaves the folder as a stop
+  // there would: every record resolved so far is, the others wait for the
+  // next repair.
+  const auto goOn = [&] {
+    if (platform::stop::stopRequested()) throw platform::StopRequested();
+    if (watch.givenUp && watch.givenUp()) throw platform::Abort();
+  };
   QStringList problems;
   QList<QByteArray> kept;
-  for (const Resolution& r : resolveRecords(path, found.records, names)) {
-    problems << r.problem;
-    kept += r.keptTemps;
+  for (const QByteArray& record : found.records) {
+    goOn();
+    for (const Resolution& r : resolveRecords(path, {record}, names)) {
+      problems << r.problem;
+      kept += r.keptTemps;
+    }
   }
+  goOn();
   for (const QByteArray& name : found.temporaries)
     if (!kept.contains(inFolder(path, name))) removeIfUnused(inFolder(path, name));
   if (!problems.isEmpty()) throw MixedPairError(problems.join(QLatin1Char('\n')));

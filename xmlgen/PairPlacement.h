@@ -32,7 +32,9 @@
 // in the folder is left alone.
 //
 // Putting a pair in place and the repair hold the folder's lock
-// (".tcera-lock", open only to those who may write the folder), so that two
+// (".tcera-lock", open only to those who may write the folder: a lock file
+// of this user found open to others than the folder calls for is narrowed
+// to it, one of another user is named in the failure), so that two
 // programs writing into one folder put their pairs in place one after the
 // other: the folder holds one program's pair, never one file of each.
 // Every placement resolves the records of its targets under that lock
@@ -45,6 +47,15 @@
 #include "xmlgen/OutputFile.h"
 
 namespace xmlgen {
+
+// What the caller of a placement or a repair is asked and told while it works.
+struct PlacementWatch {
+  // Polled while waiting (lock) and between the repair's steps; true ends
+  // the work with platform::Abort.
+  std::function<bool()> givenUp;
+  // Called once, at once, when another program holds the folder's lock.
+  std::function<void(const QString& folder)> waiting;
+};
 
 // The folder holds new files of an interrupted pair beside files that are
 // not (see above): a run that puts its pair in place there ends it.
@@ -69,9 +80,11 @@ class PairPlacement {
   // files not yet moved stay for the repair. A failed sync of the folder
   // after the renames leaves the record (the pair is in place; a stop
   // before its names reach the disk is completed by the repair) and is said
-  // on stderr. Raises platform::StopRequested when a stop request comes
-  // while it waits for another program's lock.
-  static void putInPlace(const std::vector<OutputFile*>& files, const std::function<void()>& placed = {});
+  // on stderr. Raises platform::StopRequested when a stop request comes,
+  // and platform::Abort when `watch` gives up, while it waits for another
+  // program's lock (the temporary files then go, nothing moved).
+  static void putInPlace(const std::vector<OutputFile*>& files, const std::function<void()>& placed = {},
+                         const PlacementWatch& watch = {});
 
   // Makes a folder ready for use by a program that may have been stopped at
   // any point before: resolves every record of the given targets (file
@@ -81,7 +94,9 @@ class PairPlacement {
   // platform::InOutError naming the file and the record when an interrupted
   // pair cannot be completed (its record then stays), and MixedPairError
   // when the folder holds new files beside others that a run must replace.
-  static void recoverFolder(const QString& folder, const QStringList& targets);
+  // Raises platform::StopRequested or platform::Abort (`watch` gave up)
+  // while it waits for the lock, or between its steps.
+  static void recoverFolder(const QString& folder, const QStringList& targets, const PlacementWatch& watch = {});
 };
 
 }  // namespace xmlgen

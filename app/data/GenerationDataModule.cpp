@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/Errors.h"
 #include "platform/stop/StopRequests.h"
@@ -88,12 +90,25 @@ void TdmGeraArqXML::init() {
 }
 
 TdmGeraArqXML::~TdmGeraArqXML() {
-  Interrompe();
+  const bool parado = Interrompe();
   {
     const std::lock_guard lock(filaMutex_);
     encerrando_ = true;
   }
   filaMudou_.notify_all();
+  if (!parado) {
+    // The worker waits in a call that does not return (a network folder
+    // whose server is gone): it stays there, and the process ends without
+    // it, as a stop request's end would. The folder is then as after a
+    // kill at that moment, which the pair's record makes safe.
+    std::fprintf(stderr,
+                 "tcera: the generation worker did not end within %lld ms of being given up (a call to the file "
+                 "system that does not return); the process ends, leaving it behind\n",
+                 static_cast<long long>(kEsperaDoTrabalho.count()));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(StatusDaParada());
+  }
   if (worker_.joinable()) worker_.join();
 }
 
@@ -283,6 +298,20 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo, std
     const QString nome = w.statusRowName(linha) + QStringLiteral(".xml");
     if (nome != etapa) naoGravados << nome;
   }
+  bool abandonada = false;
+  try {
+    if (falha) std::rethrow_exception(falha);
+  } catch (const platform::Abort&) {
+    abandonada = true;
+  } catch (...) {
+  }
+  if (abandonada) {
+    // Given up (or dropped before it began): nothing of it reached the
+    // folder.
+    w.showFailure(QStringLiteral("A geração dos arquivos na pasta ") + pasta_ +
+                  QStringLiteral(" foi interrompida; nenhum arquivo desta geração foi gravado na pasta."));
+    return;
+  }
   QString texto = etapa.isEmpty() ? QStringLiteral("Erro ao gravar os arquivos na pasta ") + pasta_ + QLatin1Char(':')
                                   : QStringLiteral("Erro ao gerar o arquivo ") + etapa + QLatin1Char(':');
   texto += QLatin1Char('\n') + motivo;
@@ -314,6 +343,8 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo, std
     }
   }
   w.showFailure(texto);
+  // The folder's failures are said only there.
+  if (etapa.isEmpty()) w.showFailuresPage();
 }
 
 void TdmGeraArqXML::Gera_Arq() {
@@ -321,6 +352,9 @@ void TdmGeraArqXML::Gera_Arq() {
   if (emExecucao_) return;
   emExecucao_ = true;
   w.setCaptionAlert(false);
+  // The caption says this run's steps from here on (a failure before its
+  // first one says which file).
+  if (!esperando_) w.setCaption(QString());
   erro = false;
   pendentes_.clear();
   parNoLugar_ = false;
@@ -336,7 +370,11 @@ void TdmGeraArqXML::Gera_Arq() {
     naJanela([this, falha = std::current_exception()] { termina(QStringLiteral("Lancamento.xml"), falha); });
     return;
   }
-  postaTrabalho([this, execucao = std::move(execucao)] { executa(execucao); });
+  postaTrabalho([this, execucao = std::move(execucao)] { executa(execucao); },
+                // Dropped before it began: it ends there.
+                [this] {
+                  naJanela([this] { termina(QStringLiteral("Lancamento.xml"), std::make_exception_ptr(platform::Abort())); });
+                });
 }
 
 void TdmGeraArqXML::executa(const Execucao& execucao) {
@@ -345,6 +383,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   Relator relator(*this);
   RunFiles arquivos;
   QString etapa;  // the file of the step that runs; empty while the pair goes in place
+  QString metade;  // new files of an earlier run beside older ones, as the repair found them
   std::exception_ptr falha;
   execucao_ = &execucao;
   relator_ = &relator;
@@ -353,10 +392,15 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // A pair left half in place by a program stopped before is completed,
     // and temporary files nobody writes go, before anything else. New files
     // left beside others (said on stderr) are what this run replaces: its
-    // pair, once in place, ends the folder's mark of them.
-    try {
-      recoverFolder(execucao.pasta);
-    } catch (const xmlgen::MixedPairError&) {
+    // pair, once in place, ends the folder's mark of them; a run that fails
+    // says them with its failure.
+    {
+      const auto fim = fimDaEsperaAoSair();
+      try {
+        recoverFolder(execucao.pasta, vigia());
+      } catch (const xmlgen::MixedPairError& e) {
+        metade = e.message();
+      }
     }
     naJanela([this] {
       if (view_) view_->setBar(GenerationView::Bar::All, 2, 0);
@@ -401,7 +445,10 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // ends the process. From then on the folder holds the new pair: a stop
     // request no longer ends the run, which fills its status rows and ends
     // well.
-    arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); });
+    {
+      const auto fim = fimDaEsperaAoSair();
+      arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigia());
+    }
     naJanela([this] {
       if (view_) view_->setBar(GenerationView::Bar::All, 2, 2);
     });
@@ -412,11 +459,18 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   relator_ = nullptr;
   arquivos_ = nullptr;
   leituras_ = nullptr;
-  naJanela([this, etapa, falha] { termina(etapa, falha); });
+  naJanela([this, etapa, falha, metade, pasta = execucao.pasta] {
+    termina(etapa, falha);
+    if (falha && !metade.isEmpty() && view_)
+      view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
+  });
 }
 
 void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
   if (falha) {
+    // A wait for the folder ends with the run (a run dropped while the
+    // repair before it waited).
+    fimDaEspera();
     // The run ended there; the caption tells where, the "Erros" page why,
     // and the failure goes no further.
     erro = true;
@@ -424,11 +478,7 @@ void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
       GenerationView& w = *view_;
       const QString motivo = textoDaFalha(falha);
       w.setCaptionAlert(true);
-      // A run that fails before showing a caption of its own still shows
-      // the previous failure's: the alert is not said twice.
-      const QString alerta = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ");
-      const QString legenda = w.caption();
-      w.setCaption(legenda.startsWith(alerta) ? legenda : alerta + legenda);
+      w.setCaption(legendaDaFalha(etapa, w.caption(), falha));
       mostraFalha(etapa, motivo, falha);
     }
   }
@@ -445,19 +495,106 @@ void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
   emit execucaoTerminada();
 }
 
+QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legenda, std::exception_ptr falha) const {
+  try {
+    std::rethrow_exception(falha);
+  } catch (const platform::Abort&) {
+    return QStringLiteral("ATENÇÃO: A GERAÇÃO DOS ARQUIVOS FOI INTERROMPIDA.");
+  } catch (...) {
+  }
+  // The folder's failures name the folder; a step's failure names the part
+  // it was writing, or, before the first one, its file. Never a caption of
+  // an earlier run (nor the wait for the folder).
+  if (etapa.isEmpty()) return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + pasta_ + QLatin1Char('.');
+  if (legenda.isEmpty() || legenda == legendaDeEspera_)
+    return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO ") + etapa + QLatin1Char('.');
+  return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + legenda;
+}
+
+QString TdmGeraArqXML::LegendaDoProblemaDaPasta() {
+  // Short enough for the caption's line; the page names the folder.
+  return QStringLiteral("ATENÇÃO: A VERIFICAÇÃO DA PASTA ENCONTROU UM PROBLEMA; VEJA A PÁGINA ERROS.");
+}
+
+QString TdmGeraArqXML::TextoDoProblemaDaPasta(const QString& pasta, const QString& problema) {
+  return QStringLiteral("Verificação da pasta %1 ao abrir a janela:\n%2").arg(pasta, problema);
+}
+
+QString TdmGeraArqXML::TextoDeEspera(const QString& pasta) {
+  return QStringLiteral("Aguardando a pasta %1, em uso por outra gravação (feche a janela para desistir).").arg(pasta);
+}
+
+xmlgen::PlacementWatch TdmGeraArqXML::vigia() {
+  xmlgen::PlacementWatch v;
+  v.givenUp = [this] { return interrompido_.load() || platform::stop::stopRequested(); };
+  v.waiting = [this](const QString& pasta) {
+    std::fprintf(stderr, "tcera: waiting for the folder %s, in use by another program\n", qPrintable(pasta));
+    naJanela([this, pasta] { mostraEspera(pasta); });
+  };
+  return v;
+}
+
+TdmGeraArqXML::FimDaEspera TdmGeraArqXML::fimDaEsperaAoSair() {
+  return FimDaEspera(*this);
+}
+
+TdmGeraArqXML::FimDaEspera::~FimDaEspera() {
+  dm_.naJanela([&dm = dm_] { dm.fimDaEspera(); });
+}
+
+void TdmGeraArqXML::mostraEspera(const QString& pasta) {
+  if (!view_) return;
+  if (!esperando_) legendaAntes_ = view_->caption();
+  esperando_ = true;
+  legendaDeEspera_ = TextoDeEspera(pasta);
+  view_->setCaptionAlert(false);
+  view_->setCaption(legendaDeEspera_);
+  view_->setWaitingForFolder(true);
+}
+
+void TdmGeraArqXML::fimDaEspera() {
+  if (!esperando_) return;
+  esperando_ = false;
+  if (!view_) return;
+  view_->setWaitingForFolder(false);
+  // Unless a run's end has said something else since.
+  if (view_->caption() == legendaDeEspera_) view_->setCaption(legendaAntes_);
+}
+
 void TdmGeraArqXML::RecuperaPasta(const QString& pasta) {
-  postaTrabalho([pasta] {
+  // A repair posted after Interrompe() (by a window opened since) is not
+  // given up by it.
+  if (!emExecucao_) interrompido_ = false;
+  postaTrabalho([this, pasta] {
+    QString problema;
     try {
-      recoverFolder(pasta);
-    } catch (const platform::Error&) {
+      recoverFolder(pasta, vigia());
+    } catch (const platform::Abort&) {
+      // Given up: the next repair (or run) does it.
+    } catch (const platform::Error& e) {
+      problema = e.message();
+    } catch (const std::exception& e) {
+      problema = QString::fromLocal8Bit(e.what());
     }
+    if (!problema.isEmpty())
+      std::fprintf(stderr, "tcera: the repair of the output folder %s: %s\n", qPrintable(pasta), qPrintable(problema));
+    naJanela([this, pasta, problema] {
+      fimDaEspera();
+      if (problema.isEmpty() || !view_) return;
+      // Nothing else on the window shows it: the page comes to the front,
+      // and the caption says what happened.
+      view_->setCaptionAlert(true);
+      view_->setCaption(LegendaDoProblemaDaPasta());
+      view_->showFailure(TextoDoProblemaDaPasta(pasta, problema));
+      view_->showFailuresPage();
+    });
   });
 }
 
-void TdmGeraArqXML::postaTrabalho(std::function<void()> tarefa) {
+void TdmGeraArqXML::postaTrabalho(std::function<void()> tarefa, std::function<void()> largada) {
   {
     const std::lock_guard lock(filaMutex_);
-    fila_.push_back(std::move(tarefa));
+    fila_.push_back(Trabalho{std::move(tarefa), std::move(largada)});
     if (!worker_.joinable()) worker_ = std::thread([this] { trabalha(); });
   }
   filaMudou_.notify_all();
@@ -468,7 +605,7 @@ void TdmGeraArqXML::trabalha() {
   for (;;) {
     filaMudou_.wait(lock, [this] { return encerrando_ || !fila_.empty(); });
     if (fila_.empty()) return;
-    std::function<void()> tarefa = std::move(fila_.front());
+    std::function<void()> tarefa = std::move(fila_.front().tarefa);
     fila_.pop_front();
     trabalhando_ = true;
     lock.unlock();
@@ -484,13 +621,19 @@ void TdmGeraArqXML::trabalha() {
   }
 }
 
-void TdmGeraArqXML::Interrompe() {
+bool TdmGeraArqXML::Interrompe() {
   std::unique_lock lock(filaMutex_);
   interrompido_ = true;
-  // Tasks not begun are dropped; the one under way ends where it is.
-  fila_.clear();
+  // Tasks not begun are dropped, each ended as it says; the one under way
+  // ends where it is.
+  std::deque<Trabalho> largados;
+  largados.swap(fila_);
   if (leituraAtiva_) leituraAtiva_->cancel();
-  filaMudou_.wait(lock, [this] { return !trabalhando_; });
+  lock.unlock();
+  for (const Trabalho& t : largados)
+    if (t.largada) t.largada();
+  lock.lock();
+  return filaMudou_.wait_for(lock, kEsperaDoTrabalho, [this] { return !trabalhando_; });
 }
 
 template <class F>

@@ -100,14 +100,32 @@ class TdmGeraArqXML : public QObject {
   bool emExecucao() const { return emExecucao_; }
   // Repairs an output folder on the worker (a pair left half in place by a
   // program stopped before, temporary files nobody writes), as a window does
-  // when it opens; a pair that cannot be completed now is left to the run.
-  // Returns at once; a run started afterwards comes after it.
+  // when it opens. What it finds (a pair it cannot complete, new files
+  // beside earlier ones, a failure) is said on stderr and shown in the view
+  // attached then: on its "Erros" page, brought to the front, with a
+  // caption that says so. Returns at once; a run started afterwards comes
+  // after it.
   void RecuperaPasta(const QString& pasta);
   // Gives up the worker's work: a run stops where it is (the query it waits
-  // for is cancelled; a pair already going in place goes in place), and
-  // this waits until the worker is idle. The run's end still comes to this
-  // thread as a queued call. Also when the module goes.
-  void Interrompe();
+  // for is cancelled, and so is a wait for the folder's lock; a pair already
+  // going in place goes in place), runs not begun are dropped, and this
+  // waits until the worker is idle, up to kEsperaDoTrabalho. The end of
+  // every run, begun or dropped, still comes to this thread as a queued
+  // call (a dropped one as platform::Abort). Answers whether the worker is
+  // idle. Also when the module goes: a worker still busy then (a call to
+  // the file system that never returns, such as a sync of a network folder
+  // whose server is gone) is left in it, and the process ends at once with
+  // StatusDaParada(), said on stderr.
+  bool Interrompe();
+  // How long Interrompe() waits for the worker.
+  static constexpr std::chrono::milliseconds kEsperaDoTrabalho{5000};
+  // The caption while a run, or the repair, waits for a folder that another
+  // program is writing.
+  static QString TextoDeEspera(const QString& pasta);
+  // The caption and the "Erros" page's text of what the repair at a
+  // window's opening found in the folder.
+  static QString LegendaDoProblemaDaPasta();
+  static QString TextoDoProblemaDaPasta(const QString& pasta, const QString& problema);
   // On the run's worker, within a run: the file steps with the run's input.
   void Gera_Lancamento();
   void Gera_Partida();
@@ -159,8 +177,9 @@ class TdmGeraArqXML : public QObject {
   void executa(const Execucao& execucao);
   // On this thread: the run's end as the view shows it.
   void termina(const QString& etapa, std::exception_ptr falha);
-  // Queues `tarefa` for the worker (started on first use).
-  void postaTrabalho(std::function<void()> tarefa);
+  // Queues `tarefa` for the worker (started on first use); `largada` runs
+  // on this thread when Interrompe() drops it before it begins.
+  void postaTrabalho(std::function<void()> tarefa, std::function<void()> largada = {});
   void trabalha();
   // From the worker: `f` runs on this thread, after the reports before it.
   template <class F>
@@ -169,6 +188,27 @@ class TdmGeraArqXML : public QObject {
   void barraDaParte(int total, int feitas);
   // A stop request or Interrompe() ends the run where it is.
   void paraSeInterrompido() const;
+  // What the folder's lock and repair ask and tell on the worker: the give
+  // up of paraSeInterrompido(), and the wait for another program's lock,
+  // shown in the view until fimDaEspera().
+  xmlgen::PlacementWatch vigia();
+  void mostraEspera(const QString& pasta);
+  void fimDaEspera();
+  // On the worker: as it goes, fimDaEspera() is queued for this thread.
+  class FimDaEspera {
+   public:
+    explicit FimDaEspera(TdmGeraArqXML& dm) : dm_(dm) {}
+    ~FimDaEspera();
+    FimDaEspera(const FimDaEspera&) = delete;
+    FimDaEspera& operator=(const FimDaEspera&) = delete;
+
+   private:
+    TdmGeraArqXML& dm_;
+  };
+  FimDaEspera fimDaEsperaAoSair();
+  bool esperando_ = false;  // the view shows the wait (this thread)
+  QString legendaAntes_;    // the caption the wait replaced
+  QString legendaDeEspera_; // the caption of the wait
   // The members of a group (bound), as the filter of the run; an empty
   // member list when the group has none.
   xmlgen::EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
@@ -181,6 +221,9 @@ class TdmGeraArqXML : public QObject {
   xmlgen::GenerationInput entrada();
   // A failed run's reason: the failure's own text.
   static QString textoDaFalha(std::exception_ptr falha);
+  // A failed run's caption: what failed (the folder, the part or file of the
+  // step under way), or that the run was given up.
+  QString legendaDaFalha(const QString& etapa, const QString& legenda, std::exception_ptr falha) const;
   // Shows a failed run: its waiting rows in red and, on the "Erros" page,
   // the failed file (`etapa`; empty when the pair failed to go in place)
   // and `motivo`.
@@ -221,7 +264,10 @@ class TdmGeraArqXML : public QObject {
   // (guarded by the queue's mutex) are what Interrompe() cancels.
   std::mutex filaMutex_;
   std::condition_variable filaMudou_;
-  std::deque<std::function<void()>> fila_;
+  struct Trabalho {
+    std::function<void()> tarefa, largada;
+  };
+  std::deque<Trabalho> fila_;
   bool trabalhando_ = false;
   bool encerrando_ = false;
   std::atomic<bool> interrompido_{false};

@@ -55,6 +55,15 @@ class GenerationView {
   // ---- Failures -----------------------------------------------------------
   // Why a run failed: added to the "Erros" page, whose tab is then shown.
   virtual void showFailure(const QString& text) = 0;
+  // Brings the "Erros" page to the front: what it says is not shown
+  // anywhere else (the output folder's problems).
+  virtual void showFailuresPage() = 0;
+
+  // ---- The output folder's lock ------------------------------------------
+  // True while a run, or the folder's repair, waits for the folder that
+  // another program is writing (the caption says so): closing the view
+  // then gives it up. False once the wait is over.
+  virtual void setWaitingForFolder(bool waiting) = 0;
 };
 
 }  // namespace app

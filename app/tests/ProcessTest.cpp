@@ -5,7 +5,10 @@
 // ends leaves only whole files behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "app/data/GenerationDataModule.h"
 #include "xmlgen/Generation.h"
 
 namespace {
@@ -660,4 +664,115 @@ TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas)
                   after == before ? "untouched" : "renumbered");
     }
   }
+}
+
+namespace {
+
+// A generation run in its own process on a folder holding an older pair,
+// started with `mode`.
+struct FolderRun {
+  QTemporaryDir dir;
+  QString folder;
+  QProcess run;
+  const QByteArray oldLancamento = "<lista><!-- older --></lista>\n";
+  const QByteArray oldPartida = "<lista><!-- older postings --></lista>\n";
+
+  ::testing::AssertionResult start(const QString& mode) {
+    if (!dir.isValid()) return ::testing::AssertionFailure() << "no temporary folder";
+    const QString db = makeMonth(dir, 300);
+    if (db.isEmpty()) return ::testing::AssertionFailure() << "no month";
+    folder = dir.filePath(QStringLiteral("saida")) + QLatin1Char('/');
+    if (!QDir().mkpath(folder) || !writeFile(folder + QStringLiteral("Lancamento.xml"), oldLancamento) ||
+        !writeFile(folder + QStringLiteral("Partida.xml"), oldPartida))
+      return ::testing::AssertionFailure() << "cannot lay out " << folder.toStdString();
+    run.setProcessEnvironment(offscreen());
+    run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("3"), QStringLiteral("1"), mode});
+    if (!run.waitForStarted(10000)) return ::testing::AssertionFailure() << "not started";
+    return ::testing::AssertionSuccess();
+  }
+  // The output up to and with the line that begins with `head`.
+  QByteArray readUntil(const QByteArray& head, int ms) {
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.startsWith(head) && !out.contains('\n' + head) && clock.elapsed() < ms &&
+           run.state() == QProcess::Running) {
+      run.waitForReadyRead(200);
+      out += run.readAllStandardOutput();
+    }
+    out += run.readAllStandardOutput();
+    const qsizetype at = out.startsWith(head) ? 0 : out.indexOf('\n' + head);
+    if (at < 0) return {};
+    const qsizetype begin = at == 0 ? 0 : at + 1;
+    const qsizetype end = out.indexOf('\n', begin);
+    return out.mid(begin, end < 0 ? -1 : end - begin);
+  }
+  // Waits up to `ms` for the end; kills it otherwise.
+  bool ends(int ms) {
+    if (run.waitForFinished(ms)) return true;
+    run.kill();
+    run.waitForFinished(10000);
+    return false;
+  }
+  bool olderPairKept() const {
+    return contents(folder + QStringLiteral("Lancamento.xml")) == oldLancamento &&
+           contents(folder + QStringLiteral("Partida.xml")) == oldPartida;
+  }
+};
+
+}  // namespace
+
+// Another program holds the output folder's lock: the window says at once
+// that it waits for the folder, in use by another writing, and closing it
+// gives the wait up at once; the folder keeps its pair.
+TEST(Process, AWaitForAFolderInUseIsSaidAtOnceAndClosingTheWindowGivesItUp) {
+  FolderRun f;
+  ASSERT_TRUE(f.dir.isValid());
+  ASSERT_TRUE(QDir().mkpath(f.dir.filePath(QStringLiteral("saida"))));
+  const int other = ::open(QFile::encodeName(f.dir.filePath(QStringLiteral("saida/.tcera-lock"))).constData(),
+                           O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(f.start(QStringLiteral("close-when-waiting")));
+  ASSERT_FALSE(f.readUntil("started", 60000).isEmpty()) << f.run.readAllStandardError().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const QByteArray waiting = f.readUntil("waiting: ", 60000);
+  const qint64 toldAfter = clock.elapsed();
+  ASSERT_FALSE(waiting.isEmpty()) << f.run.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(waiting),
+            QStringLiteral("waiting: ") + app::TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(f.folder)));
+  EXPECT_TRUE(waiting.contains(", em uso por outra grava")) << waiting.toStdString();
+  // Well before the lock's own wait (15 s) would end.
+  EXPECT_LT(toldAfter, 10000);
+  clock.restart();
+  const bool ended = f.ends(60000);
+  const QString errors = QString::fromLocal8Bit(f.run.readAllStandardError());
+  ::close(other);
+  ASSERT_TRUE(ended) << errors.toStdString();
+  // Given up at once: not after the repair's wait, then the run's own.
+  EXPECT_LT(clock.elapsed(), 10000) << errors.toStdString();
+  EXPECT_EQ(f.run.exitCode(), 3) << errors.toStdString();
+  EXPECT_TRUE(f.olderPairKept());
+}
+
+// The program closed while its run waits in a sync of the output folder
+// that never returns (a network folder whose server is gone): the data
+// module does not wait for it without end; the process ends within a
+// bounded time, says why on stderr, and leaves the older pair.
+TEST(Process, ClosingTheProgramWhileAFolderSyncNeverReturnsEndsIt) {
+  FolderRun f;
+  ASSERT_TRUE(f.start(QStringLiteral("quit-at-folder-sync")));
+  ASSERT_FALSE(f.readUntil("blocked", 120000).isEmpty()) << f.run.readAllStandardError().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const bool ended = f.ends(60000);
+  const QString errors = QString::fromLocal8Bit(f.run.readAllStandardError());
+  ASSERT_TRUE(ended) << "still running a minute after the program's close\n" << errors.toStdString();
+  EXPECT_LT(clock.elapsed(), 30000);
+  EXPECT_EQ(f.run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(f.run.exitCode(), kStoppedStatus) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("the generation worker did not end within 5000 ms of being given up")))
+      << errors.toStdString();
+  EXPECT_TRUE(f.olderPairKept());
 }

@@ -19,12 +19,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
@@ -34,6 +35,7 @@
 #include "app/ui/PartsBar.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/ui/Messages.h"
 #include "app/data/GenerationDataModule.h"
 #include "xmlgen/Generation.h"
@@ -177,6 +179,7 @@ TfrmGeraArquivoXML::TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos, QW
 }
 
 TfrmGeraArquivoXML::~TfrmGeraArquivoXML() {
+  if (recuperacaoLargada_) *recuperacaoLargada_ = true;
   if (dm_ && dm_->view() == this) dm_->setView(nullptr);
 }
 
@@ -490,6 +493,13 @@ void TfrmGeraArquivoXML::showFailure(const QString& text) {
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
 }
 
+void TfrmGeraArquivoXML::showFailuresPage() {
+  RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
+  RzPageControl1->setCurrentWidget(tsErro);
+}
+
+void TfrmGeraArquivoXML::setWaitingForFolder(bool waiting) { aguardandoPasta_ = waiting; }
+
 // ---------------------------------------------------------------------------
 // Events
 
@@ -517,8 +527,13 @@ void TfrmGeraArquivoXML::showEvent(QShowEvent* event) {
 }
 
 void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
-  // A run works on this window's controls until it ends.
-  if (emExecucao_) {
+  // A run, or the folder's repair, that waits for a folder another program
+  // is writing is given up: the clerk need not wait for the other one.
+  if (aguardandoPasta_ && dm_) {
+    dm_->Interrompe();
+    aguardandoPasta_ = false;
+  } else if (emExecucao_) {
+    // Otherwise a run works on this window's controls until it ends.
     event->ignore();
     return;
   }
@@ -531,16 +546,54 @@ void TfrmGeraArquivoXML::FormShow() {
   // writes go. A pair that cannot be completed now is left to the run,
   // which says why. It runs off this thread (the folder may be locked by
   // another program's run for a while), before any run of the window.
+  // What it finds is shown on the "Erros" page, brought to the front.
   const QString pasta = edCaminho->text();
   if (modulos_.dmGeraArqXML) {
-    modulos_.dmGeraArqXML->RecuperaPasta(pasta);
+    dm_ = modulos_.dmGeraArqXML;
+    // Not over the view of a run under way (another window's).
+    if (!dm_->emExecucao()) dm_->setView(this);
+    dm_->RecuperaPasta(pasta);
   } else {
-    QThreadPool::globalInstance()->start([pasta] {
+    // On a thread of its own, which the process does not wait for at its end
+    // (a folder that never answers keeps only that thread), given up when
+    // the window goes.
+    recuperacaoLargada_ = std::make_shared<std::atomic<bool>>(false);
+    QPointer<TfrmGeraArquivoXML> janela(this);
+    std::thread([pasta, janela, largada = recuperacaoLargada_] {
+      xmlgen::PlacementWatch vigia;
+      vigia.givenUp = [largada] { return largada->load() || platform::stop::stopRequested(); };
+      vigia.waiting = [janela, largada](const QString& aguardada) {
+        if (largada->load()) return;
+        QMetaObject::invokeMethod(qApp, [janela, aguardada] {
+          if (!janela) return;
+          janela->setCaptionAlert(false);
+          janela->setCaption(TdmGeraArqXML::TextoDeEspera(aguardada));
+          janela->setWaitingForFolder(true);
+        }, Qt::QueuedConnection);
+      };
+      QString problema;
       try {
-        xmlgen::recoverFolder(pasta);
-      } catch (const platform::Error&) {
+        xmlgen::recoverFolder(pasta, vigia);
+      } catch (const platform::Abort&) {
+      } catch (const platform::Error& e) {
+        problema = e.message();
       }
-    });
+      if (!problema.isEmpty())
+        std::fprintf(stderr, "tcera: the repair of the output folder %s: %s\n", qPrintable(pasta), qPrintable(problema));
+      if (largada->load()) return;
+      QMetaObject::invokeMethod(qApp, [janela, pasta, problema] {
+        if (!janela) return;
+        if (janela->aguardandoPasta()) {
+          janela->setWaitingForFolder(false);
+          janela->setCaption(QString());
+        }
+        if (problema.isEmpty()) return;
+        janela->setCaptionAlert(true);
+        janela->setCaption(TdmGeraArqXML::LegendaDoProblemaDaPasta());
+        janela->showFailure(TdmGeraArqXML::TextoDoProblemaDaPasta(pasta, problema));
+        janela->showFailuresPage();
+      }, Qt::QueuedConnection);
+    }).detach();
   }
   cbGeraTalmoPor->setCurrentIndex(0);
   cbGeraTalmoPorChange();

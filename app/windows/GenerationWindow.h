@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -79,6 +81,8 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void setStatusImage(int row, int image) override;
   void setStatusColumns(int row, const QStringList& columns) override;
   void showFailure(const QString& text) override;
+  void showFailuresPage() override;
+  void setWaitingForFolder(bool waiting) override;
 
   // Event handlers.
   void FormShow();
@@ -92,8 +96,12 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
 
   // True while a run is in progress (from the click to the data module's
   // execucaoTerminada): the choices are disabled, a second run does not
-  // start and the window does not close.
+  // start and the window does not close, except while the run waits for a
+  // folder another program is writing: closing the window then gives the
+  // run up.
   bool emExecucao() const { return emExecucao_; }
+  // True while the run, or the folder's repair, waits for that folder.
+  bool aguardandoPasta() const { return aguardandoPasta_; }
 
   // The generation data module the window works with (platform::Error when
   // it has none).
@@ -153,6 +161,10 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void setChoicesEnabled(bool enabled);
   bool shown_ = false;
   bool emExecucao_ = false;
+  bool aguardandoPasta_ = false;
+  // The repair of a window without a data module: given up when the window
+  // goes.
+  std::shared_ptr<std::atomic<bool>> recuperacaoLargada_;
   QMetaObject::Connection fimDaExecucao_;  // the end of the run under way
   QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
   ModulosDasJanelas modulos_;

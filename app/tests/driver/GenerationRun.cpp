@@ -13,7 +13,14 @@
 // answers), after writing "blocked" to standard output;
 // "block-folder-sync" does so with the first sync of the output folder's
 // entries as the pair goes in place (a network folder gone silent), and
-// "block-folder-sync:N" with the N-th (1 the first).
+// "block-folder-sync:N" with the N-th (1 the first);
+// "quit-at-folder-sync" blocks the first one and then ends the message loop
+// as closing the program would, so that the data module goes while its
+// worker waits there (the process must still end, with the module's stop
+// status); "close-when-waiting" closes the window as soon as it says that it
+// waits for the folder, which another program holds (the test holds its
+// lock), after writing "waiting: <caption>" to standard output: the run is
+// given up, and the exit status is 3 once its end has come.
 //
 // With TCERA_EVENT_GAPS set, a timer of 10 ms runs from the click (the
 // window painted first) to the run's end, and
@@ -30,9 +37,11 @@
 // one came during the run.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -82,17 +91,22 @@ class BlockedWrite : public xmlgen::FileSystemCalls {
 // the main thread waits inside the placement for good.
 class BlockedFolderSync : public xmlgen::FileSystemCalls {
  public:
-  explicit BlockedFolderSync(int nth) : left_(nth) {}
+  explicit BlockedFolderSync(int nth, bool quit = false) : left_(nth), quit_(quit) {}
   int syncFolder(int fd) override {
     if (--left_ > 0) return FileSystemCalls::syncFolder(fd);
     static const char kBlocked[] = "blocked\n";
     if (::write(STDOUT_FILENO, kBlocked, sizeof kBlocked - 1) < 0) std::perror("stdout");
+    if (quit_) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(kQuit); }, Qt::QueuedConnection);
     for (;;) ::pause();
   }
+  static constexpr int kQuit = 4;
 
  private:
   int left_;
+  bool quit_;
 };
+
+constexpr int kGivenUp = 3;
 
 constexpr int kFailed = 2;
 
@@ -140,9 +154,13 @@ int run(const QStringList& args) {
     bool number = rest.isEmpty();
     const int nth = number ? 1 : rest.startsWith(QLatin1Char(':')) ? rest.mid(1).toInt(&number) : 0;
     if (number && nth >= 1) stop = std::make_unique<BlockedFolderSync>(nth);
+  } else if (args.size() == 6 && args[5] == QLatin1String("quit-at-folder-sync")) {
+    stop = std::make_unique<BlockedFolderSync>(1, true);
   }
-  if (args.size() == 6 && !stop) {
-    std::fputs("STOP: term-after-placing, kill-between-renames, block-writing or block-folder-sync[:N]\n", stderr);
+  const bool closeWhenWaiting = args.size() == 6 && args[5] == QLatin1String("close-when-waiting");
+  if (args.size() == 6 && !stop && !closeWhenWaiting) {
+    std::fputs("STOP: term-after-placing, kill-between-renames, block-writing, block-folder-sync[:N], "
+               "quit-at-folder-sync or close-when-waiting\n", stderr);
     return 64;
   }
   if (stop) xmlgen::FileSystemCalls::install(stop.get());
@@ -164,7 +182,7 @@ int run(const QStringList& args) {
   parada.dm = dm;
   app::ModulosDasJanelas modulos;
   modulos.dmGeraArqXML = dm;
-  auto* janela = new app::TfrmGeraArquivoXML(modulos);
+  QPointer<app::TfrmGeraArquivoXML> janela = new app::TfrmGeraArquivoXML(modulos);
   janela->show();
   // The window's controls, by their names, as a clerk would use them.
   janela->findChild<QComboBox*>(QStringLiteral("cbGeraTalmoPor"))->setCurrentIndex(0);
@@ -191,7 +209,14 @@ int run(const QStringList& args) {
   const bool medeIntervalos = qEnvironmentVariableIsSet("TCERA_EVENT_GAPS");
   // The run works on the data module's worker; its end comes here (at once
   // when the window's checks refused the click).
+  bool fechou = false;  // the window closed while it waited for the folder
   const auto fim = [&] {
+    if (fechou) {
+      // Given up by that close.
+      parada.runEnded = true;
+      QCoreApplication::exit(kGivenUp);
+      return;
+    }
     if (medeIntervalos) {
       // The run's last stretch ends with its end here.
       batida.stop();
@@ -227,20 +252,38 @@ int run(const QStringList& args) {
     janela->findChild<QPushButton*>(QStringLiteral("btnGeraArq"))->click();
     if (!dm->emExecucao()) fim();
   });
+  // The clerk gives up a wait for the folder by closing the window.
+  QTimer desiste;
+  desiste.setInterval(20);
+  QObject::connect(&desiste, &QTimer::timeout, [&] {
+    if (!fechou && janela && janela->aguardandoPasta()) {
+      std::fprintf(stdout, "waiting: %s\n", qPrintable(janela->findChild<QLabel*>(QStringLiteral("lblArq"))->text()));
+      std::fflush(stdout);
+      fechou = true;
+      janela->close();
+    }
+    if (fechou && !dm->emExecucao()) QCoreApplication::exit(kGivenUp);
+  });
+  if (closeWhenWaiting) {
+    // The loop ends with the run's end, not with its only window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    desiste.start();
+  }
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
   // The status rows as the window ends: name, state image, line count.
-  auto* lista = janela->findChild<QTreeWidget*>(QStringLiteral("lstStatus"));
+  auto* lista = janela ? janela->findChild<QTreeWidget*>(QStringLiteral("lstStatus")) : nullptr;
   for (int i = 0; lista && i < lista->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = lista->topLevelItem(i);
     std::fprintf(stderr, "status: %s %d %s\n", qPrintable(row->text(0)), app::TfrmGeraArquivoXML::stateImage(row),
                  qPrintable(row->text(1)));
   }
   // Why a run failed, as its window's "Erros" page tells the clerk.
-  if (auto* erros = janela->findChild<QPlainTextEdit*>(QStringLiteral("mErro")))
-    for (const QString& linha : erros->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-      std::fprintf(stderr, "error: %s\n", qPrintable(linha));
-  delete janela;
+  if (janela)
+    if (auto* erros = janela->findChild<QPlainTextEdit*>(QStringLiteral("mErro")))
+      for (const QString& linha : erros->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        std::fprintf(stderr, "error: %s\n", qPrintable(linha));
+  delete janela.data();
   parada.dm = nullptr;
   delete dm;
   xmlgen::FileSystemCalls::install(nullptr);

@@ -6,7 +6,12 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "database/testing/TestDatabase.h"
 #include "platform/Errors.h"
@@ -35,6 +40,8 @@ struct FakeView : GenerationView {
   QMap<int, int> images;            // row -> state image
   QMap<int, QStringList> columns;   // row -> columns from the second on
   QStringList failures;             // what the "Erros" page was given
+  bool failuresInFront = false;     // the "Erros" page brought to the front
+  bool waiting = false;             // a wait for the folder is shown
 
   QString monthText() const override { return typedMonth; }
   bool byGroup() const override { return group; }
@@ -56,6 +63,8 @@ struct FakeView : GenerationView {
   void setStatusImage(int row, int image) override { images[row] = image; }
   void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
   void showFailure(const QString& text) override { failures << text; }
+  void showFailuresPage() override { failuresInFront = true; }
+  void setWaitingForFolder(bool on) override { waiting = on; }
 };
 
 // A run started and waited for: it works on the module's worker and
@@ -199,8 +208,86 @@ class GenerationViewTest : public QObject {
     for (int run = 0; run < 2; ++run) {
       executa(dm);
       QVERIFY(dm.erro);
-      QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
+      // Before any part of its own the caption names the file, not an
+      // earlier run's caption, and never ends at the colon.
+      QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO Lancamento.xml."));
     }
+  }
+
+  // The folder's lock held by another program: the repair a window starts
+  // as it opens says so at once in the view; a run asked for meanwhile
+  // waits behind it. Interrompe() gives both up: the repair's wait ends,
+  // and the dropped run still ends, as given up, so the view gets its
+  // choices back.
+  void interrompeEndsTheWaitAndEveryRunItDrops() {
+    QTemporaryDir folder;
+    const QString pasta = folder.path() + QLatin1Char('/');
+    QFile leftOver(folder.filePath(QStringLiteral(".tcera-temp-Partida.xml.abc1234")));
+    QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+    const int other = ::open(QFile::encodeName(folder.filePath(QStringLiteral(".tcera-lock"))).constData(),
+                             O_RDONLY | O_CREAT, 0600);
+    QVERIFY(other >= 0);
+    const auto release = qScopeGuard([other] { ::close(other); });
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("05 - Maio");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = pasta;
+    dm.setView(&v);
+    bool stepRan = false;
+    dm.lancamentoStep = [&](const xmlgen::GenerationInput&) { stepRan = true; };
+    QElapsedTimer clock;
+    clock.start();
+    dm.RecuperaPasta(pasta);
+    QVERIFY(QTest::qWaitFor([&] { return v.waiting; }, 10000));
+    QVERIFY2(clock.elapsed() < 3000, "the wait is said at once");
+    QCOMPARE(v.shownCaption, TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
+    QVERIFY(v.shownCaption.contains(QStringLiteral(", em uso por outra gravação")));
+    QVERIFY(!v.alert);
+
+    QVERIFY(!dm.TEM_ERRO());
+    dm.Gera_Arq();
+    QVERIFY(dm.emExecucao());
+    QVERIFY(dm.Interrompe());
+    QVERIFY(QTest::qWaitFor([&] { return !dm.emExecucao(); }, 10000));
+    QVERIFY2(clock.elapsed() < 10000, "given up long before the lock's wait would end");
+    QVERIFY(!stepRan);
+    QVERIFY(dm.erro);
+    QVERIFY(!v.waiting);
+    QVERIFY(v.alert);
+    QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: A GERAÇÃO DOS ARQUIVOS FOI INTERROMPIDA."));
+    QCOMPARE(v.failures, QStringList{QStringLiteral("A geração dos arquivos na pasta ") + pasta +
+                                     QStringLiteral(" foi interrompida; nenhum arquivo desta geração foi gravado "
+                                                    "na pasta.")});
+    // Nothing of the folder was touched.
+    QVERIFY(leftOver.exists());
+  }
+
+  // What the repair at a window's opening finds is not dropped: the view's
+  // "Erros" page gets it and comes to the front, and the caption says what
+  // happened (in red, never ending at a colon).
+  void whatTheRepairAtOpeningFindsIsShown() {
+    QTemporaryDir folder;
+    const QString pasta = folder.path() + QLatin1Char('/');
+    const QString lock = folder.filePath(QStringLiteral(".tcera-lock"));
+    QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    dm.setView(&v);
+    dm.RecuperaPasta(pasta);
+    QVERIFY(QTest::qWaitFor([&] { return !v.failures.isEmpty(); }, 10000));
+    QVERIFY(v.failuresInFront);
+    QVERIFY(v.alert);
+    QCOMPARE(v.shownCaption, TdmGeraArqXML::LegendaDoProblemaDaPasta());
+    QVERIFY(!v.shownCaption.trimmed().endsWith(QLatin1Char(':')));
+    QCOMPARE(v.failures.size(), 1);
+    QVERIFY2(v.failures.front().startsWith(QStringLiteral("Verificação da pasta ") + pasta +
+                                           QStringLiteral(" ao abrir a janela:\nErro ao gravar o arquivo ") +
+                                           QDir::cleanPath(lock) + QStringLiteral(": é um FIFO")),
+             qPrintable(v.failures.front()));
   }
 
   // When the pair cannot be put in place, the "Erros" page says what the

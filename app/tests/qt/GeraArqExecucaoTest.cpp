@@ -29,6 +29,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
 
@@ -427,6 +428,68 @@ class GeraArqExecucaoTest : public QObject {
     outra->close();
   }
 
+  // A run into a folder whose lock another program holds says so at once
+  // in the caption, and closing the window gives it up: the window goes,
+  // the run ends without writing, and the folder keeps its older pair.
+  void closingTheWindowGivesUpARunThatWaitsForTheFolder() {
+    QVERIFY(escreveParAntigo());
+    const QByteArray trava = QFile::encodeName(pasta + QStringLiteral(".tcera-lock"));
+    const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    bool passo = false;
+    dm->lancamentoStep = [&passo](const xmlgen::GenerationInput&) { passo = true; };
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(dm->emExecucao());
+    QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta(); }, 10000));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QPointer<TfrmGeraArquivoXML> p(w);
+    QVERIFY(w->close());
+    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+    w = nullptr;
+    QVERIFY(!passo);
+    QVERIFY(dm->erro);
+    ::close(fd);
+    QVERIFY(QFile::remove(QFile::decodeName(trava)));
+    verificaParAntigo();
+  }
+
+  // What the repair finds as the window opens is on its "Erros" page,
+  // brought to the front, with a red caption that says so; with the
+  // generation data module or without it.
+  void whatTheRepairFindsAsTheWindowOpensIsShown_data() {
+    QTest::addColumn<bool>("comModulo");
+    QTest::newRow("with the data module") << true;
+    QTest::newRow("without it") << false;
+  }
+  void whatTheRepairFindsAsTheWindowOpensIsShown() {
+    QFETCH(bool, comModulo);
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa-fifo-%1").arg(comModulo));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    QVERIFY(QDir().mkpath(padrao));
+    // A lock file that is no file: the repair cannot use the folder.
+    QCOMPARE(::mkfifo(QFile::encodeName(padrao + QStringLiteral(".tcera-lock")).constData(), 0600), 0);
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    QPointer<TfrmGeraArquivoXML> outra = comModulo ? new TfrmGeraArquivoXML(modulos()) : new TfrmGeraArquivoXML;
+    outra->show();
+    qputenv("HOME", casa);
+    auto* paginas = ctl<QTabWidget>(outra, "RzPageControl1");
+    QVERIFY(QTest::qWaitFor([&] { return paginas->currentWidget() == ctl<QWidget>(outra, "tsErro"); }, 10000));
+    const QString erros = ctl<QPlainTextEdit>(outra, "mErro")->toPlainText();
+    QVERIFY2(erros.startsWith(QStringLiteral("Verificação da pasta ") + padrao +
+                              QStringLiteral(" ao abrir a janela:\nErro ao gravar o arquivo ") + padrao +
+                              QStringLiteral(".tcera-lock: é um FIFO")),
+             qPrintable(erros));
+    auto* legenda = ctl<QLabel>(outra, "lblArq");
+    QCOMPARE(legenda->text(), TdmGeraArqXML::LegendaDoProblemaDaPasta());
+    QCOMPARE(legenda->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    outra->close();
+    QVERIFY(QTest::qWaitFor([&] { return outra.isNull(); }));
+  }
+
   void aFailingPostingStepKeepsTheOlderPair() {
     // The pair of an earlier run stays as it was, byte for byte.
     QVERIFY(escreveParAntigo());
@@ -503,8 +566,9 @@ class GeraArqExecucaoTest : public QObject {
     QTest::addColumn<int>("journalBytesMore");  // room: the journal file's size and these bytes; -1: none
     QTest::addColumn<int>("syncError");
     QTest::addColumn<int>("renameFailing");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("caption");  // "<pasta>" stands for the output folder
     QTest::addColumn<QString>("reason");  // how the "Erros" page begins
+    QTest::addColumn<bool>("errorsInFront");
     // No room at all; room for the journal file and a little more, so that
     // the posting file (the root alone this month) does not fit; and a disk
     // that takes every byte but fails to sync them (at the journal file's
@@ -512,19 +576,28 @@ class GeraArqExecucaoTest : public QObject {
     // A rename that fails puts neither file in place. "<pasta>" stands for
     // the output folder.
     const QString gravar = QStringLiteral("Erro ao gravar o arquivo <pasta>");
-    QTest::newRow("no room") << -1 << 0 << -1 << QString()
+    // A failure in the journal step before its first part names the file,
+    // one in the posting step the last section; one of the folder names the
+    // folder and brings the "Erros" page to the front.
+    const QString alerta = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO");
+    QTest::newRow("no room") << -1 << 0 << -1 << alerta + QStringLiteral(" Lancamento.xml.")
                              << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
-                                    QStringLiteral("Lancamento.xml: No space left on device\n");
+                                    QStringLiteral("Lancamento.xml: No space left on device\n")
+                             << false;
     QTest::newRow("room for the journal file")
-        << 10 << 0 << -1 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS")
+        << 10 << 0 << -1 << alerta + QStringLiteral(": 459-REAVALIAÇÃO DE BENS MÓVEIS")
         << QStringLiteral("Erro ao gerar o arquivo Partida.xml:\n") + gravar +
-               QStringLiteral("Partida.xml: No space left on device\nO arquivo Lancamento.xml foi gerado");
-    QTest::newRow("sync fails") << INT_MAX << EIO << -1 << QString()
+               QStringLiteral("Partida.xml: No space left on device\nO arquivo Lancamento.xml foi gerado")
+        << false;
+    QTest::newRow("sync fails") << INT_MAX << EIO << -1 << alerta + QStringLiteral(" Lancamento.xml.")
                                 << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
-                                       QStringLiteral("Lancamento.xml: Input/output error\n");
-    QTest::newRow("rename fails") << INT_MAX << 0 << 0 << QStringLiteral("459-REAVALIAÇÃO DE BENS MÓVEIS")
+                                       QStringLiteral("Lancamento.xml: Input/output error\n")
+                                << false;
+    QTest::newRow("rename fails") << INT_MAX << 0 << 0
+                                  << QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA <pasta>.")
                                   << QStringLiteral("Erro ao gravar os arquivos na pasta <pasta>:\n") + gravar +
-                                         QStringLiteral("Lancamento.xml: Permission denied");
+                                         QStringLiteral("Lancamento.xml: Permission denied")
+                                  << true;
   }
 
   void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure() {
@@ -533,6 +606,7 @@ class GeraArqExecucaoTest : public QObject {
     QFETCH(int, renameFailing);
     QFETCH(QString, caption);
     QFETCH(QString, reason);
+    QFETCH(bool, errorsInFront);
     // The month's journal file, written elsewhere, gives its size.
     QTemporaryDir outra;
     xmlgen::Gera_Lancamento(
@@ -554,9 +628,7 @@ class GeraArqExecucaoTest : public QObject {
     QVERIFY(dm->erro);
     QCOMPARE(rec.count(), 0);
     QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    // A failure in the journal step shows the caption the window held (none
-    // at its first run), one in the posting step the last section's.
-    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + caption);
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QString(caption).replace(QStringLiteral("<pasta>"), pasta));
     verificaParAntigo();
     // Every row of the run is red, with no path, and the page says why.
     QVERIFY(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount() > 0);
@@ -566,6 +638,7 @@ class GeraArqExecucaoTest : public QObject {
     }
     auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
     QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
+    QCOMPARE(paginas->currentWidget() == ctl<QWidget>(w, "tsErro"), errorsInFront);
     const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
     QVERIFY2(erros.startsWith(QString(reason).replace(QStringLiteral("<pasta>"), pasta)), qPrintable(erros));
     QVERIFY2(!erros.contains(QStringLiteral("Unknown error")), qPrintable(erros));
@@ -643,7 +716,7 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
   }
 
-  void aFailingJournalStepNamesThePreviousCaption() {
+  void aFailingJournalStepBeforeItsFirstPartNamesTheFile() {
     dm->lancamentoStep = [](const xmlgen::GenerationInput& in) {
       in.progress->fileStatus(QStringLiteral("Lancamento"), QStringLiteral("2"), in.folder + "Lancamento.xml");
       throw platform::db::DriverError(QStringLiteral("falha"), {335544569});
@@ -652,8 +725,9 @@ class GeraArqExecucaoTest : public QObject {
     choose(0, 4, QStringLiteral("1"));
     clicaGerar();
     QCOMPARE(rec.count(), 0);
-    // The first run of the window: nothing followed the prefix yet.
-    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: "));
+    // The first run of the window: no part's caption yet, so the file is
+    // named (never a caption ending at the colon).
+    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO Lancamento.xml."));
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 1);
     QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgIncorreto));
     QCOMPARE(ctl<QPlainTextEdit>(w, "mErro")->toPlainText(),

@@ -70,7 +70,9 @@
 # between two users (a throwaway system user made for them and removed at
 # the end), in both roles, in turn in a folder shared through its group
 # (mode 2770, the second user's group) and in a sticky folder open to all
-# (mode 1777) whose older pair is the first user's.
+# (mode 1777) whose older Lancamento.xml is the second user's and older
+# Partida.xml the first user's: a run refused there (status 2, nothing
+# moved) is in order, one file of each pair is not.
 #
 # Each opening trial leaves a half pair with a damaged waiting file, and
 # opens the generation window on it twice (see opening_trial below): the

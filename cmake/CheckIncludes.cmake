@@ -4,12 +4,12 @@ cmake_minimum_required(VERSION 3.22)
 # of a lower one only, and no two folders include each other.
 #   -DSOURCE_DIR=<checkout>
 # The layers, lowest first; a folder belongs to the longest prefix listed. A
-# header listed by itself is a unit of its own (the chart engine's interfaces,
-# its fiscal-year rule and its blank rule, which its rule tables and its data
-# module build on).
+# header listed by itself is a unit of its own (the chart engine's interfaces
+# and its fiscal-year rule, which its rule tables and its data module build
+# on).
 set(_layers
   "platform=0" "platform/stop=0"
-  "database=1" "pcasp/IPCASP.h=1" "pcasp/AnoExercicio.h=1" "pcasp/Branco.h=1"
+  "database=1" "pcasp/IPCASP.h=1" "pcasp/AnoExercicio.h=1"
   "pcasp=2" "pcasp/filters=2" "pcasp/colsets=2" "xmlgen=2" "xmlgen/sections=2" "app/journal=2"
   "bench=3" "controls=3" "pcasp/datamodule=3" "pcasp/widgets=3" "app/startup=3"
   "app/data=4"

@@ -1,19 +1,20 @@
 #pragma once
 // The fiscal year as a number, one rule for the whole chart engine: the text
-// is decimal digits, with blanks (any character up to U+0020) at either end
+// is decimal digits, with blanks (platform/text/Branco.h) at either end
 // ignored; a sign, a blank inside, or anything else is the platform's
 // conversion failure. Where a rule compares the year as text it compares the
 // text as held.
 #include <QString>
 
 #include "platform/Errors.h"
+#include "platform/text/Branco.h"
 
 namespace pcasp {
 
 inline int AnoDoTexto(const QString& Ano) {
   qsizetype b = 0, e = Ano.size();
-  while (b < e && Ano[b].unicode() <= 0x20) ++b;
-  while (e > b && Ano[e - 1].unicode() <= 0x20) --e;
+  while (b < e && platform::text::EhBranco(Ano[b])) ++b;
+  while (e > b && platform::text::EhBranco(Ano[e - 1])) --e;
   bool digitos = e > b && e - b <= 9;
   int valor = 0;
   for (qsizetype i = b; digitos && i < e; ++i) {

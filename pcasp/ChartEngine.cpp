@@ -3,13 +3,13 @@
 #include <QSet>
 #include <QStringList>
 
-#include "pcasp/Branco.h"
 #include "pcasp/Resultados.h"
 #include "pcasp/TextoSQL.h"
 #include "pcasp/colsets/ContaCorrente.h"
 #include "pcasp/filters/FiltrosPCASP.h"
 #include "pcasp/filters/InfoMSC.h"
 #include "platform/Errors.h"
+#include "platform/text/Branco.h"
 #include "platform/text/Formats.h"
 
 namespace pcasp {
@@ -17,6 +17,7 @@ namespace pcasp {
 namespace {
 
 using platform::db::Value;
+using platform::text::EmBranco;
 
 const QString& kTexto = platform::db::kBoundText;
 

@@ -3,10 +3,12 @@
 #include <QStringList>
 
 #include "pcasp/AnoExercicio.h"
-#include "pcasp/Branco.h"
 #include "platform/Errors.h"
+#include "platform/text/Branco.h"
 
 namespace pcasp {
+
+using platform::text::EhBranco;
 
 namespace {
 

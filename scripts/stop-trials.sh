@@ -3,7 +3,8 @@
 # processor kept busy, and runs racing into one output folder. Run by hand
 # (not by CI), after scripts/build.sh:
 #
-#   scripts/stop-trials.sh [--db FILE] [--lines N] [--trials N] [--kills N] [--races N] [--work DIR] [--build DIR]
+#   scripts/stop-trials.sh [--db FILE] [--lines N] [--trials N] [--kills N] [--races N] [--openings N]
+#                          [--work DIR] [--build DIR]
 #
 # Without --db it makes a synthetic accounting database of N month lines
 # (default 200000, December) with tcera-bench in the work folder; copies of
@@ -16,8 +17,13 @@
 # files that merely look like the module's (".Lancamento.xml.backup",
 # ".Partida.xml.janeiro", ".Lancamento.xml.2024jan", ".Partida.xml.copia1",
 # ".Partida.xml.bak2", and ".tcera-pair-notes" holding notes, not a pair
-# record): after every run, repair and kill they must all still be there,
-# byte for byte.
+# record), and entries named exactly as the module names its hidden files
+# that are not its to remove: a ".tcera-temp-Lancamento.xml.XXXXXXX" of
+# another user (run as root), a ".tcera-temp-Partida.xml.XXXXXXX" and a
+# ".tcera-pair-XXXXXXX" that are links to a file outside the folder, and a
+# ".tcera-temp-Partida.xml.XXXXXXX" subfolder holding a file. After every
+# run, repair and kill they must all still be there as they were, byte for
+# byte, and the file outside untouched.
 #
 # Each stop trial starts a program and sends it a stop request at a random
 # moment: SIGTERM, or SIGINT in every third trial. Of every ten: two start
@@ -31,11 +37,17 @@
 # where a pair record would be (what reads it as a record waits for good),
 # anywhere in the run; and one stops the module's real start-up (the
 # start-up driver on a demo installation) within 1.5 s of its launch, which
-# must end with the stop status and no box. A program must end within 30 s
-# of the request (the grace period and the wait for work that must not be
-# cut short are far shorter), else it is a hang. A run that ended well must
-# have put its pair in place before the request (judged by the files'
-# status-change times, which a rename sets), else the request was lost. A
+# must end with the stop status and no box. The time from the request
+# (taken before the signal is sent) to the program's end is shown for every
+# trial and held against what the program promises: the grace period (5 s)
+# and, after it, the renames and the status held up to 5 s more; an end
+# later than 10 s (and 0.5 s of slack for the exit and this harness's look
+# at it) is a fault. A program still running 30 s after the request is a
+# hang, and is killed. A run that ended well must have put its pair in
+# place before the request (judged by the files' status-change times, which
+# a rename sets, against the moment taken again once the signal went; a
+# pair put in place between the two moments cannot be judged, and the
+# trial is run again), else the request was lost. A
 # run the grace period ended leaves the folder as a kill at that moment
 # would: a next run must then end with status 0, the new pair and nothing
 # else.
@@ -56,7 +68,16 @@
 # folder must still hold the December pair; a last run must end with status
 # 0, the new pair and nothing else. Run as root, every other race trial is
 # between two users (a throwaway system user made for them and removed at
-# the end, the folder open to both: mode 0777), in both roles.
+# the end), in both roles, in turn in a folder shared through its group
+# (mode 2770, the second user's group) and in a sticky folder open to all
+# (mode 1777) whose older Lancamento.xml is the second user's and older
+# Partida.xml the first user's: a run refused there (status 2, nothing
+# moved) is in order, one file of each pair is not.
+#
+# Each opening trial leaves a half pair with a damaged waiting file, and
+# opens the generation window on it twice (see opening_trial below): the
+# damaged file must not be put in place, each opening must say that the
+# folder holds a half pair, and a next run must make the folder whole.
 #
 # A trial whose signal or kill came late (the run had already ended, or the
 # November run was not killed before the December run put its pair in place)
@@ -67,10 +88,12 @@
 # counts as a fault. --build names the build folder
 # whose programs it runs (default build/).
 #
-# It prints every trial and the counts: crashes, hangs, lost requests, wrong
-# exit statuses (or a pair other than the one a status promises), mixed
-# pairs, left-over files, the user's own files gone or changed, and trials
-# never in time (all must be 0); exit status 0 when they are, 1 otherwise.
+# It prints every trial and the counts: crashes, hangs, ends later than
+# promised, lost requests, wrong exit statuses (or a pair other than the one
+# a status promises), mixed pairs, half pairs not said, left-over files,
+# the user's own files gone or changed, and trials never in time (all must
+# be 0); exit status 0 when they are, 1 otherwise. It prints the longest
+# end after a request too.
 # A stop request sent before the program reached its main (the signal's
 # default action still applies there) is counted apart, not as a crash; a
 # program that was already exiting has been past its main. The runs that
@@ -80,7 +103,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-db="" lines=200000 trials=200 kills=12 races=12 work="" build=$root/build
+db="" lines=200000 trials=200 kills=12 races=12 openings=4 work="" build=$root/build
 while (($#)); do
   case "$1" in
     --db) db=$2; shift 2 ;;
@@ -88,9 +111,10 @@ while (($#)); do
     --trials) trials=$2; shift 2 ;;
     --kills) kills=$2; shift 2 ;;
     --races) races=$2; shift 2 ;;
+    --openings) openings=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--db FILE] [--lines N] [--trials N] [--kills N] [--races N] [--work DIR] [--build DIR]" >&2
+    *) echo "usage: $0 [--db FILE] [--lines N] [--trials N] [--kills N] [--races N] [--openings N] [--work DIR] [--build DIR]" >&2
        exit 64 ;;
   esac
 done
@@ -173,7 +197,8 @@ now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 # when set), with SIGINT and SIGTERM at their usual effect (a program started
 # in the background otherwise ignores SIGINT). `pid` is the program's; a
 # subshell of its own waits for it and writes its exit status to
-# $work/<slot>.status, its output to <slot>.out and <slot>.err (this shell
+# $work/<slot>.status (the moment it ended, in microseconds of the epoch, to
+# <slot>.ended first), its output to <slot>.out and <slot>.err (this shell
 # never waits for it: its busy loops would keep such a wait from returning
 # when the status went astray).
 launch_program() {
@@ -184,7 +209,7 @@ launch_program() {
     wrap=(setpriv --reuid="$uid2" --regid="$gid2" --clear-groups
           env --default-signal=INT,TERM -u XDG_RUNTIME_DIR HOME="$work/user2/home")
   fi
-  rm -f "$work/$slot.status" "$work/$slot.pid"
+  rm -f "$work/$slot.status" "$work/$slot.pid" "$work/$slot.ended"
   (
     trap - INT TERM HUP
     cd "${in_folder:-$work}"
@@ -193,6 +218,7 @@ launch_program() {
     mv "$work/$slot.pid.new" "$work/$slot.pid"
     status=0
     wait $! || status=$?
+    printf '%s\n' "${EPOCHREALTIME/./}" >"$work/$slot.ended"
     echo "$status" >"$work/$slot.status.new"
     mv "$work/$slot.status.new" "$work/$slot.status"
   ) 2>/dev/null &
@@ -246,26 +272,66 @@ user_texts=("$old_l <!-- a copy kept by hand -->" "$old_p <!-- January's, kept -
 user_sums=()
 for text in "${user_texts[@]}"; do user_sums+=("$(printf '%s\n' "$text" | cksum)"); done
 
-# A folder with the older pair and the user's own files (mode $2 for the
-# folder, when given), and a marker older than anything a run writes.
+# Beside them, entries named exactly as the module names its hidden files,
+# which are not its to remove: a temporary file of another user (run as
+# root: "nobody", neither of the users the trials run as), two links to a
+# file outside the folder, and a subfolder holding a file. They must all
+# stay as they are, and the file outside must stay untouched.
+suffix() {
+  local c=abcdefghijklmnopqrstuvwxyz0123456789 s="" i
+  for ((i = 0; i < 7; i++)); do s+=${c:RANDOM % 36:1}; done
+  echo "$s"
+}
+foreign_uid=65534
+foreign_temp=.tcera-temp-Lancamento.xml.$(suffix)
+foreign_text="$old_l <!-- another user's run, still writing -->"
+foreign_sum=$(printf '%s\n' "$foreign_text" | cksum)
+link_temp=.tcera-temp-Partida.xml.$(suffix)
+link_record=.tcera-pair-$(suffix)
+sub_temp=.tcera-temp-Partida.xml.$(suffix)
+sub_text="notas guardadas numa subpasta"
+sub_sum=$(printf '%s\n' "$sub_text" | cksum)
+outside=$work/outside/notas.xml
+mkdir -p "$work/outside"
+printf '%s\n' "$old_p <!-- outside the folder -->" >"$outside"
+touch -d '-1 hour' "$outside"
+outside_id=$(stat -c '%i %s %.9Y' "$outside")
+outside_sum=$(cksum <"$outside")
+kept_names=("${user_names[@]}" "$link_temp" "$link_record" "$sub_temp")
+((EUID != 0)) || kept_names+=("$foreign_temp")
+
+# A folder with the older pair and the user's own files (mode $2 and group
+# $3 for the folder, when given), and a marker older than anything a run
+# writes.
 prepare() {
   local i
   rm -rf "$1"
   mkdir -p "$1"
+  [[ -z ${3:-} ]] || chgrp "$3" "$1"
   [[ -z ${2:-} ]] || chmod "$2" "$1"
   printf '%s\n' "$old_l" >"$1/Lancamento.xml"
   printf '%s\n' "$old_p" >"$1/Partida.xml"
   for i in "${!user_names[@]}"; do printf '%s\n' "${user_texts[i]}" >"$1/${user_names[i]}"; done
+  if ((EUID == 0)); then
+    printf '%s\n' "$foreign_text" >"$1/$foreign_temp"
+    chown "$foreign_uid:$foreign_uid" "$1/$foreign_temp"
+  fi
+  ln -s "$outside" "$1/$link_temp"
+  ln -s "$outside" "$1/$link_record"
+  mkdir "$1/$sub_temp"
+  printf '%s\n' "$sub_text" >"$1/$sub_temp/nota.txt"
   touch -d '-1 minute' "$1/Lancamento.xml" "$1/Partida.xml"
   touch "$work/marker"
 }
 
 # Waits up to $2 ms for the program of slot $1 to end; sets outcome to its
-# exit status, "crash(N)" (ended by signal N) or "hang" (killed then), and
-# ended_by_grace to 1 when the grace period ended it (it says so on stderr).
+# exit status, "crash(N)" (ended by signal N) or "hang" (killed then),
+# ended_us to the moment it ended (microseconds of the epoch; empty for a
+# hang), and ended_by_grace to 1 when the grace period ended it (it says so
+# on stderr).
 finish() {
   local deadline=$(($(now_ms) + $2)) status
-  ended_by_grace=0
+  ended_by_grace=0 ended_us=""
   while alive "$1" && (($(now_ms) < deadline)); do sleep 0.01; done
   if alive "$1"; then
     kill -KILL "$(<"$work/$1.pid")" 2>/dev/null || true
@@ -274,6 +340,7 @@ finish() {
     return
   fi
   status=$(<"$work/$1.status")
+  ended_us=$(<"$work/$1.ended")
   if ((status > 128)); then outcome="crash($((status - 128)))"; else outcome=$status; fi
   if grep -q "of the stop request: ended with status" "$work/$1.err" 2>/dev/null; then ended_by_grace=1; fi
 }
@@ -307,8 +374,16 @@ echo "whole run $run_ms ms; Lancamento.xml in place at $t_l ms, Partida.xml at $
 pair_bytes=$(($(stat -c %s "$ref/Lancamento.xml") + $(stat -c %s "$ref/Partida.xml")))
 # A whole run (and what the harness waits for in one) may take this long.
 run_limit=$((120000 + 4 * run_ms))
-# A program must end this long after a stop request.
+# A program still running this long after a stop request hangs.
 stop_limit=30000
+# What the program promises for its end after a stop request: the grace
+# period (5 s), then the renames and the status that says the pair is in
+# place held up to 5 s more. An end later than that (and the slack below) is
+# a fault of its own.
+promise_ms=10000
+# What the process's own exit and this harness's look at it may add on a
+# machine whose processors are all busy.
+slack_ms=500
 
 prepare "$ref"
 launch run - "$ref" 11
@@ -384,19 +459,21 @@ state() {
 }
 
 crashes=0 hangs=0 lost=0 wrong=0 mixed=0 leftover=0 user_gone=0 untried=0
-late=0 before_main=0 wrong_pair=0 forced=0
+late=0 before_main=0 wrong_pair=0 forced=0 late_end=0 unsaid=0
+longest_end=0 longest_grace_end=0 longest_order_end=0
 # The FIFO a trial plants where a pair record would be: the trial's own, not
 # a left-over of the run.
 fifo_name=.tcera-pair-fifo00
 # Looks at folder $1: pair (the state of each file), extra (any other entry
-# than the pair, the user's own files and the trial's FIFO), gone (the
-# user's own files missing or changed).
+# than the pair, the user's own files, the entries named as the module's
+# that are not its own, and the trial's FIFO), gone (any of those missing
+# or changed, or the file outside the folder touched).
 look() {
-  local sl sp others i
+  local sl sp others i l
   sl=$(state "$1/Lancamento.xml" "$sum_old_l" "$sum_l" "$sum_other_l")
   sp=$(state "$1/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p")
   others=$(cd "$1" && ls -A | grep -vxF -e Lancamento.xml -e Partida.xml -e "$fifo_name" \
-    "${user_names[@]/#/-e}" | tr '\n' ' ' || true)
+    "${kept_names[@]/#/-e}" | tr '\n' ' ' || true)
   pair="$sl/$sp"
   extra=${others:--}
   gone=""
@@ -405,6 +482,17 @@ look() {
       gone+="${user_names[i]} "
     fi
   done
+  if ((EUID == 0)); then
+    [[ -f $1/$foreign_temp && ! -L $1/$foreign_temp && $(stat -c %u "$1/$foreign_temp") == "$foreign_uid" &&
+       $(cksum <"$1/$foreign_temp" 2>/dev/null) == "$foreign_sum" ]] || gone+="$foreign_temp(another user's) "
+  fi
+  for l in "$link_temp" "$link_record"; do
+    [[ -L $1/$l && $(readlink "$1/$l") == "$outside" ]] || gone+="$l(link) "
+  done
+  [[ -d $1/$sub_temp && ! -L $1/$sub_temp && -f $1/$sub_temp/nota.txt &&
+     $(cksum <"$1/$sub_temp/nota.txt" 2>/dev/null) == "$sub_sum" ]] || gone+="$sub_temp/(subfolder) "
+  [[ $(stat -c '%i %s %.9Y' "$outside" 2>/dev/null) == "$outside_id" &&
+     $(cksum <"$outside" 2>/dev/null) == "$outside_sum" ]] || gone+="$outside(outside the folder) "
 }
 # Counts the user's own files gone or changed, once a trial (`note` empty
 # at its start).
@@ -461,7 +549,7 @@ startup_real=$(readlink -f "$demo/tcera-startup-run")
 
 # Stop trial $1; 3 when its signal came late (the run had already ended).
 stop_trial() {
-  local k=$1 folder=$work/trial real=$run_real sig=TERM sync_n="" moment reached sent_ns
+  local k=$1 folder=$work/trial real=$run_real sig=TERM sync_n="" moment reached sent_us sent_after_us
   ((k % 3)) || sig=INT
   prepare "$folder"
   note=""
@@ -498,15 +586,27 @@ stop_trial() {
   fi
   reached=0
   in_main "$pid" "$real" && reached=1
+  # The request's moment, taken before the signal goes: the end is timed from
+  # it. Files put in place after the signal (the moment taken again once it
+  # went) were put in place after the request; between the two nothing can
+  # be told, and the trial is run again.
+  sent_us=${EPOCHREALTIME/./}
   if ! alive run || ! kill -"$sig" "$pid" 2>/dev/null; then
     finish run "$run_limit"
     printf '%-6s %5d ms  %-10s %-4s %-8s (the run had ended: late, run again)\n' "$k" "$moment" "$when" "$sig" "$outcome"
     return 3
   fi
-  # Files put in place after this were put in place after the request.
-  sent_ns=$((${EPOCHREALTIME/./} * 1000))
+  sent_after_us=${EPOCHREALTIME/./}
   finish run "$stop_limit"
   ((ended_by_grace)) && forced=$((forced + 1))
+  local end_ms=-
+  if [[ -n $ended_us ]]; then
+    end_ms=$(((ended_us - sent_us) / 1000))
+    ((end_ms <= longest_end)) || longest_end=$end_ms
+    if ((ended_by_grace)); then ((end_ms <= longest_grace_end)) || longest_grace_end=$end_ms
+    else ((end_ms <= longest_order_end)) || longest_order_end=$end_ms; fi
+    if ((end_ms > promise_ms + slack_ms)); then late_end=$((late_end + 1)); note+=" LATE END"; fi
+  fi
   look "$folder"
   if ((!reached)) && [[ $outcome != hang ]]; then
     # Before main nothing is promised (the signal's default action, or a
@@ -518,8 +618,15 @@ stop_trial() {
     if [[ $outcome != 1 ]] || grep -q '^message: ' "$work/run.err"; then wrong=$((wrong + 1)); note+=" WRONG END"; fi
   elif [[ $outcome == 0 ]]; then
     # Success: the new pair in place, and in place before the request.
+    local placed
+    placed=$(placed_ns "$folder")
     if [[ $pair != new/new ]]; then wrong=$((wrong + 1)); note+=" WRONG STATUS"
-    elif (($(placed_ns "$folder") > sent_ns)); then lost=$((lost + 1)); note+=" LOST"; fi
+    elif ((placed > sent_after_us * 1000)); then lost=$((lost + 1)); note+=" LOST"
+    elif ((placed > sent_us * 1000)); then
+      printf '%-6s %5d ms  %-10s %-4s end %5s ms  %-8s (put in place as the signal went: run again)\n' "$k" \
+        "$moment" "$when" "$sig" "$end_ms" "$outcome"
+      return 3
+    fi
   elif [[ $outcome == 1 ]]; then
     # The stop status says the run was stopped: not with the new pair in place.
     if [[ $pair == new/new ]]; then wrong=$((wrong + 1)); wrong_pair=$((wrong_pair + 1)); note+=" WRONG STATUS"; fi
@@ -539,7 +646,7 @@ stop_trial() {
       count_folder
     fi
   fi
-  printf '%-6s %5d ms  %-10s %-4s %s%s\n' "$k" "$moment" "$when" "$sig" "$shown" "$note"
+  printf '%-6s %5d ms  %-10s %-4s end %5s ms  %s%s\n' "$k" "$moment" "$when" "$sig" "$end_ms" "$shown" "$note"
   return 0
 }
 
@@ -583,16 +690,32 @@ kill_trial() {
   return 0
 }
 
+# Whether outcome $1 of a run of user $2 in a folder of mode $3 is an end
+# in order: status 0, or, for the second user in the sticky folder, the
+# run refused (status 2).
+ended_well() { [[ $1 == 0 ]] || [[ $1 == 2 && $2 == 2 && $3 == 1777 ]]; }
+
 # Race trial $1; 3 when it came late (the November run not killed before
 # the December run put its pair in place).
 race_trial() {
-  local r=$1 folder=$work/trial variant users=same u_dec=- u_nov=- mode="" dec nov
+  local r=$1 folder=$work/trial variant users=same u_dec=- u_nov=- mode="" group="" dec nov j
   variant=$((r % 4))
   if [[ -n $second ]] && ((variant >= 2)); then
-    users=two mode=0777
-    if (((r / 4) % 2)); then u_dec=2; else u_nov=2; fi
+    # The two-user trials in turn: a folder shared through its group (2770,
+    # the second user's group; the first user is root) and a sticky folder
+    # open to all (1777), with both kinds of race in each, and either user
+    # in either role.
+    j=$(((r / 4) * 2 + variant - 2))
+    if (((j + j / 2) % 2)); then mode=1777; else mode=2770 group=$gid2; fi
+    if (((j / 4) % 2)); then u_dec=2; else u_nov=2; fi
+    users=two:$mode
   fi
-  prepare "$folder" $mode
+  prepare "$folder" "$mode" "$group"
+  # In the sticky folder the older Lancamento.xml is the second user's and
+  # the older Partida.xml the first user's: the second user may replace the
+  # one and not the other. A run that cannot replace a file there may be
+  # refused (status 2), but never leaves one file of each pair.
+  [[ $mode != 1777 ]] || chown "$uid2:$gid2" "$folder/Lancamento.xml"
   note=""
   start=$(now_ms)
   launch run "$u_dec" "$folder" 12
@@ -601,7 +724,7 @@ race_trial() {
     sleep_until $((RANDOM * run_ms * scale / 3276800)) "$start"
     if ! alive run; then
       finish run 0
-      printf 'race %-2s %5d ms  %-4s %-5s december: %s before the November run began (late, run again)\n' "$r" \
+      printf 'race %-2s %5d ms  %-4s %-8s december: %s before the November run began (late, run again)\n' "$r" \
         "$(($(now_ms) - start))" "$when" "$users" "$outcome"
       return 3
     fi
@@ -613,11 +736,12 @@ race_trial() {
     look "$folder"
     count_end "$dec"
     count_end "$nov"
-    [[ $dec == 0 && $nov == 0 ]] || [[ $dec == crash* || $dec == hang || $nov == crash* || $nov == hang ]] ||
+    { ended_well "$dec" "$u_dec" "$mode" && ended_well "$nov" "$u_nov" "$mode"; } ||
+      [[ $dec == crash* || $dec == hang || $nov == crash* || $nov == hang ]] ||
       { wrong=$((wrong + 1)); note+=" WRONG STATUS"; }
     count_folder
     [[ $pair != older/older ]] || { wrong=$((wrong + 1)); note+=" WRONG PAIR"; }
-    printf 'race %-2s %5d ms  %-4s %-5s december: %-8s november: %-8s %s %s%s\n' "$r" "$(($(now_ms) - start))" \
+    printf 'race %-2s %5d ms  %-4s %-8s december: %-8s november: %-8s %s %s%s\n' "$r" "$(($(now_ms) - start))" \
       "$when" "$users" "$dec" "$nov" "$pair" "$extra" "$note"
     return 0
   fi
@@ -633,9 +757,13 @@ race_trial() {
   launch other "$u_nov" "$folder" 11 kill-between-renames
   finish other "$run_limit"
   nov=$outcome
-  if [[ $nov != "crash(9)" ]] || ! alive run || [[ $(state "$folder/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p") != older ]]; then
+  if [[ $nov != 0 ]] && ended_well "$nov" "$u_nov" "$mode"; then
+    # Refused in the sticky folder (a file there it may not replace): no
+    # rename was made, so none was killed; the December run goes on.
+    note+=" (november refused)"
+  elif [[ $nov != "crash(9)" ]] || ! alive run || [[ $(state "$folder/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p") != older ]]; then
     finish run 0
-    printf 'race %-2s %5d ms  %-4s %-5s november: %s (late, run again)\n' "$r" "$(($(now_ms) - start))" \
+    printf 'race %-2s %5d ms  %-4s %-8s november: %s (late, run again)\n' "$r" "$(($(now_ms) - start))" \
       "$when" "$users" "$nov"
     return 3
   fi
@@ -643,14 +771,16 @@ race_trial() {
   dec=$outcome
   look "$folder"
   count_end "$dec"
-  [[ $dec == 0 || $dec == crash* || $dec == hang ]] || { wrong=$((wrong + 1)); note+=" WRONG STATUS"; }
+  ended_well "$dec" "$u_dec" "$mode" || [[ $dec == crash* || $dec == hang ]] || { wrong=$((wrong + 1)); note+=" WRONG STATUS"; }
   # The December run's pair; left-overs of the other user's killed run
   # stay for that user.
-  if [[ $users == two ]]; then count_folder pair; else count_folder; fi
+  if [[ $users != same ]]; then count_folder pair; else count_folder; fi
   if [[ $dec == 0 ]]; then
     case $pair in older/older | november/november) wrong=$((wrong + 1)); note+=" WRONG PAIR" ;; esac
   fi
-  local after_dec="$pair $extra"
+  local after_dec="$pair $extra" want=new/new
+  # A December run refused leaves the killed run's pair to its repair.
+  [[ $dec == 0 ]] || want=november/november
   # The November run's user starts again: the folder as its start leaves it.
   launch other "$u_nov" "$folder" 11 block-writing
   local opened="never blocked"
@@ -658,8 +788,8 @@ race_trial() {
     look "$folder"
     opened="$pair"
     case $pair in
-      new/new) ;;
-      older/older | november/november) mixed=$((mixed + 1)); note+=" PAIR REPLACED" ;;
+      "$want") ;;
+      older/older | november/november | new/new) mixed=$((mixed + 1)); note+=" PAIR REPLACED" ;;
       *) mixed=$((mixed + 1)); note+=" MIXED" ;;
     esac
     count_user_files
@@ -669,8 +799,95 @@ race_trial() {
   fi
   finish other "$run_limit"
   next_run "$folder"
-  printf 'race %-2s %5d ms  %-4s %-5s november: %-8s december: %-3s %s  its user again: %s; %s%s\n' "$r" \
+  printf 'race %-2s %5d ms  %-4s %-8s november: %-8s december: %-3s %s  its user again: %s; %s%s\n' "$r" \
     "$(($(now_ms) - start))" "$when" "$users" "$nov" "$dec" "$after_dec" "$opened" "$after" "$note"
+  return 0
+}
+
+# Opening trial $1: a run killed between its renames leaves a half pair
+# (the new Lancamento.xml in place, the new Partida.xml waiting under its
+# temporary name, the record beside them), and the waiting file is then
+# damaged: in turn one byte changed with its size and times kept (only its
+# content tells), or cut to half. The generation window is then opened on
+# the folder (its default folder, ~/XML/, with HOME set for it) twice, each
+# time until the run started from it into another folder has begun writing,
+# which comes after the window's repair of its folder. The repair must not
+# put the damaged file in place, so the folder keeps the half pair; each
+# opening must say so (a line on stderr naming both files) while the folder
+# holds it; and a run of the folder must then end with status 0, the new
+# pair and nothing else.
+names_pair() {
+  awk -v L='(^|[^.A-Za-z0-9_-])Lancamento[.]xml([^.A-Za-z0-9_-]|[.]([^A-Za-z0-9]|$)|$)' \
+      -v P='(^|[^.A-Za-z0-9_-])Partida[.]xml([^.A-Za-z0-9_-]|[.]([^A-Za-z0-9]|$)|$)' \
+      '$0 ~ L && $0 ~ P { f = 1 } END { exit !f }' "$1"
+}
+opening_trial() {
+  local k=$1 home=$work/opening folder=$work/opening/XML scratch=$work/opening-run damage waiting="" f size at byte
+  local killed i said opened=()
+  prepare "$folder"
+  note=""
+  start=$(now_ms)
+  launch run - "$folder" 12 kill-between-renames
+  finish run "$run_limit"
+  if [[ $outcome != "crash(9)" ]]; then
+    count_end "$outcome"
+    [[ $outcome == crash* || $outcome == hang ]] || { wrong=$((wrong + 1)); note+=" NOT KILLED"; }
+    printf 'open %-2s  the run was not killed between its renames: %s%s\n' "$k" "$outcome" "$note"
+    return 0
+  fi
+  look "$folder"
+  killed="$pair $extra"
+  for f in "$folder"/.tcera-temp-Partida.xml.*; do
+    [[ -f $f && ! -L $f && -O $f ]] && waiting=$f
+  done
+  if [[ -z $waiting || $pair != new/older ]]; then
+    wrong=$((wrong + 1)); note+=" NO HALF PAIR"
+    printf 'open %-2s  the kill left no half pair: %s%s\n' "$k" "$killed" "$note"
+    return 0
+  fi
+  size=$(stat -c %s "$waiting")
+  if ((k % 2)); then
+    damage="a byte changed"
+    touch -r "$waiting" "$work/times"
+    at=$((size / 2))
+    byte=$(dd if="$waiting" bs=1 skip="$at" count=1 2>/dev/null)
+    if [[ $byte == x ]]; then byte=y; else byte=x; fi
+    printf '%s' "$byte" | dd of="$waiting" bs=1 seek="$at" conv=notrunc 2>/dev/null
+    touch -r "$work/times" "$waiting"
+  else
+    damage="cut to half"
+    truncate -s $((size / 2)) "$waiting"
+  fi
+  for i in 1 2; do
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
+    launch_program run - env HOME="$home" "$run_exe" "$db" "$scratch/" 12 1 block-writing
+    if await_line run blocked && alive run; then
+      look "$folder"
+      said=unsaid
+      names_pair "$work/run.err" && said=said
+      kill -KILL "$(<"$work/run.pid")" 2>/dev/null || true
+      finish run "$run_limit"
+      case $pair in
+        new/older)
+          if [[ $said == unsaid ]]; then
+            unsaid=$((unsaid + 1))
+            if ((i == 1)); then note+=" HALF PAIR UNSAID"; else note+=" HALF PAIR SAID ONCE"; fi
+          fi ;;
+        *) [[ $note == *"PAIR AFTER THE OPENING"* ]] || { mixed=$((mixed + 1)); note+=" PAIR AFTER THE OPENING: $pair"; } ;;
+      esac
+      count_user_files
+      opened+=("$pair $said")
+    else
+      finish run 0
+      count_end "$outcome"
+      wrong=$((wrong + 1)); note+=" OPENING FAILED"
+      opened+=("never began writing: $outcome")
+    fi
+  done
+  next_run "$folder"
+  printf 'open %-2s %5d ms  %-14s killed: %-26s opened: %s, again: %s; %s%s\n' "$k" "$(($(now_ms) - start))" \
+    "$damage" "$killed" "${opened[0]}" "${opened[1]}" "$after" "$note"
   return 0
 }
 
@@ -692,23 +909,30 @@ in_time() {
   echo "$1 $2: never in time"
 }
 
-printf '%-6s %8s  %-10s %-4s %-8s %s\n' trial moment when sig outcome "pair, other entries"
+printf '%-6s %8s  %-10s %-4s %-12s %-8s %s\n' trial moment when sig "end (after)" outcome "pair, other entries"
 for ((k = 1; k <= trials; k++)); do in_time stop_trial "$k"; done
 for ((k = 1; k <= kills; k++)); do in_time kill_trial "$k"; done
 for ((k = 1; k <= races; k++)); do in_time race_trial "$k"; done
+for ((k = 1; k <= openings; k++)); do in_time opening_trial "$k"; done
 
 echo
 echo "stop trials: $trials ($before_main sent before main, not counted); kill trials: $kills; race trials: $races" \
-  "(with a second user: $([[ -n $second ]] && echo yes || echo "no: not run as root"))"
+  "(with a second user: $([[ -n $second ]] && echo "yes, in 2770 and 1777 folders" || echo "no: not run as root"));" \
+  "opening trials: $openings"
+((EUID == 0)) || echo "not run as root: no temporary file of another user in the folders"
 echo "late, run again:      $late"
 echo "ended by the grace period: $forced (not a fault)"
+echo "end after a request:  longest $longest_end ms (in order $longest_order_end ms, by the grace period" \
+  "$longest_grace_end ms); promised: $promise_ms ms (+$slack_ms ms slack)"
 echo "crashes:              $crashes"
 echo "hangs:                $hangs"
+echo "ends later than promised: $late_end"
 echo "lost requests:        $lost"
 echo "wrong exit statuses:  $wrong (of them $wrong_pair: the stop status with the new pair in place)"
 echo "mixed pairs:          $mixed"
+echo "half pairs not said:  $unsaid"
 echo "left-over files:      $leftover"
 echo "user files gone:      $user_gone (trials where one of them went or changed)"
 echo "never in time:        $untried"
-total=$((crashes + hangs + lost + wrong + mixed + leftover + user_gone + untried))
+total=$((crashes + hangs + late_end + lost + wrong + mixed + unsaid + leftover + user_gone + untried))
 ((total == 0))

@@ -131,7 +131,7 @@ QString Tdm_Config::VerificaTravas(qint64 empresa, int mes) {
 }
 
 int Tdm_Config::AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSequencia& progresso) {
-  if (acerto_) throw platform::Error(QStringLiteral("Tdm_Config: a renumbering is already under way"));
+  if (acerto_) throw platform::Error(QStringLiteral("Já há um acerto da numeração do diário em andamento."));
   cdsA.close();
   cdsA.setParams({});
   journal::RenumberingRun acerto(Conexao, empresa, mes, {progresso.inicio, progresso.avanca});
@@ -139,7 +139,7 @@ int Tdm_Config::AcertaSequenciaDiario(qint64 empresa, int mes, const ProgressoSe
 }
 
 void Tdm_Config::IniciaAcertoSequencia(qint64 empresa, int mes) {
-  if (acerto_) throw platform::Error(QStringLiteral("Tdm_Config: a renumbering is already under way"));
+  if (acerto_) throw platform::Error(QStringLiteral("Já há um acerto da numeração do diário em andamento."));
   cdsA.close();
   cdsA.setParams({});
   // The window's bar shows whole hundredths: the entries numbered go to it
@@ -169,7 +169,7 @@ void Tdm_Config::IniciaAcertoSequencia(qint64 empresa, int mes) {
 bool Tdm_Config::AcertoTerminado() { return !acerto_ || acerto_->ended(); }
 
 int Tdm_Config::ConcluiAcertoSequencia() {
-  if (!acerto_) throw platform::Error(QStringLiteral("Tdm_Config: no renumbering was started"));
+  if (!acerto_) throw platform::Error(QStringLiteral("Nenhum acerto da numeração do diário foi iniciado."));
   const std::unique_ptr<journal::RenumberingRun> acerto = std::move(acerto_);
   return acerto->result();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/Errors.h"
 #include "platform/stop/StopRequests.h"
+#include "platform/text/Branco.h"
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
 #include "xmlgen/OutputFile.h"
@@ -173,10 +174,7 @@ QString TdmGeraArqXML::MensagemEntidadeNaoEncontrada(const QString& codigo) {
 // Checks
 
 QString TdmGeraArqXML::PastaDeSaida(const QString& texto) {
-  qsizetype b = 0, e = texto.size();
-  while (b < e && texto[b].unicode() <= 0x20) ++b;
-  while (e > b && texto[e - 1].unicode() <= 0x20) --e;
-  QString pasta = texto.mid(b, e - b);
+  QString pasta = platform::text::SemBrancosNasPontas(texto);
   if (pasta.isEmpty()) return QString();  // never the working folder
   if (pasta == QLatin1String("~") || pasta.startsWith(QLatin1String("~/"))) pasta = QDir::homePath() + pasta.mid(1);
   pasta = QDir::cleanPath(pasta);

@@ -7,12 +7,12 @@
 #include "app/startup/ExceptionHandler.h"
 #include "app/startup/PathResolver.h"
 #include "app/startup/ConfigLocator.h"
-#include "pcasp/Branco.h"
 #include "pcasp/TPCASPDataVELQ.h"
 #include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/LockFolder.h"
+#include "platform/text/Branco.h"
 
 namespace app {
 
@@ -288,7 +288,7 @@ QString Tdm::RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO) 
   if (CdsConfig_VELQ.eof()) return QString();
   // Blanks at either end dropped by the engine's rule: control characters
   // go, a no-break space stays.
-  return pcasp::SemBrancosNasPontas(CdsConfig_VELQ.fieldByName(QStringLiteral("VALOR")).asString());
+  return platform::text::SemBrancosNasPontas(CdsConfig_VELQ.fieldByName(QStringLiteral("VALOR")).asString());
 }
 
 }  // namespace app

@@ -83,7 +83,7 @@ class Tdm : public QObject {
   // message) shows nothing.
   void Reconecta();
   // The VALOR of the CONFIG_VELQ row of MODULO and PARAMETRO without the
-  // blanks at either end (pcasp/Branco.h: every character up to U+0020);
+  // blanks at either end (platform/text/Branco.h: every character up to U+0020);
   // empty when there is none. Failures propagate.
   QString RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMETRO);
   // Whether this module's chart engine uses the new revenue nature;

@@ -1,12 +1,13 @@
 #include "pcasp/datamodule/ChartDataModule.h"
 
-#include "pcasp/Branco.h"
 #include "pcasp/TextoSQL.h"
+#include "platform/text/Branco.h"
 
 namespace pcasp {
 
 using platform::MsgIcon;
 using platform::db::Dataset;
+using platform::text::EmBranco;
 
 namespace {
 

@@ -3,13 +3,14 @@
 #include <QRegularExpression>
 
 #include "pcasp/AnoExercicio.h"
-#include "pcasp/Branco.h"
 #include "pcasp/filters/ModelosSQL.h"
+#include "platform/text/Branco.h"
 
 namespace pcasp {
 
 using filtros::Aplica;
 using filtros::Modelo;
+using platform::text::EmBranco;
 
 namespace {
 

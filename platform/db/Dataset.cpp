@@ -413,7 +413,7 @@ void Dataset::setForwardOnly(bool on) { impl_->forwardOnly = on; }
 void Dataset::first() {
   requireActive();
   if (impl_->passed > 0) {
-    const QString msg = QStringLiteral("Cannot go back to the first row of a forward-only dataset");
+    const QString msg = QStringLiteral("Não é possível voltar à primeira linha de uma leitura que só avança");
     throw DatasetError(name_.isEmpty() ? msg : name_ + QStringLiteral(": ") + msg);
   }
   impl_->pos = 0;

@@ -1,6 +1,7 @@
 #include "platform/text/Funcoes.h"
 
 #include "platform/Errors.h"
+#include "platform/text/Branco.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Formats.h"
 
@@ -57,16 +58,6 @@ const std::array<char, 256>& accentMap() {
   return map;
 }
 
-bool isTrimmed(QChar c) { return c.unicode() <= 0x20; }
-
-// Removes blanks and control characters at both ends.
-QString trimControls(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && isTrimmed(s[b])) ++b;
-  while (e > b && isTrimmed(s[e - 1])) --e;
-  return s.mid(b, e - b);
-}
-
 }  // namespace
 
 QString RetiraAcentos(const QString& Texto) {
@@ -89,7 +80,7 @@ QString LimpaTexto(const QString& Texto) {
   s.remove(QChar(0x00B4));  // acute accent
   s = RetiraAcentos(s);
   s = text::upperAscii(s);
-  return trimControls(s);
+  return text::SemBrancosNasPontas(s);
 }
 
 QString FormataCampoNumerico(const QString& Texto, int Tamanho) {
@@ -100,7 +91,7 @@ QString FormataCampoNumerico(const QString& Texto, int Tamanho) {
   if (soDigitos) return PreencheZerosEsquerda(Texto, Tamanho);
   QString s = Texto;
   s.remove(QLatin1Char('.'));
-  s = trimControls(LimpaTexto(s));
+  s = text::SemBrancosNasPontas(LimpaTexto(s));
   s.remove(QLatin1Char(' '));
   return PreencheZerosEsquerda(s, Tamanho);
 }

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 #include "database/testing/TestDatabase.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/BoxNotices.h"
 #include "app/startup/ExceptionHandler.h"
+#include "platform/Errors.h"
 
 #include "app/tests/qt/WindowControls.h"
 
@@ -451,6 +453,35 @@ class ConfigWindowTest : public QObject {
     QVERIFY(!dmConfig->AcertoTerminado());
     dmConfig.reset();
     QVERIFY(!banco->conn.inTransaction());
+    trava.release();
+    QVERIFY(numeros() == antes);
+  }
+
+  // One renumbering at a time: while one waits on a locked entry another is
+  // refused, run or started, and ending one never started is refused; the
+  // refusals are the module's own, in Portuguese.
+  void aSecondRenumberingIsRefusedWhileOneRuns() {
+    const auto recusa = [](const std::function<void()>& f) -> QString {
+      try {
+        f();
+      } catch (const platform::Error& e) {
+        return e.message();
+      }
+      return u("(aceito)");
+    };
+    const QString emAndamento = u("Já há um acerto da numeração do diário em andamento.");
+    QCOMPARE(recusa([&] { dmConfig->ConcluiAcertoSequencia(); }),
+             u("Nenhum acerto da numeração do diário foi iniciado."));
+    const auto antes = numeros();
+    testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+    int entradas = -1;
+    connect(dmConfig.get(), &app::Tdm_Config::inicioSequencia, this, [&](int n) { entradas = n; });
+    dmConfig->IniciaAcertoSequencia(7, 3);
+    QTRY_COMPARE(entradas, 4);
+    QCOMPARE(recusa([&] { dmConfig->IniciaAcertoSequencia(7, 3); }), emAndamento);
+    QCOMPARE(recusa([&] { dmConfig->AcertaSequenciaDiario(7, 3); }), emAndamento);
+    QVERIFY(!dmConfig->AcertoTerminado());
+    dmConfig->CancelaAcertoSequencia();
     trava.release();
     QVERIFY(numeros() == antes);
   }

@@ -111,7 +111,12 @@ TEST_F(DbLayer, AForwardOnlyDatasetFreesThePassedRows) {
   EXPECT_EQ(last, 200200);
   EXPECT_EQ(ds.recordCount(), 40000);
   EXPECT_LE(least, std::size_t(1) << 20);
-  EXPECT_THROW(ds.first(), DatasetError);
+  try {
+    ds.first();
+    ADD_FAILURE() << "went back";
+  } catch (const DatasetError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("cdsA: Não é possível voltar à primeira linha de uma leitura que só avança"));
+  }
   // The next opening reads whole again.
   ds.close();
   ds.open();

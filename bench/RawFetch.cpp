@@ -46,11 +46,12 @@ double cpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// A parameter as the text the server converts to the column's type.
-QByteArray textOf(const platform::db::Value& v) {
-  if (auto* s = std::get_if<QString>(&v)) return platform::text::toCp1252(*s);
-  if (auto* n = std::get_if<std::int64_t>(&v)) return QByteArray::number(qlonglong(*n));
-  if (auto* d = std::get_if<QDate>(&v)) return d->toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+// A parameter's type in the message: its own (a whole number, a date, text
+// in Windows-1252), as the database layer binds it.
+unsigned paramType(const platform::db::Value& v) {
+  if (std::holds_alternative<QString>(v)) return SQL_VARYING;
+  if (std::holds_alternative<std::int64_t>(v)) return SQL_INT64;
+  if (std::holds_alternative<QDate>(v)) return SQL_TYPE_DATE;
   throw platform::Error(QStringLiteral("raw client: a parameter of a kind the queries do not use"));
 }
 
@@ -128,29 +129,43 @@ PhaseResult runRawFetch(const QString& database, int month, const xmlgen::Entity
     const QByteArray sql = platform::text::toCp1252(q.query.sql);
     IStatement* stmt = att->prepare(&st, tra, unsigned(sql.size()), sql.constData(), 3,
                                     IStatement::PREPARE_PREFETCH_METADATA);
-    // Parameters: every one sent as text (charset NONE).
+    // Parameters in their own types.
     IMessageMetadata* inMeta = nullptr;
     std::vector<unsigned char> in;
     if (!q.query.params.empty()) {
+      const auto& params = q.query.params;
       IMessageMetadata* described = stmt->getInputMetadata(&st);
       IMetadataBuilder* b = described->getBuilder(&st);
-      std::vector<QByteArray> texts;
-      for (unsigned i = 0; i < q.query.params.size(); ++i) {
-        texts.push_back(textOf(q.query.params[i]));
-        b->setType(&st, i, SQL_VARYING | 1u);
-        b->setCharSet(&st, i, 0);
-        b->setLength(&st, i, unsigned(std::max<qsizetype>(texts.back().size(), 1)));
+      std::vector<QByteArray> texts(params.size());
+      for (unsigned i = 0; i < params.size(); ++i) {
+        const unsigned type = paramType(params[i]);
+        unsigned length = type == SQL_INT64 ? 8 : 4;
+        if (type == SQL_VARYING) {
+          texts[i] = platform::text::toCp1252(std::get<QString>(params[i]));
+          length = unsigned(std::max<qsizetype>(texts[i].size(), 1));
+        }
+        b->setType(&st, i, type | 1u);
+        if (type == SQL_VARYING) b->setCharSet(&st, i, 0);
+        b->setLength(&st, i, length);
         b->setScale(&st, i, 0);
       }
       inMeta = b->getMetadata(&st);
       b->release();
       described->release();
       in.assign(inMeta->getMessageLength(&st), 0);
-      for (unsigned i = 0; i < texts.size(); ++i) {
+      for (unsigned i = 0; i < params.size(); ++i) {
         unsigned char* p = in.data() + inMeta->getOffset(&st, i);
-        const auto len = static_cast<unsigned short>(texts[i].size());
-        std::memcpy(p, &len, 2);
-        std::memcpy(p + 2, texts[i].constData(), len);
+        if (auto* n = std::get_if<std::int64_t>(&params[i])) {
+          const ISC_INT64 v = *n;
+          std::memcpy(p, &v, sizeof v);
+        } else if (auto* d = std::get_if<QDate>(&params[i])) {
+          const ISC_DATE v = util->encodeDate(unsigned(d->year()), unsigned(d->month()), unsigned(d->day()));
+          std::memcpy(p, &v, sizeof v);
+        } else {
+          const auto len = static_cast<unsigned short>(texts[i].size());
+          std::memcpy(p, &len, 2);
+          std::memcpy(p + 2, texts[i].constData(), len);
+        }
         *reinterpret_cast<short*>(in.data() + inMeta->getNullOffset(&st, i)) = 0;
       }
     }

@@ -3,8 +3,9 @@
 // a plain client written straight on the Firebird client library's OO API,
 // none of the database layer. One attachment, one read-only snapshot
 // transaction for every query (as a run has), each query prepared, its
-// parameters bound as text, its cursor opened and every row fetched (blob
-// values read whole); nothing is kept.
+// parameters bound in their own types (whole number, date, Windows-1252
+// text), its cursor opened and every row fetched (blob values read whole);
+// nothing is kept.
 #include <QString>
 
 #include "bench/Measure.h"

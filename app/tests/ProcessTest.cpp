@@ -640,7 +640,9 @@ TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas)
         }
       }
     }
-    if (c.percent >= 0) ASSERT_TRUE(afterSignal.isValid()) << output.toStdString();
+    if (c.percent >= 0) {
+      ASSERT_TRUE(afterSignal.isValid()) << output.toStdString();
+    }
     ASSERT_TRUE(run.waitForFinished(120000));
     const qint64 endedAfter = afterSignal.isValid() ? afterSignal.elapsed() : -1;
     const QString errors = QString::fromLocal8Bit(run.readAllStandardError());

@@ -103,7 +103,7 @@ TEST_F(ReadAheadTest, EveryQueryGetsItsOwnRowsInAnyOrderAsked) {
       SCOPED_TRACE(ahead);
       std::vector<RunQuery> plan;
       for (int n : c.plan) plan.push_back(planned(numbers(n)));
-      ReadAhead reads(db.conn, plan, {.aheadBytes = ahead});
+      ReadAhead reads(db.conn, plan, {.whileWaiting = {}, .aheadBytes = ahead});
       for (int n : c.asked)
         EXPECT_EQ(answerOf(reads, numbers(n)), std::to_string(n) + ":" + std::to_string(n)) << "asked " << n;
     }
@@ -126,7 +126,7 @@ TEST_F(ReadAheadTest, OthersUsingTheConnectionMeanwhileWaitTheirTurn) {
   {
     // Rows of several blocks: read ahead in part, the rest when asked for.
     ReadAhead reads(db.conn, {planned(manyNumbers(300)), planned(manyNumbers(200)), planned(numbers(6))},
-                    {.aheadBytes = ahead});
+                    {.whileWaiting = {}, .aheadBytes = ahead});
     for (int round = 0; round < 3; ++round) {
       // While the reader runs its query, this thread runs its own.
       Dataset other(db.conn);
@@ -282,7 +282,7 @@ TEST_F(ReadAheadTest, RowsAreWrittenAsTheyComeAndTheBarStartsOnceTheyAreCounted)
     SCOPED_TRACE(c.name);
     db.conn.startSnapshot();
     {
-      ReadAhead reads(db.conn, {planned(c.query)}, {.aheadBytes = 1});
+      ReadAhead reads(db.conn, {planned(c.query)}, {.whileWaiting = {}, .aheadBytes = 1});
       XmlListWriter xml(dir.filePath(QStringLiteral("x.xml")));
       int written = 0;
       int countedAfter = 0;  // the rows written when the count is known
@@ -314,10 +314,11 @@ TEST_F(ReadAheadTest, RowsAreWrittenAsTheyComeAndTheBarStartsOnceTheyAreCounted)
       if (c.rows > 0) want.push_back({0, c.rows, countedAfter});
       for (int done = std::max(countedAfter, 1); done <= c.rows; ++done) want.push_back({done, c.rows, done});
       EXPECT_EQ(bar.calls.size(), want.size());
-      if (!bar.calls.empty() && !want.empty())
+      if (!bar.calls.empty() && !want.empty()) {
         EXPECT_TRUE(bar.calls.front() == want.front()) << "the first call: " << bar.calls.front().done << "/"
                                                        << bar.calls.front().rows << " at "
                                                        << bar.calls.front().written << " rows written";
+      }
       EXPECT_TRUE(bar.calls == want);
     }
     db.conn.commit();

@@ -50,17 +50,20 @@ status=0
 # The stop-request death test of the client's shutdown runs on its own,
 # below.
 ctest --output-on-failure --timeout 1800 -j"$(nproc)" \
-  -E '^(ModoServidor\.|app_StartupTest$|ClientShutdown\.AStopRequestEndsTheReadAndEveryLaterConnect$)' "$@" || status=$?
+  -E '^(ModoServidor\.|app_StartupTest$|ClientShutdown\.(AStopRequestEndsTheReadAndEveryLaterConnect|EndsARunningReadWithAFailure)$)' "$@" || status=$?
 
-# KNOWN FAULT of the sanitizer runtime, not of the module: in the child of
-# that death test (a stop request interrupting a read, then the client's
-# shutdown) the leak check run at exit finds a stale record of a dynamically
-# loaded library's thread-local block (a range of 0x226-0x800001328) and
-# crashes on it ("Tracer caught signal 11"), in every run. It runs with every
-# check but the leak check.
-echo "ClientShutdown.AStopRequestEndsTheReadAndEveryLaterConnect (leak check off)"
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" platform/db/db_tests \
-  --gtest_filter='ClientShutdown.AStopRequestEndsTheReadAndEveryLaterConnect' || status=1
+# KNOWN FAULT of the sanitizer runtime, not of the module: in the children
+# of the two death tests of the client's shutdown (a stop request
+# interrupting a read, then the shutdown; the shutdown under a running read)
+# the leak check run at exit finds a stale record of a dynamically loaded
+# library's thread-local block (a range of 0x226-0x800001328) and crashes on
+# it ("Tracer caught signal 11"): the first in every run, the second in
+# every run since the test program grew (where the program's code lies
+# decides it). They run with every check but the leak check.
+for t in AStopRequestEndsTheReadAndEveryLaterConnect EndsARunningReadWithAFailure; do
+  echo "ClientShutdown.$t (leak check off)"
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" platform/db/db_tests --gtest_filter="ClientShutdown.$t" || status=1
+done
 
 # KNOWN FAULT, not suppressed in the files: failuresInEventHandlersAreHandled
 # throws from a button's click handler, as the module's handlers do; the

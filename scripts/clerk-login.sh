@@ -203,12 +203,12 @@ commit;
 SQL
 )" || fail "the login $login could not be dropped:
 $out"
+  where="no user $clerk on this machine"
   if [ -n "$home" ]; then
     runuser -u "$clerk" -- rm -f -- "$file"
-    echo "Login $login dropped, its role taken back; $file removed."
-  else
-    echo "Login $login dropped, its role taken back (no user $clerk on this machine: no password file here)."
+    where="$file"
   fi
+  echo "No login $login on the server, no role for it in ${databases[*]}, no password file ($where)."
   exit 0
 fi
 

@@ -25,7 +25,7 @@
 # standard input. Every check is made before anything is changed.
 set -euo pipefail
 
-usage() { sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; }
 fail() { echo "clerk-login.sh: $*" >&2; exit 1; }
 
 ini=/opt/tcera/VELQ.INI

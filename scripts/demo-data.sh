@@ -8,7 +8,8 @@
 # (a renumbering, say). They are made anew when one is missing, when the
 # project's SQL scripts (database/sql/) are newer than they are, or on
 # --rebuild. Also creates the generation window's default output folder,
-# XML/ in the home folder, so that the first "Gerar Arquivos" finds it.
+# XML/ in the home folder, so that the first "Gerar Arquivos" finds it, and
+# says so when it makes it.
 # The demo tool is build/database/tcera-mkdemo unless TCERA_MKDEMO names one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,4 +50,7 @@ else
   echo "Keeping the demo databases in $demo (--rebuild makes them anew)." >&2
 fi
 
-mkdir -p "$HOME/XML"
+if [ ! -d "$HOME/XML" ]; then
+  mkdir -p "$HOME/XML"
+  echo "Made $HOME/XML/, the module's default output folder: the generated files go there." >&2
+fi

@@ -11,14 +11,16 @@
 # did in them (a renumbering, say). They are made anew when one is missing,
 # when the project's SQL scripts (database/sql/) are newer than they are, or
 # on --rebuild. The default output folder (XML/ in the home folder) is
-# created, so that the first "Gerar Arquivos" finds it.
+# created, so that the first "Gerar Arquivos" finds it, and the demo says so.
+# Without a session's XDG_RUNTIME_DIR, Qt's runtime files go to
+# build/demo/runtime/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for arg in "$@"; do
   case "$arg" in
     --rebuild) ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $arg (only --rebuild)" >&2; exit 2 ;;
   esac
 done
@@ -31,6 +33,13 @@ scripts/demo-data.sh "$demo" "$@"
 # The module reads VELQ.INI from its own folder.
 cp build/app/tcera "$demo/tcera"
 cd "$demo"
+# Qt keeps its runtime files in XDG_RUNTIME_DIR, a folder of the user's alone
+# that a desktop login session sets; without one (a root shell, a container)
+# it says on stderr which folder it takes instead. The demo gives it one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$demo/runtime"
+  install -d -m 700 "$XDG_RUNTIME_DIR"
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running under a virtual X server (xvfb-run)." >&2
   exec xvfb-run -a ./tcera tcera demo

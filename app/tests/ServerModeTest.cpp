@@ -4,14 +4,19 @@
 // server installation, a month's generation gives the same files as the
 // embedded engine, and a connection lost under a running session comes back
 // on the next action without repeating what was half done. On a server
-// locked down as the README sets it up, the clerks' login does the module's
-// work with the grants of database/sql/clerks_*.sql and nothing more.
+// locked down as the README sets it up, each clerk's own login, made by
+// scripts/clerk-login.sh, does the module's work through the role that
+// database/sql/clerks_*.sql give the rights to, and nothing more.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdint>
@@ -38,12 +43,13 @@ using platform::db::DriverError;
 using platform::ui::MessageRecorder;
 using testsupport::ServidorFirebird;
 
-// The locked-down server's logins: the databases' owner, whose password
-// stays on the server, and the clerks' login of the start script.
+// The locked-down server's logins: the databases' owner, who makes the
+// clerks' logins (a quote in its password, as an administrator may type
+// one), and a login the server knows but the databases do not.
 const QString kDono = QStringLiteral("TCERA_ADM");
-const QString kSenhaDono = QStringLiteral("donoSenha4");
-const QString kBalconista = QStringLiteral("TCERA");
-const QString kSenhaBalconista = QStringLiteral("balcaoSenha8");
+const QString kSenhaDono = QStringLiteral("dono'Senha4");
+const QString kForasteiro = QStringLiteral("FORASTEIRO");
+const QString kSenhaForasteiro = QStringLiteral("foraSenha8");
 
 // ISC_USER and ISC_PASSWORD for a while (the module's login), put back after.
 class Login {
@@ -120,7 +126,7 @@ class ModoServidor : public ::testing::Test {
 
   // The login that makes the databases; empty: the module's built-in one.
   QString dono;
-  ServidorFirebird servidor{{{kDono, kSenhaDono}, {kBalconista, kSenhaBalconista}}};
+  ServidorFirebird servidor{{{kDono, kSenhaDono, true}, {kForasteiro, kSenhaForasteiro}}};
   QTemporaryDir dir;
   QString dados;
   QString exe;
@@ -365,15 +371,93 @@ TEST_F(ModoServidor, AStopRequestEndsTheModuleWhileTheServerNoLongerAnswers) {
   EXPECT_EQ(le(pasta + QStringLiteral("Partida.xml")), partida);
 }
 
-// The server locked down: the databases made by the owner's login, the
-// clerks' login given the grants of the README's scripts (run twice, as an
-// administrator may). With that login alone the module starts, generates a
-// month (the owner's files, byte for byte), and renumbers a month through
-// the configuration window's data module; anything more is refused and
-// changes nothing.
+// Two users of this machine for the clerks, made for the test (it must run
+// as the superuser) with home folders of their own (mode 700), and removed
+// at its end. Their names are plain, as the clerks' command asks.
+class UsuariosDaMaquina {
+ public:
+  UsuariosDaMaquina() {
+    if (::geteuid() != 0) {
+      motivo_ = QStringLiteral("the clerks' users of this machine are made as the superuser");
+      return;
+    }
+    if (!QFileInfo(QStringLiteral("/usr/sbin/useradd")).isExecutable() ||
+        !QFileInfo(QStringLiteral("/usr/sbin/runuser")).isExecutable()) {
+      motivo_ = QStringLiteral("no useradd or runuser (Debian packages passwd, util-linux)");
+      return;
+    }
+    if (!pasta_.isValid() || ::chmod(pasta_.path().toLocal8Bit().constData(), 0755) != 0) {
+      motivo_ = QStringLiteral("no folder for the clerks' homes");
+      return;
+    }
+    for (const char letra : {'a', 'b'}) {
+      const QString nome = QStringLiteral("tclerk%1%2").arg(::getpid()).arg(QLatin1Char(letra));
+      const QString casa = pasta_.filePath(nome);
+      QProcess useradd;
+      useradd.setProcessChannelMode(QProcess::MergedChannels);
+      useradd.start(QStringLiteral("/usr/sbin/useradd"), {QStringLiteral("-M"), QStringLiteral("-d"), casa,
+                                                          QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"),
+                                                          QStringLiteral("-U"), nome});
+      if (!useradd.waitForFinished(60000) || useradd.exitCode() != 0) {
+        motivo_ = QStringLiteral("useradd %1 failed: ").arg(nome) + QString::fromLocal8Bit(useradd.readAll());
+        return;
+      }
+      nomes_ << nome;
+      const passwd* pw = ::getpwnam(nome.toLocal8Bit().constData());
+      const QByteArray c = casa.toLocal8Bit();
+      if (!pw || ::mkdir(c.constData(), 0700) != 0 || ::chown(c.constData(), pw->pw_uid, pw->pw_gid) != 0) {
+        motivo_ = QStringLiteral("no home folder for ") + nome;
+        return;
+      }
+      uids_ << pw->pw_uid;
+    }
+  }
+  ~UsuariosDaMaquina() {
+    for (const QString& nome : nomes_) QProcess::execute(QStringLiteral("/usr/sbin/userdel"), {nome});
+  }
+  UsuariosDaMaquina(const UsuariosDaMaquina&) = delete;
+  UsuariosDaMaquina& operator=(const UsuariosDaMaquina&) = delete;
+
+  // Empty when the users are there; otherwise why not (the test is skipped).
+  const QString& motivo() const { return motivo_; }
+  const QStringList& nomes() const { return nomes_; }
+  QString casa(const QString& nome) const { return pasta_.filePath(nome); }
+  uid_t uid(const QString& nome) const { return uids_.value(nomes_.indexOf(nome)); }
+  // The password in the clerk's file, as the start script reads it.
+  QString senha(const QString& nome) const {
+    QFile f(casa(nome) + QStringLiteral("/.tcera-password"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
+  }
+
+ private:
+  QTemporaryDir pasta_;
+  QString motivo_;
+  QStringList nomes_;
+  QList<uid_t> uids_;
+};
+
+// The server locked down: the databases made by the owner's login and given
+// to the module's role by the README's grant scripts (run twice, as an
+// administrator may), every clerk a login of his own made by the project's
+// command (scripts/clerk-login.sh) and granted the role. With his login
+// alone a clerk's module starts, generates a month (the owner's files, byte
+// for byte) and renumbers one; anything more is refused and changes nothing.
+// A clerk who changes his own password locks out himself alone, and a login
+// without the role reads nothing.
 class ServidorFechado : public ModoServidor {
  protected:
   ServidorFechado() { dono = kDono; }
+
+  void SetUp() override {
+    ModoServidor::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (int vez = 1; vez <= 2; ++vez) {
+      SCOPED_TRACE(vez);
+      ASSERT_EQ(concede(QStringLiteral("clerks_accounting.sql"), bancoAno()), QString());
+      ASSERT_EQ(concede(QStringLiteral("clerks_reference.sql"), bancoReferencia()), QString());
+    }
+    escreveIni();
+  }
 
   // The grant script run as the owner with isql-fb over the server, as the
   // README runs it; answers isql-fb's output when it failed, else empty.
@@ -396,16 +480,101 @@ class ServidorFechado : public ModoServidor {
     return isql.exitCode() == 0 && saida.trimmed().isEmpty() ? QString()
                                                               : QStringLiteral("exit %1: ").arg(isql.exitCode()) + saida;
   }
-};
 
-TEST_F(ServidorFechado, TheClerksLoginDoesTheModulesWorkAndNothingMore) {
-  for (int vez = 1; vez <= 2; ++vez) {
-    SCOPED_TRACE(vez);
-    EXPECT_EQ(concede(QStringLiteral("clerks_accounting.sql"), bancoAno()), QString());
-    EXPECT_EQ(concede(QStringLiteral("clerks_reference.sql"), bancoReferencia()), QString());
+  struct Saida {
+    int status = -1;
+    std::string texto;
+  };
+  // The clerks' command on this installation's VELQ.INI, the owner's password
+  // given on its standard input as an administrator types it.
+  Saida comando(QStringList argumentos, const QString& senhaDono = kSenhaDono) const {
+    if (!argumentos.contains(QStringLiteral("--ini")))
+      argumentos = QStringList{QStringLiteral("--ini"), exe + QStringLiteral("VELQ.INI")} + argumentos;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/bin/bash"),
+            QStringList{QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/clerk-login.sh"))} + argumentos);
+    p.write((senhaDono + QLatin1Char('\n')).toUtf8());
+    p.closeWriteChannel();
+    Saida s;
+    if (!p.waitForFinished(120000)) {
+      p.kill();
+      p.waitForFinished(5000);
+      s.texto = "the command did not end\n";
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+      s.status = p.exitCode();
+    }
+    s.texto += p.readAll().toStdString();
+    return s;
   }
 
-  // The owner's files, the reference for the clerk's.
+  UsuariosDaMaquina usuarios;
+};
+
+// The skip of a test that needs the clerks' users of this machine.
+#define EXIGE_BALCONISTAS()                                                                  \
+  if (!usuarios.motivo().isEmpty()) GTEST_SKIP() << usuarios.motivo().toStdString()
+
+// The user and role of the connection's own attachment, as the server names
+// them.
+std::pair<QString, QString> anexo(Connection& c) {
+  platform::db::Dataset ds(c);
+  ds.setCommandText(QStringLiteral(
+      "select trim(mon$user), trim(mon$role) from mon$attachments where mon$attachment_id = current_connection"));
+  ds.open();
+  return {ds.field(0).asString(), ds.field(1).asString()};
+}
+
+int conta(Connection& c, const QString& sql) {
+  platform::db::Dataset ds(c);
+  ds.setCommandText(sql);
+  ds.open();
+  return ds.field(0).asInteger();
+}
+
+const QString kCaixaInicio = QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.");
+const QString kSemAcesso = QStringLiteral("Você não tem Acesso ao Banco de Dados. Erro de Acesso, contate o Administrador"
+                                          "Your user name and password are not defined.");
+
+// The module's start-up as a login: empty when it started, else the box it
+// showed (the module then ends).
+QString inicia(const QString& usuario, const QString& senha) {
+  const Login login(usuario, senha);
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  if (rec.count() == 0 && dm.Conexao.connected()) return QString();
+  const QString caixa = rec.count() ? rec.last().text : QStringLiteral("<no box, not connected>");
+  app::LimpaTerminoAplicacao();
+  return caixa;
+}
+
+TEST_F(ServidorFechado, EachClerksOwnLoginDoesTheModulesWorkAndNothingMore) {
+  EXIGE_BALCONISTAS();
+  const QStringList balconistas = usuarios.nomes();
+  for (const QString& b : balconistas)
+    for (int vez = 1; vez <= 2; ++vez) {
+      SCOPED_TRACE(vez);
+      const Saida s = comando({QStringLiteral("add"), b});
+      ASSERT_EQ(s.status, 0) << s.texto;
+    }
+  // Each password in a file of its clerk's alone.
+  QStringList senhas;
+  for (const QString& b : balconistas) {
+    const QString arquivo = usuarios.casa(b) + QStringLiteral("/.tcera-password");
+    struct stat st {};
+    ASSERT_EQ(::lstat(arquivo.toLocal8Bit().constData(), &st), 0) << arquivo.toStdString();
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << arquivo.toStdString();
+    EXPECT_EQ(st.st_uid, usuarios.uid(b));
+    senhas << usuarios.senha(b);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{24}$")).match(senhas.back()).hasMatch());
+    // Nothing else left in the home folder: the temporary file was renamed.
+    EXPECT_EQ(QDir(usuarios.casa(b)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".tcera-password")});
+  }
+  EXPECT_NE(senhas[0], senhas[1]);
+
+  // The owner's files, the reference for the clerks'.
   {
     Connection c;
     c.params().database = servidor.banco(bancoAno());
@@ -414,83 +583,203 @@ TEST_F(ServidorFechado, TheClerksLoginDoesTheModulesWorkAndNothingMore) {
     gera(c, dir.filePath(QStringLiteral("xml-dono")));
   }
 
-  escreveIni();
-  const Login login(kBalconista, kSenhaBalconista);
-  MessageRecorder rec;
-  Tdm dm(testsupport::caixas());
-  ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
-  ASSERT_TRUE(dm.Conexao.connected());
-  ASSERT_EQ(dm.Conexao.params().user, kBalconista);
+  // Each clerk's module: his own name on the server, with the module's role
+  // as the program sends it; the owner's files; a renumbering (entity 1:
+  // June, not yet numbered, then May, numbered).
+  const int meses[] = {6, 5};
+  for (qsizetype i = 0; i < balconistas.size(); ++i) {
+    const QString& b = balconistas[i];
+    SCOPED_TRACE(b.toStdString());
+    const Login login(b, senhas[i]);
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas());
+    ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+    ASSERT_TRUE(dm.Conexao.connected());
+    EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
+    EXPECT_EQ(anexo(dm.Conexao), std::make_pair(b.toUpper(), QStringLiteral("ROLENAME")));
 
-  gera(dm.Conexao, dir.filePath(QStringLiteral("xml-balconista")));
-  for (const char* nome : {"Lancamento.xml", "Partida.xml"}) {
-    const QByteArray dono = le(dir.filePath(QStringLiteral("xml-dono/")) + QLatin1String(nome));
-    EXPECT_GT(dono.size(), 1000) << nome;
-    EXPECT_EQ(le(dir.filePath(QStringLiteral("xml-balconista/")) + QLatin1String(nome)), dono) << nome;
-  }
+    const QString pasta = dir.filePath(QStringLiteral("xml-") + b);
+    gera(dm.Conexao, pasta);
+    for (const char* nome : {"Lancamento.xml", "Partida.xml"}) {
+      const QByteArray dono = le(dir.filePath(QStringLiteral("xml-dono/")) + QLatin1String(nome));
+      EXPECT_GT(dono.size(), 1000) << nome;
+      EXPECT_EQ(le(pasta + QLatin1Char('/') + QLatin1String(nome)), dono) << nome;
+    }
 
-  // The configuration window's reads and its renumbering: June of entity
-  // 1, not yet numbered.
-  const auto conta = [&dm](const QString& sql) {
-    platform::db::Dataset ds(dm.Conexao);
-    ds.setCommandText(sql);
-    ds.open();
-    return ds.field(0).asInteger();
-  };
-  const QString semNumero = QStringLiteral(
-      "select count(*) from condia_tce where ug = 1 and extract(month from datae) = 6 and seq_tirvel is null");
-  const QString linhas = QStringLiteral("select count(*) from condia_tce");
-  const int antes = conta(linhas);
-  ASSERT_GT(conta(semNumero), 0);
-  {
+    const QString semNumero = QStringLiteral(
+        "select count(*) from condia_tce where ug = 1 and extract(month from datae) = %1 and seq_tirvel is null")
+                                  .arg(meses[i]);
     app::Tdm_Config config(dm.Conexao);
     EXPECT_FALSE(config.ListaEmpresas().isEmpty());
     config.AbreResponsaveis(QStringLiteral("1"));
-    EXPECT_GT(config.AcertaSequenciaDiario(1, 6, {}), 0);
+    EXPECT_GT(config.AcertaSequenciaDiario(1, meses[i], {}), 0);
+    EXPECT_EQ(conta(dm.Conexao, semNumero), 0);
+    EXPECT_EQ(rec.count(), 0) << rec.last().text.toStdString();
   }
-  EXPECT_EQ(conta(semNumero), 0);
 
   // Anything beyond: refused by the server, with its reason.
-  struct Recusa {
-    const char* sql;
-    const char* motivo;
+  const Login login(balconistas[0], senhas[0]);
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+  const QString linhas = QStringLiteral("select count(*) from condia_tce");
+  const int antes = conta(dm.Conexao, linhas);
+  const QString outro = balconistas[1].toUpper();
+  const std::pair<QString, QString> recusas[] = {
+      {QStringLiteral("delete from condia_tce"), QStringLiteral("no permission for DELETE access to TABLE CONDIA_TCE")},
+      {QStringLiteral("update condia_tce set debit = 0"), QStringLiteral("no permission for UPDATE access to")},
+      {QStringLiteral("insert into config_velq (modulo, parametro, valor) values ('X', 'Y', 'Z')"),
+       QStringLiteral("no permission for INSERT access to TABLE CONFIG_VELQ")},
+      {QStringLiteral("update cadcli set mexer = '1999'"), QStringLiteral("no permission for UPDATE access to")},
+      {QStringLiteral("drop table condia_tce"), QStringLiteral("no permission for DROP access to TABLE CONDIA_TCE")},
+      {QStringLiteral("grant select on cadcli to user NINGUEM"),
+       QStringLiteral("no grant option for privilege SELECT on table/view CADCLI")},
+      {QStringLiteral("grant update (seq_tirvel) on condia_tce to user NINGUEM"),
+       QStringLiteral("no grant option for privilege UPDATE on column SEQ_TIRVEL")},
+      {QStringLiteral("select count(*) from logo"), QStringLiteral("no permission for SELECT access to TABLE LOGO")},
+      // The role passed on, another clerk's password, a login of one's own.
+      {QStringLiteral("grant RoleName to user NINGUEM"), QStringLiteral("has no grant admin option on SQL role ROLENAME")},
+      {QStringLiteral("alter user %1 password 'Outra-123'").arg(outro),
+       QStringLiteral("record not found for user: ") + outro},
+      {QStringLiteral("create user NINGUEM password 'Outra-123'"),
+       QStringLiteral("no permission for INSERT access to TABLE PLG$SRP_VIEW")},
   };
-  const Recusa recusas[] = {
-      {"delete from condia_tce", "no permission for DELETE access to TABLE CONDIA_TCE"},
-      {"update condia_tce set debit = 0", "no permission for UPDATE access to"},
-      {"insert into config_velq (modulo, parametro, valor) values ('X', 'Y', 'Z')",
-       "no permission for INSERT access to TABLE CONFIG_VELQ"},
-      {"update cadcli set mexer = '1999'", "no permission for UPDATE access to"},
-      {"drop table condia_tce", "no permission for DROP access to TABLE CONDIA_TCE"},
-      {"grant select on cadcli to user NINGUEM", "no grant option for privilege SELECT on table/view CADCLI"},
-      {"grant update (seq_tirvel) on condia_tce to user NINGUEM", "no grant option for privilege UPDATE on column SEQ_TIRVEL"},
-      {"select count(*) from logo", "no permission for SELECT access to TABLE LOGO"},
-  };
-  for (const Recusa& r : recusas) {
-    SCOPED_TRACE(r.sql);
+  for (const auto& [sql, motivo] : recusas) {
+    SCOPED_TRACE(sql.toStdString());
     try {
-      if (QLatin1String(r.sql).startsWith(QLatin1String("select")))
-        conta(QLatin1String(r.sql));
+      if (sql.startsWith(QLatin1String("select")))
+        conta(dm.Conexao, sql);
       else
-        dm.Conexao.execute(QLatin1String(r.sql));
+        dm.Conexao.execute(sql);
       ADD_FAILURE() << "not refused";
     } catch (const DriverError& e) {
-      EXPECT_TRUE(e.message().contains(QLatin1String(r.motivo))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(motivo)) << e.message().toStdString();
     }
   }
-  EXPECT_EQ(conta(linhas), antes);
+  EXPECT_EQ(conta(dm.Conexao, linhas), antes);
   EXPECT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+  // The other clerk's login is as it was.
+  EXPECT_EQ(inicia(balconistas[1], senhas[1]), QString());
 
   // The reference database likewise: read, not written.
   Connection referencia;
   referencia.params().database = servidor.banco(bancoReferencia());
   platform::db::applyCredentials(referencia.params());
-  platform::db::Dataset estados(referencia);
-  estados.setCommandText(QStringLiteral("select count(*) from estados_pcasp"));
-  estados.open();
-  EXPECT_GT(estados.field(0).asInteger(), 0);
-  estados.close();
+  EXPECT_EQ(anexo(referencia), std::make_pair(balconistas[0].toUpper(), QStringLiteral("ROLENAME")));
+  EXPECT_GT(conta(referencia, QStringLiteral("select count(*) from estados_pcasp")), 0);
   EXPECT_THROW(referencia.execute(QStringLiteral("delete from estados_pcasp")), DriverError);
+}
+
+TEST_F(ServidorFechado, AClerkWhoChangesHisOwnPasswordLocksOutHimselfAlone) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0], b = usuarios.nomes()[1];
+  for (const QString& x : {a, b}) {
+    const Saida s = comando({QStringLiteral("add"), x});
+    ASSERT_EQ(s.status, 0) << s.texto;
+  }
+  const QString senhaA = usuarios.senha(a), senhaB = usuarios.senha(b);
+  {
+    const Login login(a, senhaA);
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas());
+    ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
+    dm.Conexao.execute(QStringLiteral("alter current user set password 'Minha-123'"));
+  }
+  // His start script's password no longer opens; the other clerk's does.
+  EXPECT_TRUE(inicia(a, senhaA).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(a, senhaA).toStdString();
+  EXPECT_EQ(inicia(b, senhaB), QString());
+
+  // The administrator gives him a new one with the same command.
+  const Saida s = comando({QStringLiteral("add"), a});
+  ASSERT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(usuarios.senha(a), senhaA);
+  EXPECT_EQ(inicia(a, usuarios.senha(a)), QString());
+  EXPECT_EQ(inicia(b, senhaB), QString());
+
+  // And takes a login away with it (twice: the second finds nothing to do).
+  for (int vez = 1; vez <= 2; ++vez) {
+    SCOPED_TRACE(vez);
+    const Saida r = comando({QStringLiteral("remove"), b});
+    ASSERT_EQ(r.status, 0) << r.texto;
+  }
+  EXPECT_FALSE(QFileInfo::exists(usuarios.casa(b) + QStringLiteral("/.tcera-password")));
+  EXPECT_TRUE(inicia(b, senhaB).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(b, senhaB).toStdString();
+  EXPECT_EQ(inicia(a, usuarios.senha(a)), QString());
+}
+
+// A login the server knows but that is not granted the role connects, and
+// reads nothing: the module does not start.
+TEST_F(ServidorFechado, ALoginWithoutTheRoleReadsNothing) {
+  const Login login(kForasteiro, kSenhaForasteiro);
+  for (const auto& [banco, tabela] : {std::pair{bancoAno(), QStringLiteral("CADCLI")},
+                                      std::pair{bancoReferencia(), QStringLiteral("ESTADOS_PCASP")}}) {
+    SCOPED_TRACE(banco.toStdString());
+    Connection c;
+    c.params().database = servidor.banco(banco);
+    platform::db::applyCredentials(c.params());
+    EXPECT_EQ(anexo(c), std::make_pair(kForasteiro, QStringLiteral("NONE")));
+    try {
+      conta(c, QStringLiteral("select count(*) from ") + tabela);
+      ADD_FAILURE() << "not refused";
+    } catch (const DriverError& e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("no permission for SELECT access to TABLE ") + tabela))
+          << e.message().toStdString();
+    }
+  }
+  // The module's first read (the client row) fails with the server's reason.
+  EXPECT_EQ(inicia(kForasteiro, kSenhaForasteiro),
+            QStringLiteral("O seguinte erro ocorreu...") + app::CR +
+                QStringLiteral("Erro:no permission for SELECT access to TABLE CADCLI"));
+}
+
+// What the command cannot do safely it refuses, before anything is done: no
+// login on the server, no file in the clerk's home folder.
+TEST_F(ServidorFechado, TheClerksCommandRefusesBeforeAnythingIsDone) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0];
+  const QString semServidor = dir.filePath(QStringLiteral("sem-servidor.ini"));
+  {
+    QFile f(semServidor);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[VELQ]\r\nAno=%1\r\nServidor=\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%2/\r\n")
+                .arg(fixtures::kDemoYear)
+                .arg(dados)
+                .toUtf8());
+  }
+  struct Caso {
+    QStringList argumentos;
+    QString senhaDono;
+    std::string motivo;
+    bool casaAberta = false;  // the home folder open to every writer meanwhile
+  };
+  const Caso casos[] = {
+      {{QStringLiteral("add"), QStringLiteral("joao-silva")}, kSenhaDono, "cannot be a server login"},
+      {{QStringLiteral("add"), QStringLiteral("ninguem_aqui_9")}, kSenhaDono, "no user ninguem_aqui_9 on this machine"},
+      {{QStringLiteral("add"), a}, QStringLiteral("senha-errada"), "could not reach"},
+      {{QStringLiteral("add"), a}, QString(), "no password given"},
+      {{QStringLiteral("--ini"), semServidor, QStringLiteral("add"), a}, kSenhaDono, "names no server"},
+      {{QStringLiteral("--admin"), kForasteiro, QStringLiteral("add"), a}, kSenhaForasteiro, "holds no role RDB$ADMIN"},
+      {{QStringLiteral("add"), a}, kSenhaDono, "others may write into", true},
+  };
+  const QByteArray casa = usuarios.casa(a).toLocal8Bit();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.argumentos.join(QLatin1Char(' ')).toStdString());
+    if (c.casaAberta) {
+      ASSERT_EQ(::chmod(casa.constData(), 0777), 0);
+    }
+    const Saida s = comando(c.argumentos, c.senhaDono);
+    if (c.casaAberta) ::chmod(casa.constData(), 0700);
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find(c.motivo), std::string::npos) << s.texto;
+  }
+  EXPECT_TRUE(QDir(usuarios.casa(a)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  Connection c;
+  c.params().database = servidor.banco(bancoAno());
+  c.params().user = kDono;
+  c.params().password = kSenhaDono;
+  c.params().role = QStringLiteral("RDB$ADMIN");
+  EXPECT_EQ(conta(c, QStringLiteral("select count(*) from sec$users where sec$user_name = '%1'").arg(a.toUpper())), 0);
+  EXPECT_GT(conta(c, QStringLiteral("select count(*) from sec$users")), 1);  // the role lets it see every login
 }
 
 }  // namespace

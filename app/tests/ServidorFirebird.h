@@ -4,8 +4,8 @@
 // folder, log), listening on a free port of 127.0.0.1 only. When the test
 // runs as the superuser the server runs as the "firebird" user, as the
 // installed service does, so the database folders must be given to it
-// (daAcesso). Further logins (name, password) may be given to the
-// constructor. The server is stopped when the object goes, and dies with the
+// (daAcesso). Further logins may be given to the constructor, some of them
+// administrators of the server's logins ("grant admin role"). The server is stopped when the object goes, and dies with the
 // test process (a killed or crashed test leaves no server behind).
 #include <arpa/inet.h>
 #include <grp.h>
@@ -31,9 +31,16 @@
 
 namespace testsupport {
 
+// A login of the server's security database.
+struct LoginServidor {
+  QString usuario;
+  QString senha;
+  bool administra = false;  // may make and drop logins (with the role RDB$ADMIN)
+};
+
 class ServidorFirebird {
  public:
-  explicit ServidorFirebird(QList<std::pair<QString, QString>> outrosLogins = {}) : outrosLogins_(std::move(outrosLogins)) {
+  explicit ServidorFirebird(QList<LoginServidor> outrosLogins = {}) : outrosLogins_(std::move(outrosLogins)) {
     prepara();
   }
   ~ServidorFirebird() { para(); }
@@ -173,8 +180,9 @@ class ServidorFirebird {
     const auto literal = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
     QString sql = QStringLiteral("create database %1;\ncreate user %2 password %3;\n")
                       .arg(literal(seguranca), credenciais.user, literal(credenciais.password));
-    for (const auto& [usuario, senha] : outrosLogins_)
-      sql += QStringLiteral("create user %1 password %2;\n").arg(usuario, literal(senha));
+    for (const LoginServidor& l : outrosLogins_)
+      sql += QStringLiteral("create user %1 password %2%3;\n")
+                 .arg(l.usuario, literal(l.senha), l.administra ? QStringLiteral(" grant admin role") : QString());
     sql += QStringLiteral("commit;\n");
     QProcess isql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -270,7 +278,7 @@ class ServidorFirebird {
     return f.open(QIODevice::ReadOnly) ? f.readAll().right(2000) : QByteArray();
   }
 
-  const QList<std::pair<QString, QString>> outrosLogins_;
+  const QList<LoginServidor> outrosLogins_;
   QTemporaryDir dir_;
   QString raiz_;
   QString motivo_;

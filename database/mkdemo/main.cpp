@@ -5,7 +5,8 @@
 //   tcera-mkdemo [--force] <folder>
 //
 // An existing file of the installation is left alone unless --force is
-// given, which replaces it.
+// given, which replaces it. The databases belong to the login ISC_USER
+// names (the built-in one without it).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
@@ -43,8 +44,12 @@ int main(int argc, char** argv) {
         << fixtures::demoAccountingDatabase(folder) << '\n'
         << fixtures::demoReferenceDatabase(folder) << '\n';
   } catch (const fixtures::ExistingFile& e) {
-    err << "tcera-mkdemo: " << e.message() << " (--force replaces the installation: tcera-mkdemo --force "
-        << folder << ")\n";
+    // The command to run names the databases' owner as this run had it:
+    // without ISC_USER the new databases would belong to the built-in login.
+    const QString owner = qEnvironmentVariable("ISC_USER");
+    err << "tcera-mkdemo: " << e.message() << " (--force replaces the installation: "
+        << (owner.isEmpty() ? QString() : QStringLiteral("ISC_USER=") + owner + QLatin1Char(' '))
+        << "tcera-mkdemo --force " << folder << ")\n";
     return 1;
   } catch (const platform::Error& e) {
     err << "tcera-mkdemo: " << e.message() << '\n';

@@ -4,6 +4,7 @@
 // scripts/demo.sh builds only the module and the demo-database tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QDir>
@@ -87,11 +88,18 @@ TEST(DemoScript, MakesTheDatabasesOnlyWhenNeeded) {
     }
   }
   EXPECT_TRUE(QFileInfo(home + QStringLiteral("/XML")).isDir());
+
+  // The output folder is named when it is made, not when it is found.
+  ASSERT_TRUE(QDir(home + QStringLiteral("/XML")).removeRecursively());
+  EXPECT_TRUE(executa({}).contains(QStringLiteral("Made ") + home + QStringLiteral("/XML/, the module's default output folder")));
+  EXPECT_FALSE(executa({}).contains(QStringLiteral("Made ")));
 }
 
 // demo.sh run in a copy of the scripts, with the installer, the demo data and
 // the module stubbed and cmake recording what it is asked: the build asks for
-// the module and the demo-database tool only, both real targets.
+// the module and the demo-database tool only, both real targets. The module
+// is given the runtime folder Qt asks for: the session's, or else a folder of
+// the demo's own, closed to others.
 TEST(DemoScript, BuildsOnlyTheModuleAndTheDemoTool) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -111,26 +119,42 @@ TEST(DemoScript, BuildsOnlyTheModuleAndTheDemoTool) {
                             raiz + QStringLiteral("/scripts/") + QLatin1String(real)));
   escreve(raiz + QStringLiteral("/scripts/setup.sh"), "#!/bin/sh\nexit 0\n");
   escreve(raiz + QStringLiteral("/scripts/demo-data.sh"), "#!/bin/sh\nmkdir -p \"$1\"\n");
-  escreve(raiz + QStringLiteral("/build/app/tcera"), "#!/bin/sh\nexit 0\n");
+  escreve(raiz + QStringLiteral("/build/app/tcera"), "#!/bin/sh\necho \"$XDG_RUNTIME_DIR\" > \"$RUNTIME_LOG\"\n");
   escreve(bin + QStringLiteral("/cmake"), "#!/bin/sh\necho \"$*\" >> \"$CMAKE_LOG\"\n");
 
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-  env.insert(QStringLiteral("CMAKE_LOG"), registro);
-  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));  // no virtual X server
-  env.insert(QStringLiteral("HOME"), dir.path());
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral("bash"), QStringList{raiz + QStringLiteral("/scripts/demo.sh")});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QString tempoDeExecucao = dir.filePath(QStringLiteral("runtime.log"));
+  const auto executa = [&](const QString& xdg) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("CMAKE_LOG"), registro);
+    env.insert(QStringLiteral("RUNTIME_LOG"), tempoDeExecucao);
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));  // no virtual X server
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (!xdg.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), xdg);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), QStringList{raiz + QStringLiteral("/scripts/demo.sh")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(tempoDeExecucao);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : QString();
+  };
+  const QString proprio = raiz + QStringLiteral("/build/demo/runtime");
+  EXPECT_EQ(executa(QString()), proprio);
+  struct stat st {};
+  ASSERT_EQ(::stat(proprio.toLocal8Bit().constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(executa(QStringLiteral("/run/user/4242")), QStringLiteral("/run/user/4242"));
 
   QFile log(registro);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   QStringList construcoes;
   for (const QByteArray& linha : log.readAll().split('\n'))
     if (linha.startsWith("--build")) construcoes << QString::fromUtf8(linha);
-  ASSERT_EQ(construcoes.size(), 1) << construcoes.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(construcoes.size(), 2) << construcoes.join(QLatin1Char('|')).toStdString();
   QStringList alvos;
   const QStringList partes = construcoes[0].split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (int i = 0; i + 1 < partes.size(); ++i)

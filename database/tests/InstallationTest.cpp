@@ -34,8 +34,13 @@ struct ToolRun {
   QString err;
 };
 
-ToolRun runTool(const QStringList& args) {
+// The tool run with the owner's login `owner` in ISC_USER (none when empty).
+ToolRun runTool(const QStringList& args, const QString& owner = QString()) {
   QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("ISC_USER"));
+  if (!owner.isEmpty()) env.insert(QStringLiteral("ISC_USER"), owner);
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral(TCERA_MKDEMO), args);
   EXPECT_TRUE(p.waitForFinished(120000));
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -121,8 +126,16 @@ TEST(MkdemoTool, CreatesRefusesAndReplaces) {
   const ToolRun again = runTool({folder});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << again.err.toStdString();
-  // The refusal names the option that replaces the installation.
-  EXPECT_TRUE(again.err.contains(QStringLiteral("--force"))) << again.err.toStdString();
+  // The refusal names the command that replaces the installation, with the
+  // databases' owner of this run when ISC_USER gave one.
+  EXPECT_TRUE(again.err.contains(QStringLiteral("(--force replaces the installation: tcera-mkdemo --force ") + folder +
+                                 QLatin1Char(')')))
+      << again.err.toStdString();
+  const ToolRun owned = runTool({folder}, QStringLiteral("TCERA_ADM"));
+  EXPECT_EQ(owned.exitCode, 1);
+  EXPECT_TRUE(owned.err.contains(QStringLiteral("(--force replaces the installation: ISC_USER=TCERA_ADM tcera-mkdemo --force ") +
+                                 folder + QLatin1Char(')')))
+      << owned.err.toStdString();
   EXPECT_EQ(QFileInfo(fixtures::demoAccountingDatabase(folder)).lastModified(), created);
 
   const ToolRun forced = runTool({QStringLiteral("--force"), folder});

@@ -107,8 +107,9 @@ void OutputFile::putInPlace() {
   };
   if (!finished_ || fd_ < 0) failed(EBADF);
   const QByteArray target = encoded(target_);
+  // A link at the target's name is replaced by the rename, whatever it names.
   struct stat st;
-  if (::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) failed(EISDIR);
+  if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) failed(EISDIR);
   if (const int error = name()) failed(error);
   if (FileSystemCalls::current().rename(encoded(tempPath_).constData(), target.constData()) != 0) failed(errno);
   moved();

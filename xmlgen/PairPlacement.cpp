@@ -691,6 +691,10 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   for (OutputFile* f : files)
     if (const QString why = blockedTarget(folder, encoded(f->target_)); !why.isEmpty()) failBecause(why);
   FileSystemCalls& sys = FileSystemCalls::current();
+  // What the targets held, read ahead while the files were written, is
+  // waited for before the folder's lock: under it, only a target changed
+  // since is read again.
+  for (OutputFile* f : files) f->endTargetRead(false);
   // Another program putting its pair in place in this folder, or repairing
   // it, finishes first; a pair it left half in place is resolved before
   // this one goes there, so that it can never go over this one later.
@@ -728,7 +732,7 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   for (std::size_t i = 0; i < files.size(); ++i) {
     OutputFile* f = files[i];
     entries.push_back(RecordEntry{encoded(QFileInfo(f->tempPath_).fileName()), targets[qsizetype(i)],
-                                  f->content_.text(), contentAt(encoded(f->target_))});
+                                  f->content_.text(), f->targetContent()});
   }
   struct stat dir;
   if (::stat(folder.constData(), &dir) != 0) failBefore(files.front()->folder_, errno);

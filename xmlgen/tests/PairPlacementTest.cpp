@@ -990,6 +990,103 @@ TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
   if (::geteuid() != 0) ADD_FAILURE() << "the files' group and another user's access need root; not checked";
 }
 
+// What each target holds is read ahead, while the files are written: the
+// placement reads no target again under the folder's lock when none changed
+// since, and the record knows what each target holds as the renames begin
+// however it changed meanwhile (rewritten in place as long, replaced by
+// another file, made, removed).
+TEST(PairPlacement, WhatTheTargetsHoldIsReadAheadAndAgainOnlyWhereTheyChanged) {
+  // Reads of the targets through the calls in use, and the record as it
+  // is written.
+  struct Watch : FileSystemCalls {
+    FileSystemCalls* previous = FileSystemCalls::install(this);
+    QString folder;
+    int targetReads = 0;
+    QByteArray record;
+    ~Watch() override { FileSystemCalls::install(previous); }
+    ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+      const QByteArray name = openName(fd);
+      if (name.endsWith("/Lancamento.xml") || name.endsWith("/Partida.xml")) ++targetReads;
+      return FileSystemCalls::pread(fd, data, size, at);
+    }
+    void reached(Moment moment, int) override {
+      if (moment != Moment::Recorded) return;
+      const QDir d(folder);
+      const QStringList records =
+          d.entryList({QStringLiteral(".tcera-pair-*")}, QDir::Files | QDir::Hidden | QDir::System);
+      if (records.size() == 1) record = readBytes(d.filePath(records[0]));
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const QDir&)> change;  // after the files are made (none: unchanged)
+    QByteArray journal, postings;             // what the targets hold as the renames begin (empty: nothing)
+  };
+  const QByteArray big(3 << 20, 'x');  // more than one read's buffer
+  const Case cases[] = {
+      {"unchanged", {}, big, kOlderPostings},
+      {"the journal rewritten in place, as long, its times kept",
+       [&](const QDir& d) {
+         const QByteArray path = QFile::encodeName(d.filePath(QStringLiteral("Lancamento.xml")));
+         struct stat st;
+         ASSERT_EQ(::stat(path.constData(), &st), 0);
+         QByteArray other = big;
+         other[0] = 'y';
+         putFile(d.filePath(QStringLiteral("Lancamento.xml")), other);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+       },
+       QByteArray("y") + big.mid(1), kOlderPostings},
+      {"the posting file replaced by another",
+       [&](const QDir& d) {
+         putFile(d.filePath(QStringLiteral("outra")), kOlderPostings + "!");
+         ASSERT_EQ(::rename(QFile::encodeName(d.filePath(QStringLiteral("outra"))).constData(),
+                            QFile::encodeName(d.filePath(QStringLiteral("Partida.xml"))).constData()),
+                   0);
+       },
+       big, kOlderPostings + "!"},
+      {"the journal removed", [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(QStringLiteral("Lancamento.xml")))); }, {},
+       kOlderPostings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    putFile(d.filePath(QStringLiteral("Lancamento.xml")), big);
+    putFile(d.filePath(QStringLiteral("Partida.xml")), kOlderPostings);
+    Watch watch;
+    watch.folder = dir.path();
+    {
+      OutputFile a(d.filePath(QStringLiteral("Lancamento.xml"))), b(d.filePath(QStringLiteral("Partida.xml")));
+      a.readTargetAhead();
+      b.readTargetAhead();
+      a.write("novo", 4);
+      b.write("nova", 4);
+      a.finish();
+      b.finish();
+      if (c.change) c.change(d);
+      PairPlacement::putInPlace({&a, &b});
+    }
+    if (!c.change) {
+      EXPECT_EQ(watch.targetReads, 0);
+    }
+    const auto earlier = [](const QByteArray& bytes) { return bytes.isEmpty() ? QByteArray("-") : content(bytes); };
+    EXPECT_TRUE(watch.record.contains("\tLancamento.xml\t" + content("novo") + '\t' + earlier(c.journal) + '\n'))
+        << watch.record.toStdString();
+    EXPECT_TRUE(watch.record.contains("\tPartida.xml\t" + content("nova") + '\t' + earlier(c.postings) + '\n'))
+        << watch.record.toStdString();
+    EXPECT_EQ(readBytes(d.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo"));
+    EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  }
+  // Without a read ahead, the placement reads them.
+  QTemporaryDir dir;
+  putFile(dir.filePath(QStringLiteral("Lancamento.xml")), big);
+  Watch watch;
+  watch.folder = dir.path();
+  placeNewPair(dir.path());
+  EXPECT_GT(watch.targetReads, 0);
+}
+
 // A program whose second rename failed (as a stop there would) leaves its
 // record; a later pair put in place in the folder resolves it first, and
 // no repair afterwards puts the stale file over the later pair.

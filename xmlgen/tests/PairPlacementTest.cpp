@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <chrono>
 #include <climits>
 #include <mutex>
 #include <optional>
@@ -1318,43 +1319,87 @@ int shell(const QString& command, QString* said = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-// A FAT disk makes up its inode numbers at every mount: a pair stopped
-// between its renames there, the disk taken out and mounted again, is
-// completed by the repair. Where this machine cannot make or mount such a
-// disk, the test says why and is skipped.
-TEST(PairPlacement, APairStoppedBetweenItsRenamesOnAFatDiskIsCompletedAfterItIsMountedAgain) {
+// Whether a process has `path` open (a FUSE daemon still working on its
+// image after the unmount).
+bool openByAProcess(const QString& path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+      if (QFile::symLinkTarget(fds.filePath(fd)) == wanted) return true;
+  }
+  return false;
+}
+
+// A FAT disk makes up its inode numbers at every mount, and FAT or NTFS
+// through FUSE keep no file modes either: on each, a pair is put in place,
+// then one stopped between its renames, the disk taken out and mounted
+// again, is completed by the repair. Where this machine cannot make or
+// mount such a disk, the test says why and skips it.
+TEST(PairPlacement, APairStoppedBetweenItsRenamesOnAFatOrNtfsDiskIsCompletedAfterItIsMountedAgain) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
-  QTemporaryDir dir;
-  const QString image = dir.filePath(QStringLiteral("disco.img"));
-  const QString mountPoint = dir.filePath(QStringLiteral("disco"));
-  makeFolder(mountPoint);
-  QString said;
-  if (shell(QStringLiteral("truncate -s 32M '%1' && mkfs.vfat '%1'").arg(image), &said) != 0)
-    GTEST_SKIP() << "cannot make a FAT disk image here (mkfs.vfat, from dosfstools): " << said.toStdString();
-  const QString mount = QStringLiteral("mount -t vfat -o loop '%1' '%2'").arg(image, mountPoint);
-  const QString unmount = QStringLiteral("umount '%1'").arg(mountPoint);
-  if (shell(mount, &said) != 0) GTEST_SKIP() << "this machine does not mount a FAT disk image: " << said.toStdString();
-  struct Unmount {
-    QString command;
-    bool mounted = true;
-    ~Unmount() {
-      if (mounted) shell(command);
+  struct Disk {
+    const char* name;
+    const char* make;     // %1 the image
+    const char* mount;    // %1 the image, %2 the mount point
+    const char* unmount;  // %2 the mount point
+  };
+  const Disk disks[] = {
+      {"FAT", "truncate -s 32M '%1' && mkfs.vfat '%1'", "mount -t vfat -o loop '%1' '%2'", "umount '%2'"},
+      {"FAT through FUSE (fusefat)", "truncate -s 32M '%1' && mkfs.vfat '%1'", "fusefat -o rw+ '%1' '%2'",
+       "fusermount -u '%2'"},
+      {"NTFS through FUSE (ntfs-3g)", "truncate -s 64M '%1' && mkntfs -F -q '%1'", "ntfs-3g '%1' '%2'",
+       "fusermount -u '%2'"},
+  };
+  QStringList skipped;
+  for (const Disk& disk : disks) {
+    SCOPED_TRACE(disk.name);
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("disco.img"));
+    const QString mountPoint = dir.filePath(QStringLiteral("disco"));
+    makeFolder(mountPoint);
+    const auto command = [&](const char* text) {
+      return QString::fromLatin1(text).replace(QLatin1String("%1"), image).replace(QLatin1String("%2"), mountPoint);
+    };
+    QString said;
+    if (shell(command(disk.make), &said) != 0) {
+      skipped << QStringLiteral("%1: cannot make its image here: %2").arg(QLatin1String(disk.name), said);
+      continue;
     }
-  } guard{unmount};
-  const QString lancamento = QDir(mountPoint).filePath(QStringLiteral("Lancamento.xml"));
-  const QString partida = QDir(mountPoint).filePath(QStringLiteral("Partida.xml"));
-  putFile(lancamento, kOlder);
-  putFile(partida, kOlderPostings);
-  ASSERT_TRUE(killedWhilePlacing(mountPoint, FileSystemCalls::Moment::Moved, 0, true));
-  ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
-  ASSERT_EQ(shell(unmount, &said), 0) << said.toStdString();
-  guard.mounted = false;
-  ASSERT_EQ(shell(mount, &said), 0) << said.toStdString();
-  guard.mounted = true;
-  PairPlacement::recoverFolder(mountPoint, kPair);
-  EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
-  EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
-  EXPECT_EQ(hiddenAndVisible(mountPoint), kPair);
+    if (shell(command(disk.mount), &said) != 0) {
+      skipped << QStringLiteral("%1: this machine does not mount it: %2").arg(QLatin1String(disk.name), said);
+      continue;
+    }
+    struct Unmount {
+      QString command, image;
+      bool mounted = true;
+      // Taken out once its program (a FUSE daemon) has let the image go.
+      bool out(QString* said = nullptr) {
+        if (!mounted) return true;
+        mounted = shell(command, said) != 0;
+        while (!mounted && openByAProcess(image)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !mounted;
+      }
+      ~Unmount() { out(); }
+    } guard{command(disk.unmount), image};
+    const QString lancamento = QDir(mountPoint).filePath(QStringLiteral("Lancamento.xml"));
+    const QString partida = QDir(mountPoint).filePath(QStringLiteral("Partida.xml"));
+    placePair(mountPoint, kOlder, kOlderPostings);
+    ASSERT_EQ(readBytes(lancamento), kOlder);
+    ASSERT_EQ(hiddenAndVisible(mountPoint), kPair);
+    ASSERT_TRUE(killedWhilePlacing(mountPoint, FileSystemCalls::Moment::Moved, 0, true));
+    ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+    ASSERT_EQ(readBytes(partida), kOlderPostings);
+    ASSERT_TRUE(guard.out(&said)) << said.toStdString();
+    ASSERT_EQ(shell(command(disk.mount), &said), 0) << said.toStdString();
+    guard.mounted = true;
+    PairPlacement::recoverFolder(mountPoint, kPair);
+    EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+    EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
+    EXPECT_EQ(hiddenAndVisible(mountPoint), kPair);
+  }
+  if (skipped.size() == int(std::size(disks))) GTEST_SKIP() << skipped.join(QLatin1Char('\n')).toStdString();
+  for (const QString& why : skipped) std::fprintf(stderr, "skipped: %s\n", qPrintable(why));
 }
 
 }  // namespace

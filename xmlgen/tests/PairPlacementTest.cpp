@@ -343,19 +343,27 @@ QByteArray openName(int fd) {
   return n > 0 ? QByteArray(name, n) : QByteArray();
 }
 
-// Reads of one file of the folder that meet an input/output error, and
-// syncs of the folder's entries that fail, while the object lives.
+// Reads of one file of the folder that meet an input/output error (or
+// during which the file's times change, as another program's write would
+// change them), and syncs of the folder's entries that fail, while the
+// object lives.
 struct ReadAndSyncFaults : FileSystemCalls {
   FileSystemCalls* previous = FileSystemCalls::install(this);
   QByteArray failingRead;  // the file's name; empty: none
+  bool changedWhileRead = false;  // instead of failing
   bool folderSyncFails = false;
   int reads = 0;
   ~ReadAndSyncFaults() override { FileSystemCalls::install(previous); }
   ssize_t pread(int fd, void* data, size_t size, off_t at) override {
     if (!failingRead.isEmpty() && openName(fd).endsWith('/' + failingRead)) {
       ++reads;
-      errno = EIO;
-      return -1;
+      if (changedWhileRead) {
+        const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+        ::futimens(fd, now);
+      } else {
+        errno = EIO;
+        return -1;
+      }
     }
     return FileSystemCalls::pread(fd, data, size, at);
   }
@@ -415,6 +423,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
     bool asOwner = false;          // the folder given to another user, who repairs it and puts the pair
     bool recordHeld = false;       // the record locked by another program
     std::optional<QStringList> afterPair = {};  // hidden names left by another pair (none given: `kept`)
+    bool changedWhileRead = false;  // the file of `failingRead` changes while it is read instead
   };
   // Another program's pair put in place over the folder's files.
   const Odd anotherPair = [&](const QDir& d) {
@@ -514,6 +523,10 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
         QStringLiteral("%1/Lancamento.xml (") + systemReason(EIO) + ')'},
        "Lancamento.xml"},
+      {"the moved journal changes while it is read", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
+       {}, {recordName, tempB}, false,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/Lancamento.xml (o arquivo mudou enquanto era lido)")},
+       "Lancamento.xml", false, false, false, {}, true},
       {"the waiting posting file's read fails", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings, {},
        {recordName, tempB}, false,
        {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-temp-Partida.xml.b2b2b2b (") + systemReason(EIO) + ')'},
@@ -635,6 +648,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
         SCOPED_TRACE(repair == 0 ? "first repair" : "second repair");
         ReadAndSyncFaults faults;
         faults.failingRead = c.failingRead;
+        faults.changedWhileRead = c.changedWhileRead;
         faults.folderSyncFails = c.folderSyncFails;
         const QString failure = failureOf([&] { PairPlacement::recoverFolder(folder, kPair); }, user);
         if (!c.failingRead.isEmpty()) {
@@ -661,6 +675,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
         SCOPED_TRACE("another pair");
         ReadAndSyncFaults faults;
         faults.failingRead = c.failingRead;
+        faults.changedWhileRead = c.changedWhileRead;
         EXPECT_EQ(failureOf([&] { placePair(folder, "lancamento C", "partida C"); }, user), QString());
       }
       if (held >= 0) ::close(held);

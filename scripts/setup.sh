@@ -9,6 +9,7 @@ PKGS=(
   firebird3.0-server
   xvfb
   libxxhash-dev dosfstools
+  fusefat ntfs-3g
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,6 +1,7 @@
 #include "xmlgen/FileSystemCalls.h"
 
 #include <QFile>
+#include <atomic>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
@@ -19,13 +20,17 @@ namespace {
 // Process-wide: the system calls are the process's (tests and the stop driver
 // stand others in for every file written).
 FileSystemCalls systemCalls;
-FileSystemCalls* calls = &systemCalls;
+// Atomic: a worker reading a target ahead (OutputFile) asks for the calls in
+// use while a test may put others in place.
+std::atomic<FileSystemCalls*> calls{&systemCalls};
 
 constexpr int kSuffixLength = 7;
 
 }  // namespace
 
 ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+ssize_t FileSystemCalls::pread(int fd, void* data, size_t size, off_t at) { return ::pread(fd, data, size, at); }
+int FileSystemCalls::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystemCalls::sync(int fd) { return ::fsync(fd); }
 int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileSystemCalls::syncFolder(int fd) { return ::fsync(fd); }
@@ -35,12 +40,12 @@ int FileSystemCalls::lock(int fd, int operation) { return ::flock(fd, operation)
 bool FileSystemCalls::unnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 
 FileSystemCalls* FileSystemCalls::install(FileSystemCalls* c) {
-  FileSystemCalls* previous = calls == &systemCalls ? nullptr : calls;
-  calls = c ? c : &systemCalls;
-  return previous;
+  FileSystemCalls* previous = calls.exchange(c ? c : &systemCalls);
+  return previous == &systemCalls ? nullptr : previous;
 }
 
-FileSystemCalls& FileSystemCalls::current() { return *calls; }
+FileSystemCalls& FileSystemCalls::current() { return *calls.load(); }
+FileSystemCalls& FileSystemCalls::system() { return systemCalls; }
 
 namespace files {
 
@@ -105,11 +110,11 @@ bool isNamed(int fd, const QByteArray& path) {
          open.st_ino == named.st_ino;
 }
 
-int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteArray& path) {
+int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteArray& path, mode_t mode) {
   int error = EEXIST;
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = nextPath();
-    const int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       error = errno;
       if (error == EEXIST) continue;
@@ -132,14 +137,32 @@ void leftAlone(const QByteArray& path, const char* why) {
   std::fprintf(stderr, "tcera: %s left alone: %s\n", path.constData(), why);
 }
 
-int openOwnRegular(const QByteArray& path, struct stat& st) {
+int openOwnRegular(const QByteArray& path, struct stat& st, int* error) {
+  if (error) *error = 0;
   const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP) leftAlone(path, "a symbolic link");
-    else if (errno != ENOENT) leftAlone(path, std::strerror(errno));
+    const int openError = errno;
+    if (openError == ELOOP) {
+      leftAlone(path, "a symbolic link");
+    } else if (openError != ENOENT) {
+      // A name this user's regular file holds, which cannot be opened (its
+      // mode, an input/output error): its caller says so; any other is left
+      // alone.
+      struct stat named;
+      const bool looked = ::lstat(path.constData(), &named) == 0;
+      const bool gone = !looked && errno == ENOENT;
+      const bool mayBeMine = !looked || (S_ISREG(named.st_mode) && named.st_uid == ::geteuid());
+      if (error && !gone && mayBeMine) *error = openError;
+      else if (!gone) leftAlone(path, std::strerror(openError));
+    }
     return -1;
   }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    if (error) *error = errno;
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
     leftAlone(path, "not a regular file");
     ::close(fd);
     return -1;
@@ -175,40 +198,84 @@ QByteArray ContentDigest::text() const {
          QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest).toHex();
 }
 
-QByteArray contentOf(int fd) {
+QString readFailure(int error) {
+  if (error == kChangedWhileRead) return QStringLiteral("o arquivo mudou enquanto era lido");
+  if (error == kReadGivenUp) return QStringLiteral("a leitura foi interrompida");
+  return reason(error);
+}
+
+const char* readFailureText(int error) {
+  if (error == kChangedWhileRead) return "changed while it was read";
+  if (error == kReadGivenUp) return "the read was given up";
+  return std::strerror(error);
+}
+
+bool sameState(const struct stat& a, const struct stat& b) {
+  if (a.st_nlink == 0 || b.st_nlink == 0) return a.st_nlink == b.st_nlink;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+QByteArray contentOf(int fd, int* error, const ReadWith& with) {
+  FileSystemCalls& sys = with.calls ? *with.calls : FileSystemCalls::current();
+  const auto failed = [&](int e) {
+    if (error) *error = e;
+    return QByteArray();
+  };
+  // A file that changes while it is read (its size or times) gives no
+  // content: what was read may be of neither state.
+  struct stat before, after;
+  if (::fstat(fd, &before) != 0) return failed(errno);
   ContentDigest digest;
   QByteArray buffer(1 << 18, Qt::Uninitialized);
   off_t at = 0;
   for (;;) {
-    const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
+    if (with.stop && with.stop->load()) return failed(kReadGivenUp);
+    const ssize_t n = sys.pread(fd, buffer.data(), size_t(buffer.size()), at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {};
+    if (n < 0) return failed(errno);
     if (n == 0) break;
     digest.add(buffer.constData(), n);
     at += n;
   }
+  if (::fstat(fd, &after) != 0) return failed(errno);
+  if (at != before.st_size || !sameState(before, after)) return failed(kChangedWhileRead);
+  if (error) *error = 0;
   return digest.text();
 }
 
-QByteArray contentAt(const QByteArray& path) {
+QByteArray contentAt(const QByteArray& path, int* error, struct stat* seen, const ReadWith& with) {
+  if (error) *error = 0;
   struct stat st;
-  if (::lstat(path.constData(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "-" : "?";
+  if (seen) *seen = {};
+  const auto unread = [&](int e) {
+    if (error) *error = e;
+    return QByteArray("?");
+  };
+  if (::lstat(path.constData(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "-" : unread(errno);
+  if (seen) *seen = st;
   if (S_ISLNK(st.st_mode)) {
     QByteArray text(PATH_MAX, Qt::Uninitialized);
     const ssize_t n = ::readlink(path.constData(), text.data(), size_t(text.size()));
-    if (n < 0) return "?";
+    if (n < 0) return unread(errno);
     ContentDigest digest;
     digest.add(text.constData(), n);
     return "link:" + digest.text();
   }
   if (!S_ISREG(st.st_mode)) return "other";
   const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "?";
+  // Gone, or another kind, between the look and the open: it changed while
+  // it was read.
+  if (fd < 0) return unread(errno == ENOENT || errno == ELOOP ? kChangedWhileRead : errno);
   const Closer closer{fd};
   struct stat open;
-  if (::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) return "?";
-  const QByteArray content = contentOf(fd);
-  return content.isEmpty() ? QByteArray("?") : content;
+  if (::fstat(fd, &open) != 0) return unread(errno);
+  if (!S_ISREG(open.st_mode) || open.st_ino != st.st_ino || open.st_dev != st.st_dev) return unread(kChangedWhileRead);
+  if (seen) *seen = open;
+  int readError = 0;
+  const QByteArray content = contentOf(fd, &readError, with);
+  return content.isEmpty() ? unread(readError) : content;
 }
 
 bool isContentText(const QByteArray& text, bool withKind) {

@@ -6,6 +6,7 @@
 // this user's and unused, and the failure text that names a file.
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -13,13 +14,18 @@
 
 namespace xmlgen {
 
-// The system calls an output file makes to write, sync, rename and lock.
-// Tests put their own in place to make a call fail (a disk that fills at
-// byte N) or block, or to stop the program at a moment.
+// The system calls an output file makes to write, read back, sync, rename,
+// lock and set a mode. Tests put their own in place to make a call fail (a
+// disk that fills at byte N, a read that meets an input/output error, a disk
+// that keeps no modes) or block, or to stop the program at a moment.
 class FileSystemCalls {
  public:
   virtual ~FileSystemCalls() = default;
   virtual ssize_t write(int fd, const void* data, size_t size);
+  // Every read of the folder's files: a record, a temporary file, a target.
+  virtual ssize_t pread(int fd, void* data, size_t size, off_t at);
+  // The mode of the folder's lock file and of a record.
+  virtual int fchmod(int fd, mode_t mode);
   virtual int sync(int fd);
   virtual int rename(const char* from, const char* to);
   // Syncs the entries of the folder open as `fd` (names made, moved, removed).
@@ -39,6 +45,8 @@ class FileSystemCalls {
   // Puts `calls` in use (nullptr: the system's); answers the previous ones.
   static FileSystemCalls* install(FileSystemCalls* calls);
   static FileSystemCalls& current();
+  // The system's own, whatever is installed.
+  static FileSystemCalls& system();
 };
 
 namespace files {
@@ -77,11 +85,11 @@ int syncFolder(const QByteArray& folder);
 bool isNamed(int fd, const QByteArray& path);
 
 // A new file under a fresh name (`nextPath` gives one each try), opened
-// with `flags` (and O_CREAT | O_EXCL) and locked: a name that is taken, or
-// a file that lost its name before it was locked (another program's
-// clean-up), is tried again under another. Answers the descriptor and sets
-// `path`, or -1 with errno.
-int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteArray& path);
+// with `flags` (and O_CREAT | O_EXCL) and `mode` (less the user's file
+// mask) and locked: a name that is taken, or a file that lost its name
+// before it was locked (another program's clean-up), is tried again under
+// another. Answers the descriptor and sets `path`, or -1 with errno.
+int createLocked(const std::function<QByteArray()>& nextPath, int flags, QByteArray& path, mode_t mode = 0666);
 
 // A lock that no other program holds, on a file that still has its name;
 // false when the file is in use (or gone, or of another kind).
@@ -90,8 +98,11 @@ bool lockIfUnused(int fd, const QByteArray& path);
 // Opens a file of the folder for reading without waiting (a FIFO, a device)
 // and without following a link; answers the descriptor when it is a regular
 // file of this user, else -1 (said on stderr when the name is there in
-// another kind). `st` gets the file's state.
-int openOwnRegular(const QByteArray& path, struct stat& st);
+// another kind). `st` gets the file's state. `error` (when given) gets the
+// system's reason when the name is this user's regular file, or may be,
+// and could not be opened or looked at; 0 when it is gone, or not this
+// user's regular file.
+int openOwnRegular(const QByteArray& path, struct stat& st, int* error = nullptr);
 
 // Says on stderr why a file of the folder is left alone.
 void leftAlone(const QByteArray& path, const char* why);
@@ -114,15 +125,41 @@ class ContentDigest {
   qint64 size_ = 0;
 };
 
+// Why a file could not be read, besides the system's reasons: it changed
+// (size or times) while it was read, or the read was given up.
+inline constexpr int kChangedWhileRead = -1;
+inline constexpr int kReadGivenUp = -2;
+
+// `error` (a system's error or one of the above) for the clerk, and for
+// stderr.
+QString readFailure(int error);
+const char* readFailureText(int error);
+
+// How the folder's files are read: through the calls in use (or others),
+// until `stop` (when given) is set.
+struct ReadWith {
+  FileSystemCalls* calls = nullptr;  // nullptr: the calls in use
+  const std::atomic<bool>* stop = nullptr;
+};
+
 // The content text of the file open as `fd`, read from its start; empty
-// when it cannot be read.
-QByteArray contentOf(int fd);
+// when it cannot be read (a read that fails, a file that changed while it
+// was read), `error` (when given) then saying why.
+QByteArray contentOf(int fd, int* error = nullptr, const ReadWith& with = {});
 
 // What `path` names now (not followed), in the record's terms: "-" when
 // nothing is there, a regular file's content text, "link:" and the content
 // text of a symbolic link's own text, "other" for any other kind, "?" when
-// it cannot be read.
-QByteArray contentAt(const QByteArray& path);
+// it cannot be read (`error`, when given, then says why; 0 otherwise).
+// `seen` (when given) gets the state the answer is of (lstat's, or the
+// open file's as its read began); its st_nlink is 0 when nothing was there.
+QByteArray contentAt(const QByteArray& path, int* error = nullptr, struct stat* seen = nullptr,
+                     const ReadWith& with = {});
+
+// Whether two states (contentAt's `seen`) are of one file as it was: the
+// same device, inode, kind, size, and modification and change times; or
+// both of nothing there.
+bool sameState(const struct stat& a, const struct stat& b);
 
 // Whether `text` is a content text (a file's, "link:"-prefixed only when
 // `withKind` allows the other forms too: "-", "link:…", "other", "?").

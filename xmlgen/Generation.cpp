@@ -79,6 +79,15 @@ QString filePath(const GenerationInput& in, const QString& name) { return QDir(i
 
 WrittenFile writtenTo(const XmlListWriter& xml) { return WrittenFile{xml.lineBreaks(), xml.bytes()}; }
 
+// The file of a step. Within a run, what its target holds is read while
+// the step writes (for the record of the pair), not when the pair goes in
+// place.
+std::unique_ptr<XmlListWriter> startFile(const GenerationInput& in, const QString& path) {
+  auto xml = std::make_unique<XmlListWriter>(path);
+  if (in.files) xml->file().readTargetAhead();
+  return xml;
+}
+
 // The end of a file step: the whole file goes in place now, or to the run.
 void save(const GenerationInput& in, std::unique_ptr<XmlListWriter> xml, const QString& statusName,
           const QString& code) {
@@ -270,7 +279,7 @@ QString Gera_Lancamento(const GenerationInput& in) {
   const QString path = filePath(in, QStringLiteral("Lancamento.xml"));
   progress.fileStatus(QStringLiteral("Lancamento"), QLatin1String(kStatusFilling), path);
 
-  auto xml = std::make_unique<XmlListWriter>(path);
+  auto xml = startFile(in, path);
   const std::vector<RunQuery> queries = journalQueries(in.month, in.filter);
   StepReads reads(in, queries);
   int rows = 0;
@@ -286,7 +295,7 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
   const QString path = filePath(in, QStringLiteral("Partida.xml"));
   progress.fileStatus(QStringLiteral("Partida"), QLatin1String(kStatusFilling), path);
 
-  auto xml = std::make_unique<XmlListWriter>(path);
+  auto xml = startFile(in, path);
   StepReads reads(in, postingQueries(in.month, in.filter, sections));
   for (const auto& section : sections) {
     if (section.decemberOnly && in.month != 12) continue;

@@ -113,13 +113,16 @@ class RunFiles {
 
 // Makes an output folder ready for a run after any earlier stop of the
 // program (killed, or the machine losing power): a pair whose putting in
-// place was interrupted is completed while the folder is as it left it (or
-// else the files not yet moved go), and temporary files that no program is
-// writing are removed (PairPlacement::recoverFolder). Raises
-// platform::InOutError when an interrupted pair cannot be completed, and
-// MixedPairError, at every call until a run puts a whole pair in place,
-// when it has left new files beside others that a run must replace; `watch`
-// as PairPlacement::recoverFolder takes it.
+// place was interrupted is completed while the folder is as it left it;
+// when nothing of it is in place (or every target was replaced since) its
+// files not yet moved go; and temporary files that no program is writing
+// are removed (PairPlacement::recoverFolder). Raises platform::InOutError
+// when an interrupted pair cannot be completed, MixedPairError, at every
+// call until a run puts a whole pair in place, when it has left new files
+// beside others that a run must replace, and UnjudgedPairError (a
+// MixedPairError), at every call until it can be judged, when a file or
+// record cannot be read, then keeping every file; `watch` as
+// PairPlacement::recoverFolder takes it.
 void recoverFolder(const QString& folder, const PlacementWatch& watch = {});
 
 // The one state of the database that a run reads: a read-only snapshot

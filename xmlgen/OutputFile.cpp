@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,9 +47,56 @@ OutputFile::OutputFile(const QString& target)
     (void)::fchmod(fd_, existing.st_mode & 0777);
 }
 
+struct OutputFile::TargetRead {
+  std::atomic<bool> stop{false};
+  std::thread worker;
+  QByteArray content;  // empty when it could not be read
+  struct stat seen {};
+};
+
 OutputFile::~OutputFile() { discard(); }
 
+void OutputFile::readTargetAhead() {
+  if (ahead_) return;
+  auto read = std::make_unique<TargetRead>();
+  TargetRead* r = read.get();
+  const QByteArray target = encoded(target_);
+  try {
+    // Through the system's own calls: the calls in use may be a test's,
+    // gone before this worker ends.
+    read->worker = std::thread([r, target] {
+      int error = 0;
+      const QByteArray content =
+          contentAt(target, &error, &r->seen, ReadWith{&FileSystemCalls::system(), &r->stop});
+      if (!error) r->content = content;
+    });
+  } catch (const std::system_error&) {
+    return;  // no worker: the placement reads the target
+  }
+  ahead_ = std::move(read);
+}
+
+void OutputFile::endTargetRead(bool giveUp) {
+  if (!ahead_ || !ahead_->worker.joinable()) return;
+  if (giveUp) ahead_->stop = true;
+  ahead_->worker.join();
+}
+
+QByteArray OutputFile::targetContent() {
+  const QByteArray target = encoded(target_);
+  if (ahead_) {
+    endTargetRead(false);
+    struct stat now;
+    const bool there = ::lstat(target.constData(), &now) == 0;
+    if (!there && errno == ENOENT) now = {};
+    if ((there || errno == ENOENT) && !ahead_->content.isEmpty() && sameState(now, ahead_->seen))
+      return ahead_->content;
+  }
+  return contentAt(target);
+}
+
 void OutputFile::discard() {
+  endTargetRead(true);
   if (!placed_ && !tempPath_.isEmpty()) ::unlink(encoded(tempPath_).constData());
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -107,8 +157,9 @@ void OutputFile::putInPlace() {
   };
   if (!finished_ || fd_ < 0) failed(EBADF);
   const QByteArray target = encoded(target_);
+  // A link at the target's name is replaced by the rename, whatever it names.
   struct stat st;
-  if (::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) failed(EISDIR);
+  if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) failed(EISDIR);
   if (const int error = name()) failed(error);
   if (FileSystemCalls::current().rename(encoded(tempPath_).constData(), target.constData()) != 0) failed(errno);
   moved();

@@ -13,9 +13,12 @@
 // removed when it goes. The content's digest is taken as the bytes are
 // written (never read back), for the record of a pair.
 //
-// Files that go in place together (a pair) are put there by PairPlacement.
+// Files that go in place together (a pair) are put there by PairPlacement,
+// whose record needs what each target held: readTargetAhead() takes it
+// while the file is still being written.
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "platform/Errors.h"
 #include "xmlgen/FileSystemCalls.h"
@@ -61,6 +64,15 @@ class OutputFile {
 
   const QString& target() const { return target_; }
 
+  // Starts reading what the target holds now (its content text, as the
+  // record of a pair keeps it) on a worker of this object's own, so that
+  // putting the pair in place later reads again, under the folder's lock,
+  // only a target that has changed since (its device, inode, size,
+  // modification or change time). The worker ends with the object, or as
+  // soon as it is given up (a failed or discarded file). Without it, the
+  // placement reads the target then.
+  void readTargetAhead();
+
  private:
   // PairPlacement names, moves and keeps the files of a pair.
   friend class PairPlacement;
@@ -70,11 +82,18 @@ class OutputFile {
   int name();  // gives an unnamed temporary file its hidden name; 0 or the error
   void keep();  // leaves the named temporary file to the repair
   void moved();  // the rename has put it in place
+  struct TargetRead;
+  // Ends the read ahead: waited for, or given up first.
+  void endTargetRead(bool giveUp);
+  // What the target holds now, in contentAt's terms: the content read ahead
+  // when the target is still as it was then, else read now.
+  QByteArray targetContent();
 
   QString target_;
   QString folder_;
   QString tempPath_;  // empty while the temporary file has no name
   files::ContentDigest content_;  // of every byte written, as it is written
+  std::unique_ptr<TargetRead> ahead_;  // the target read ahead, while there is one
   int fd_ = -1;  // open (and locked) until the file is put in place or goes
   bool finished_ = false;
   bool placed_ = false;

@@ -12,6 +12,9 @@
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,19 +99,74 @@ bool parseRecord(const QByteArray& text, const QList<QByteArray>& targets, std::
   return true;
 }
 
+// The mode a lock file of the folder, and a record, must have: open only to
+// those who may write the folder (its owner, its group where the folder is
+// group-writable, everyone where everyone may write it).
+mode_t lockModeFor(const struct stat& dir) {
+  return 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
+}
+
+// Whether a failed mode change says that the disk keeps no modes (FAT or
+// NTFS through FUSE, a network share).
+bool keepsNoModes(int error) { return error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
+
+// Says on stderr, once a folder in the process, that its disk keeps no
+// modes: its lock file and records are open to whoever may open files
+// there.
+void sayNoModes(const QByteArray& folder, const QByteArray& path, mode_t wanted, const char* why) {
+  static std::mutex mutex;
+  static std::set<QByteArray> told;
+  {
+    const std::lock_guard hold(mutex);
+    if (!told.insert(folder).second) return;
+  }
+  std::fprintf(stderr, "tcera: %s: the disk keeps no file modes (%s: mode %o not set: %s); going on\n",
+               folder.constData(), path.constData(), unsigned(wanted), why);
+}
+
+// Sets the mode of a lock file or record open as `fd` (of the folder's group
+// where the group may write the folder) and reads it back. A disk that keeps
+// no modes (the change refused as not supported, or taken without being
+// kept) stops nothing: it is said once. Answers 0, or the system's error of
+// any other failure; `set` tells whether the mode is now `mode`.
+int setMode(int fd, const QByteArray& folder, const QByteArray& path, const struct stat& dir, bool& set) {
+  const mode_t mode = lockModeFor(dir);
+  set = false;
+  if (mode & 0060) (void)::fchown(fd, uid_t(-1), dir.st_gid);
+  if (FileSystemCalls::current().fchmod(fd, mode) != 0) {
+    const int error = errno;
+    if (!keepsNoModes(error)) return error;
+    sayNoModes(folder, path, mode, std::strerror(error));
+    return 0;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  set = (st.st_mode & 07777) == mode;
+  if (!set) {
+    const QByteArray kept = "the mode stays " + QByteArray::number(st.st_mode & 07777, 8);
+    sayNoModes(folder, path, mode, kept.constData());
+  }
+  return 0;
+}
+
 // A record written and synced to the disk, locked while its pair goes in
-// place; remove() ends it, leave() leaves it in the folder.
+// place; remove() ends it, leave() leaves it in the folder. It is made with
+// the folder's lock mode: no one but the folder's writers can read or lock
+// it (the temporary files keep theirs: they become the clerk's files).
 class PairRecord {
  public:
   ~PairRecord() { leave(); }
 
   // Writes the record in the folder and syncs it and the folder's entries;
   // answers 0 or the system's error (the record then gone).
-  int write(const QByteArray& folder, const std::vector<RecordEntry>& entries) {
-    fd_ = createLocked([&] { return inFolder(folder, kRecordPrefix + randomSuffix()); }, O_RDWR, path_);
+  int write(const QByteArray& folder, const struct stat& dir, const std::vector<RecordEntry>& entries) {
+    fd_ = createLocked([&] { return inFolder(folder, kRecordPrefix + randomSuffix()); }, O_RDWR, path_,
+                       lockModeFor(dir));
     if (fd_ < 0) return errno;
     const QByteArray text = recordText(entries);
-    int error = writeAll(fd_, text.constData(), text.size());
+    bool set = false;
+    int error = setMode(fd_, folder, path_, dir, set);
+    if (!error) error = writeAll(fd_, text.constData(), text.size());
     if (!error && FileSystemCalls::current().sync(fd_) != 0) error = errno;
     if (!error) error = syncFolder(folder);
     if (error) remove();
@@ -139,11 +197,15 @@ QString kindOf(mode_t mode) {
   return QStringLiteral("um dispositivo");
 }
 
-// The mode a lock file of the folder must have: open only to those who may
-// write the folder (its owner, its group where the folder is group-writable,
-// everyone where everyone may write it).
-mode_t lockModeFor(const struct stat& dir) {
-  return 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
+// A user's name and number, for the clerk ("maria, 1001"); the number
+// alone when the system knows no name for it.
+QString userNamed(uid_t uid) {
+  struct passwd entry, *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+      *found->pw_name)
+    return QStringLiteral("%1, %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+  return QString::number(uid);
 }
 
 // The lock of an output folder: the exclusive flock of its ".tcera-lock",
@@ -213,11 +275,14 @@ class FolderLock {
  private:
   // Opens the lock file, or makes it with the folder's lock mode (of the
   // folder's group where the group may write the folder). A lock file of
-  // this user found with another mode is set to it (one left by a program
-  // killed before the folder was narrowed would let others hold every run
-  // up); one of another user is named in the failure. Answers 0 or the
-  // error; raises when the name is taken by something else than a regular
-  // file, which must go before the folder can be used.
+  // this user found with another mode is set to the folder's, both ways:
+  // narrowed (one left by a program killed before the folder was narrowed
+  // would let others hold every run up) or widened (the folder's group or
+  // everyone may write the folder now, and wait for its lock); one of
+  // another user is named in the failure. On a disk that keeps no modes the
+  // lock file stays as the disk shows it (said once on stderr). Answers 0
+  // or the error; raises when the name is taken by something else than a
+  // regular file, which must go before the folder can be used.
   int open(const QByteArray& folder) {
     struct stat dir;
     if (::stat(folder.constData(), &dir) != 0) return errno;
@@ -232,9 +297,13 @@ class FolderLock {
         if (fd_ < 0 && errno == EEXIST) continue;
         created_ = fd_ >= 0;
         if (fd_ >= 0) {
-          // Not narrowed by the user's file mask, and of the folder's group.
-          if (mode & 0060) (void)::fchown(fd_, uid_t(-1), dir.st_gid);
-          (void)::fchmod(fd_, mode);
+          // Not narrowed by the user's file mask.
+          bool set = false;
+          if (const int error = setMode(fd_, folder, path_, dir, set)) {
+            close();
+            ::unlink(path_.constData());
+            return error;
+          }
         }
       }
       const int error = fd_ < 0 ? errno : 0;
@@ -248,16 +317,16 @@ class FolderLock {
                                                       "removido para que os arquivos sejam gravados nesta pasta.")
                                            .arg(kindOf(st.st_mode))));
       }
-      if ((st.st_mode & 07777) != mode) {
+      if (!created_ && (st.st_mode & 07777) != mode) {
         if (fd_ >= 0 && st.st_uid == ::geteuid()) {
-          if (mode & 0060) (void)::fchown(fd_, uid_t(-1), dir.st_gid);
-          if (::fchmod(fd_, mode) != 0) {
-            const int chmodError = errno;
+          bool set = false;
+          if (const int chmodError = setMode(fd_, folder, path_, dir, set)) {
             close();
             return chmodError;
           }
-          std::fprintf(stderr, "tcera: %s: mode %o set to %o, as the folder calls for\n", path_.constData(),
-                       unsigned(st.st_mode & 07777), unsigned(mode));
+          if (set)
+            std::fprintf(stderr, "tcera: %s: mode %o set to %o, as the folder calls for\n", path_.constData(),
+                         unsigned(st.st_mode & 07777), unsigned(mode));
         } else {
           close();
           throw PlacementError(saveError(
@@ -265,8 +334,7 @@ class FolderLock {
               QStringLiteral("o arquivo de trava da pasta tem as permissões %1, e a pasta pede %2; como é de outro "
                              "usuário (%3), este não pode corrigi-las: o dono do arquivo, ou o da pasta, deve "
                              "removê-lo para que os arquivos sejam gravados nesta pasta.")
-                  .arg(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8))
-                  .arg(st.st_uid)));
+                  .arg(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8), userNamed(st.st_uid))));
         }
       }
       return error;
@@ -291,7 +359,9 @@ class FolderLock {
 // Answers the failure's text, naming the target, or nothing.
 QString blockedTarget(const QByteArray& folder, const QByteArray& target) {
   struct stat st;
-  if (::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return saveError(QFile::decodeName(target), EISDIR);
+  // The target itself: a link at its name is replaced by the rename,
+  // whatever it names.
+  if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return saveError(QFile::decodeName(target), EISDIR);
   struct stat dir;
   const uid_t me = ::geteuid();
   if (me == 0 || ::lstat(target.constData(), &st) != 0 || st.st_uid == me || ::stat(folder.constData(), &dir) != 0 ||
@@ -318,35 +388,108 @@ QString decodedList(const QList<QByteArray>& paths) {
 }
 
 // What the repair of one record leaves: what the clerk must know (said on
-// stderr too), and the record kept as the folder's mark with the temporary
-// files it still names.
+// stderr too), and the record kept in the folder. A record judged (new
+// files beside others) is the folder's mark, with the temporary files it
+// still names: a whole pair put in place ends them. A record that could not
+// be judged stays whatever comes, and while it is there no temporary file
+// of the targets goes, since it may name any.
 struct Resolution {
   QString problem;
   QByteArray keptRecord;
   QList<QByteArray> keptTemps;
+  bool judged = true;
 };
 
+// A record goes only once the folder's entries are on the disk, the renames
+// it stands for among them; when they may not be, it stays for the next
+// repair. Answers whether it went.
+bool removeRecord(const QByteArray& folder, const QByteArray& path) {
+  if (const int error = syncFolder(folder)) {
+    leftAlone(path, std::strerror(error));
+    return false;
+  }
+  ::unlink(path.constData());
+  return true;
+}
+
+// A record that could not be judged, `why` for the clerk and `english` for
+// stderr: nothing of it moves or goes (the record, its temporary files,
+// every target), and this is said at every repair until it can be judged
+// (or, `until`, as long as it is there).
+Resolution unjudged(const QByteArray& path, const QString& why, const QByteArray& english, const QString& until = {}) {
+  std::fprintf(stderr,
+               "tcera: %s: cannot be judged (%s): nothing moved or removed, the record and the temporary files kept\n",
+               path.constData(), english.constData());
+  Resolution r;
+  r.judged = false;
+  r.keptRecord = path;
+  r.problem = QStringLiteral("A gravação interrompida anotada em %1 não pôde ser avaliada: %2. Nenhum arquivo da pasta "
+                             "foi movido ou removido; a anotação e os arquivos temporários foram mantidos, e este "
+                             "aviso é repetido %3.")
+                  .arg(QFile::decodeName(path), why,
+                       until.isEmpty() ? QStringLiteral("até que ela possa ser avaliada") : until);
+  return r;
+}
+
 // A record left by a program stopped while its pair went in place (see
-// PairPlacement.h), decided by what the files hold. A record in use (its
-// program still works), of another user or of another kind is left alone,
-// and so is a file so named whose text is not a record; a record that is
-// not whole, or not for `targets`, is removed and what it names left
-// alone. Raises, naming the target and the record, when a file cannot be
-// moved.
+// PairPlacement.h), decided by what the files hold. A record of another
+// user or of another kind is left alone, and so is a file so named whose
+// text is not a record; a record that is not whole, or not for `targets`,
+// is removed and what it names left alone. A record that cannot be read
+// (its mode, an input/output error), that another program holds, that is
+// of a format this version does not read, or that names a file that cannot
+// be read, is not judged (see unjudged). Raises, naming the target and the
+// record, when a file cannot be moved.
 Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets) {
   const QByteArray path = inFolder(folder, name);
   struct stat own;
-  const int fd = openOwnRegular(path, own);
-  if (fd < 0) return {};
+  int error = 0;
+  const int fd = openOwnRegular(path, own, &error);
+  if (fd < 0) {
+    if (!error) return {};
+    return unjudged(path, QStringLiteral("não foi possível ler a anotação (%1)").arg(reason(error)),
+                    QByteArray("the record cannot be opened: ") + std::strerror(error));
+  }
   Closer closer{fd};
-  if (!lockIfUnused(fd, path)) return {};
+  FileSystemCalls& sys = FileSystemCalls::current();
+  if (sys.lock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int lockError = errno;
+    if (lockError == EWOULDBLOCK)
+      return unjudged(path, QStringLiteral("a anotação está em uso por outro programa"), "held by another program",
+                      QStringLiteral("até que o outro programa a deixe"));
+    return unjudged(path, QStringLiteral("não foi possível travar a anotação (%1)").arg(reason(lockError)),
+                    QByteArray("the record cannot be locked: ") + std::strerror(lockError));
+  }
+  if (!isNamed(fd, path)) return {};  // gone meanwhile
   QByteArray text;
   char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  for (off_t at = 0;;) {
+    const ssize_t n = sys.pread(fd, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || text.size() > 65536) break;
+    if (n < 0) {
+      const int readError = errno;
+      return unjudged(path, QStringLiteral("não foi possível ler a anotação (%1)").arg(reason(readError)),
+                      QByteArray("the record cannot be read: ") + std::strerror(readError));
+    }
+    if (n == 0 || text.size() > 65536) break;
     text.append(buffer, n);
+    at += n;
+  }
+  // A whole head line of another format: a record of another version of
+  // this module, whose pair this one cannot judge.
+  const qsizetype headEnd = text.indexOf('\n');
+  const QByteArray head = text.left(headEnd);
+  if (headEnd > 0 && head.startsWith("tcera pair ") && head != kRecordHead) {
+    const QByteArray shown = head.left(40);
+    QStringList files;
+    for (const QByteArray& t : targets) files << QFile::decodeName(t);
+    return unjudged(path,
+                    QStringLiteral("a anotação é de um formato que esta versão do módulo não lê (\"%1\")")
+                        .arg(QString::fromLatin1(shown)),
+                    "a record of another format: " + shown,
+                    QStringLiteral("enquanto ela estiver na pasta: abra a pasta com a versão do módulo que a gravou, "
+                                   "que a completa, ou confira %1 e remova a anotação")
+                        .arg(files.join(QStringLiteral(" e "))));
   }
   if (!headedAsRecord(text)) {
     leftAlone(path, "not a record of a pair");
@@ -356,7 +499,7 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
   if (!parseRecord(text, targets, entries)) {
     // Written only in part (no file had moved), or changed: the files it
     // names are left to the clean-up, which removes only temporary files.
-    ::unlink(path.constData());
+    removeRecord(folder, path);
     return {};
   }
   const std::size_t n = entries.size();
@@ -366,27 +509,46 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
   // (this user's) with the content recorded; a target holds its new file's
   // content, what it held when the record was written, or neither. The
   // first two can be alike (a run that wrote a file as it was): the target
-  // then needs nothing.
+  // then needs nothing. A file that cannot be read leaves the record
+  // unjudged.
   std::vector<bool> whole(n), holdsNew(n), holdsEarlier(n);
+  QStringList unread;
+  QList<QByteArray> unreadText;
+  const auto cannotRead = [&](const QByteArray& file, int why) {
+    unread << QStringLiteral("%1 (%2)").arg(QFile::decodeName(file), readFailure(why));
+    unreadText << file + ": " + readFailureText(why);
+  };
   for (std::size_t i = 0; i < n; ++i) {
     struct stat st;
-    if (const int tfd = openOwnRegular(temp(i), st); tfd >= 0) {
-      whole[i] = contentOf(tfd) == entries[i].content;
+    int readError = 0;
+    if (const int tfd = openOwnRegular(temp(i), st, &readError); tfd >= 0) {
+      const QByteArray content = contentOf(tfd, &readError);
       ::close(tfd);
+      whole[i] = !readError && content == entries[i].content;
     }
-    const QByteArray now = contentAt(target(i));
+    if (readError) cannotRead(temp(i), readError);
+    const QByteArray now = contentAt(target(i), &readError);
+    if (readError) cannotRead(target(i), readError);
     holdsNew[i] = now == entries[i].content;
-    // A file that could not be read then is never taken for untouched.
+    // A file that could not be read when the record was written is never
+    // taken for untouched.
     holdsEarlier[i] = now == entries[i].earlier && now != "?";
   }
-  // A target is moved when it holds the new content and not its earlier
-  // one, untouched when it holds its earlier one, replaced when neither.
-  bool anyMoved = false, anyReplaced = false, completable = true;
+  if (!unread.isEmpty())
+    return unjudged(path,
+                    (unread.size() == 1 ? QStringLiteral("não foi possível ler o arquivo %1")
+                                        : QStringLiteral("não foi possível ler os arquivos %1"))
+                        .arg(unread.join(QStringLiteral(", "))),
+                    "cannot read " + unreadText.join(", "));
+  // A target is moved when it holds the new content, untouched when it
+  // holds its earlier one and not the new, replaced when neither.
+  bool anyMoved = false, anyReplaced = false, allReplaced = true, completable = true;
   QList<QByteArray> moved, earlier, replaced;
   for (std::size_t i = 0; i < n; ++i) {
     anyMoved = anyMoved || (holdsNew[i] && !holdsEarlier[i]);
     const bool isReplaced = !holdsNew[i] && !holdsEarlier[i];
     anyReplaced = anyReplaced || isReplaced;
+    allReplaced = allReplaced && isReplaced;
     if (isReplaced || (!holdsNew[i] && !whole[i])) completable = false;
     (holdsNew[i] ? moved : isReplaced ? replaced : earlier) << target(i);
   }
@@ -402,34 +564,28 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
     for (std::size_t i = 0; i < n; ++i)
       if (!holdsNew[i])
         if (const QString why = blockedTarget(folder, target(i)); !why.isEmpty()) throw failed(why);
-    FileSystemCalls& sys = FileSystemCalls::current();
-    bool renamed = false;
     for (std::size_t i = 0; i < n; ++i) {
       if (holdsNew[i]) continue;
       if (sys.rename(temp(i).constData(), target(i).constData()) != 0)
         throw failed(saveError(QFile::decodeName(target(i)), errno));
-      renamed = true;
     }
     for (std::size_t i = 0; i < n; ++i)
       if (holdsNew[i] && whole[i]) removeIfUnused(temp(i));
-    // Until the renames are on the disk, the record stays for the next
-    // repair (which then finds every file moved).
-    if (renamed) {
-      if (const int error = syncFolder(folder)) {
-        leftAlone(path, std::strerror(error));
-        return {};
-      }
-    }
-    ::unlink(path.constData());
+    // Until the renames are on the disk (this repair's, or those of the
+    // program stopped after its last rename and before its folder's sync),
+    // the record stays for the next repair, which then finds every file
+    // moved.
+    removeRecord(folder, path);
     return {};
   }
-  // Nothing of the record in place: the folder keeps the pair it holds
-  // (its earlier one, or another put there since), and the record goes
-  // with its temporary files.
-  if (!anyMoved) {
+  // Every target replaced since (a later pair put there, by this clerk or
+  // another), or nothing of the record in place and a new file no longer
+  // whole: the folder keeps the pair it holds, and the record goes with its
+  // temporary files.
+  if (allReplaced || (!anyMoved && !anyReplaced)) {
     for (std::size_t i = 0; i < n; ++i) removeIfUnused(temp(i));
-    ::unlink(path.constData());
-    if (anyReplaced)
+    if (!removeRecord(folder, path)) return {};
+    if (allReplaced)
       std::fprintf(stderr,
                    "tcera: %s: a stale record (%s changed since): its temporary files and the record removed, the "
                    "folder's files kept\n",
@@ -440,9 +596,11 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
                    path.constData());
     return {};
   }
-  // New files beside others: the record stays in the folder as its mark,
-  // and this is said at every repair until a whole pair goes in place
-  // there. Temporary files that are not whole go.
+  // New files beside others, or a target replaced beside one untouched or
+  // moved (a new file changed in place, say, which no later pair explains):
+  // the record stays in the folder as its mark, and this is said at every
+  // repair until a whole pair goes in place there. Temporary files that are
+  // not whole go.
   Resolution r;
   r.keptRecord = path;
   for (std::size_t i = 0; i < n; ++i) {
@@ -458,9 +616,9 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
                                "não está mais inteiro. A pasta tem %3 novo e %2 anterior; %4")
                     .arg(QFile::decodeName(path), decodedList(earlier), decodedList(moved), repeated);
   } else {
-    std::fprintf(stderr, "tcera: %s: new %s beside %s changed since%s%s; record kept\n", path.constData(),
-                 moved.join(", ").constData(), replaced.join(", ").constData(), earlier.isEmpty() ? "" : " and earlier ",
-                 earlier.join(", ").constData());
+    std::fprintf(stderr, "tcera: %s: %s changed since beside%s%s%s%s; record kept\n", path.constData(),
+                 replaced.join(", ").constData(), moved.isEmpty() ? "" : " new ", moved.join(", ").constData(),
+                 earlier.isEmpty() ? "" : " earlier ", earlier.join(", ").constData());
     QStringList held;
     if (!moved.isEmpty()) held << QStringLiteral("%1 novo").arg(decodedList(moved));
     if (!earlier.isEmpty()) held << QStringLiteral("%1 anterior").arg(decodedList(earlier));
@@ -533,11 +691,16 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   for (OutputFile* f : files)
     if (const QString why = blockedTarget(folder, encoded(f->target_)); !why.isEmpty()) failBecause(why);
   FileSystemCalls& sys = FileSystemCalls::current();
+  // What the targets held, read ahead while the files were written, is
+  // waited for before the folder's lock: under it, only a target changed
+  // since is read again.
+  for (OutputFile* f : files) f->endTargetRead(false);
   // Another program putting its pair in place in this folder, or repairing
   // it, finishes first; a pair it left half in place is resolved before
   // this one goes there, so that it can never go over this one later.
   // Records kept as the folder's mark of new files beside others go once
-  // this pair is in place.
+  // this pair is in place, with the temporary files they name; records that
+  // could not be judged stay.
   FolderLock lock;
   std::vector<Resolution> marks;
   try {
@@ -569,10 +732,12 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   for (std::size_t i = 0; i < files.size(); ++i) {
     OutputFile* f = files[i];
     entries.push_back(RecordEntry{encoded(QFileInfo(f->tempPath_).fileName()), targets[qsizetype(i)],
-                                  f->content_.text(), contentAt(encoded(f->target_))});
+                                  f->content_.text(), f->targetContent()});
   }
+  struct stat dir;
+  if (::stat(folder.constData(), &dir) != 0) failBefore(files.front()->folder_, errno);
   PairRecord record;
-  if (const int error = record.write(folder, entries)) failBefore(QFile::decodeName(record.path()), error);
+  if (const int error = record.write(folder, dir, entries)) failBefore(QFile::decodeName(record.path()), error);
   sys.reached(FileSystemCalls::Moment::Recorded, -1);
   {
     // The renames and the status that says they happened are held against
@@ -616,8 +781,10 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     record.leave();
     return;
   }
+  // The marks go after that sync too.
   record.remove();
   for (const Resolution& mark : marks) {
+    if (!mark.judged) continue;
     for (const QByteArray& t : mark.keptTemps) removeIfUnused(t);
     ::unlink(mark.keptRecord.constData());
   }
@@ -644,16 +811,22 @@ void PairPlacement::recoverFolder(const QString& folder, const QStringList& targ
   };
   QStringList problems;
   QList<QByteArray> kept;
+  bool allJudged = true;
   for (const QByteArray& record : found.records) {
     goOn();
     for (const Resolution& r : resolveRecords(path, {record}, names)) {
       problems << r.problem;
       kept += r.keptTemps;
+      allJudged = allJudged && r.judged;
     }
   }
   goOn();
-  for (const QByteArray& name : found.temporaries)
-    if (!kept.contains(inFolder(path, name))) removeIfUnused(inFolder(path, name));
+  // A record that could not be judged may name any temporary file of the
+  // targets: none goes while it is there.
+  if (allJudged)
+    for (const QByteArray& name : found.temporaries)
+      if (!kept.contains(inFolder(path, name))) removeIfUnused(inFolder(path, name));
+  if (!allJudged) throw UnjudgedPairError(problems.join(QLatin1Char('\n')));
   if (!problems.isEmpty()) throw MixedPairError(problems.join(QLatin1Char('\n')));
 }
 

@@ -15,26 +15,41 @@
 // file (moved), the file it held (untouched), or neither (replaced).
 //  - Every target moved or untouched, and every file not yet moved whole:
 //    the pair is completed.
-//  - No target moved: the record goes with its temporary files and the
-//    folder keeps the pair it holds (a later one put there since, which
-//    stderr says, or its earlier one).
-//  - New files beside earlier ones (a file not yet moved no longer whole),
-//    or beside files changed since: the repair raises MixedPairError naming
-//    which file is new and which is not, and the record stays in the folder
-//    as its mark, so that every later repair says it again, until a pair
-//    is put in place there whole.
-// No state leaves new files beside earlier ones in silence.
+//  - Every target replaced (a later pair put there since, which stderr
+//    says), or none moved nor replaced while a file not yet moved is no
+//    longer whole: the record goes with its temporary files and the folder
+//    keeps the pair it holds.
+//  - Any other state (new files beside earlier ones whose new file is no
+//    longer whole, or a target replaced beside one moved or untouched: a
+//    new file changed in place, say): the repair raises MixedPairError
+//    naming which file is new, which is earlier and which is neither, and
+//    the record stays in the folder as its mark, so that every later repair
+//    says it again, until a pair is put in place there whole; that pair
+//    ends the mark and the temporary files it names.
+//  - A file the repair cannot read (its mode, an input/output error, a file
+//    gone or changed while it was read), a record another program holds,
+//    or one of a format this version does not read: nothing is judged.
+//    Nothing of that record moves or goes (the record, every temporary file
+//    of the targets, every target), and the repair raises
+//    UnjudgedPairError naming the file and the system's reason, at every
+//    repair until it can be judged; a pair put in place leaves it too.
+// No state leaves new files beside earlier ones in silence. No record goes
+// before a sync of the folder's entries that puts its renames on the disk.
 //
-// Only what this module provably wrote goes: a record is a file whose text
-// begins with the record's head line, a temporary file one named exactly
-// as OutputFile names them; either only when it is this user's, a regular
-// file, and not locked (flock) by the program that writes it. Anything else
-// in the folder is left alone.
+// Only files in the forms this module gives its own go: a record is a file
+// whose text is a record of this version (its head line, its lines, its
+// checksum), a temporary file one named exactly as OutputFile names them;
+// either only when it is this user's, a regular file, and not locked
+// (flock) by the program that writes it. Anything else in the folder is
+// left alone. Records have the folder's lock mode, so that only the
+// folder's writers can read or lock them.
 //
 // Putting a pair in place and the repair hold the folder's lock
 // (".tcera-lock", open only to those who may write the folder: a lock file
-// of this user found open to others than the folder calls for is narrowed
-// to it, one of another user is named in the failure), so that two
+// of this user found with another mode is set to the folder's, narrowed or
+// widened, one of another user is named in the failure; on a disk that
+// keeps no modes, FAT or NTFS through FUSE or a share, it stays as the disk
+// shows it, said once on stderr), so that two
 // programs writing into one folder put their pairs in place one after the
 // other: the folder holds one program's pair, never one file of each.
 // Every placement resolves the records of its targets under that lock
@@ -57,11 +72,20 @@ struct PlacementWatch {
   std::function<void(const QString& folder)> waiting;
 };
 
-// The folder holds new files of an interrupted pair beside files that are
-// not (see above): a run that puts its pair in place there ends it.
+// What the repair found and kept in the folder (see above): new files of an
+// interrupted pair beside files that are not, which a run that puts its pair
+// in place there ends. A run goes on past it.
 class MixedPairError : public platform::InOutError {
  public:
   using InOutError::InOutError;
+};
+
+// A record the repair could not judge (see above), with any other finding
+// of the same repair: kept, with every temporary file of the targets, until
+// it can be judged. A run goes on past it too; its pair does not end it.
+class UnjudgedPairError : public MixedPairError {
+ public:
+  using MixedPairError::MixedPairError;
 };
 
 class PairPlacement {
@@ -89,11 +113,13 @@ class PairPlacement {
   // Makes a folder ready for use by a program that may have been stopped at
   // any point before: resolves every record of the given targets (file
   // names) left there (see above), then removes the temporary files of those
-  // targets that no program is writing. Every target is checked before any
-  // file moves. Nothing happens when the folder does not exist. Raises
-  // platform::InOutError naming the file and the record when an interrupted
-  // pair cannot be completed (its record then stays), and MixedPairError
-  // when the folder holds new files beside others that a run must replace.
+  // targets that no program is writing (none while a record could not be
+  // judged). Every target is checked before any file moves. Nothing happens
+  // when the folder does not exist. Raises platform::InOutError naming the
+  // file and the record when an interrupted pair cannot be completed (its
+  // record then stays), MixedPairError when the folder holds new files
+  // beside others that a run must replace, and UnjudgedPairError when a
+  // record could not be judged.
   // Raises platform::StopRequested or platform::Abort (`watch` gave up)
   // while it waits for the lock, or between its steps.
   static void recoverFolder(const QString& folder, const QStringList& targets, const PlacementWatch& watch = {});

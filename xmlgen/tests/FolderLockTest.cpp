@@ -1,9 +1,9 @@
 // The output folder's lock as its callers meet it: a wait for another
 // program says so at once and can be given up, a lock file that keeps
-// losing its name does not hold a run for good, a lock file open to others
-// than the folder calls for is narrowed (this user's) or named (another
-// user's), and every flock of the folder's files goes through the calls in
-// use.
+// losing its name does not hold a run for good, a lock file of another mode
+// than the folder calls for is set to it (this user's) or named (another
+// user's), a disk that keeps no modes stops nothing, and every flock of the
+// folder's files goes through the calls in use.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,8 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +61,40 @@ void placeNewPair(const QString& folder, const PlacementWatch& watch = {}) {
 QStringList entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
+
+// What the code under test writes on stderr while the object lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("stderr"))).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~StderrCapture() { restore(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  // What was written so far (said again on the real stderr once restored).
+  QString text() const {
+    std::fflush(stderr);
+    return QString::fromLocal8Bit(readBytes(dir_.filePath(QStringLiteral("stderr"))));
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+    const QByteArray text = readBytes(dir_.filePath(QStringLiteral("stderr")));
+    if (::write(STDERR_FILENO, text.constData(), size_t(text.size())) < 0) std::perror("stderr");
+  }
+  QTemporaryDir dir_;
+  int saved_ = -1;
+};
 
 // The lock of another program on the folder (an open file description of
 // its own).
@@ -167,28 +205,36 @@ TEST(FolderLock, ALockFileThatKeepsLosingItsNameEndsAtTheDeadline) {
 }
 
 // A lock file left with a mode the folder no longer calls for (made when
-// the folder was open to everyone, which it no longer is): this user's is
-// set to the folder's mode before it is used; another user's is named in
-// the failure, which says who may remove it, and nothing moves.
+// the folder was open to everyone, which it no longer is, or the other way
+// round): this user's is set to the folder's mode before it is used, and
+// stderr says so; another user's is named in the failure, which says whose
+// it is (by name where the system knows one) and who may remove it, and
+// nothing moves.
 TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
-  constexpr uid_t kOtherUser = 54321;
+  constexpr uid_t kOtherUser = 54321;  // no name on this system
+  struct passwd* nobody = ::getpwnam("nobody");
+  const uid_t named = nobody ? nobody->pw_uid : kOtherUser;
+  const QString namedShown = nobody ? QStringLiteral("nobody, %1").arg(named) : QString::number(named);
   struct Case {
     const char* name;
     mode_t folder, lock;
-    bool othersFile;
+    uid_t owner;  // 0: this user's
     mode_t seen;  // the lock's mode while the pair goes in place (none: refused)
+    QString shown = {};  // how the failure names the owner
   };
   const Case cases[] = {
-      {"own, open to everyone in a folder of its owner", 0755, 0666, false, 0600},
-      {"own, open to the group in a folder of its owner", 0700, 0660, false, 0600},
-      {"own, closed in a folder open to everyone", 0777, 0600, false, 0666},
-      {"another user's, open to everyone in a folder of its owner", 0755, 0666, true, 0},
-      {"another user's, as the folder calls for", 0777, 0666, true, 0666},
+      {"own, open to everyone in a folder of its owner", 0755, 0666, 0, 0600},
+      {"own, open to the group in a folder of its owner", 0700, 0660, 0, 0600},
+      {"own, closed in a folder open to everyone", 0777, 0600, 0, 0666},
+      {"another user's, open to everyone in a folder of its owner", 0755, 0666, kOtherUser, 0,
+       QString::number(kOtherUser)},
+      {"another user's with a name, open to everyone in a folder of its owner", 0755, 0666, named, 0, namedShown},
+      {"another user's, as the folder calls for", 0777, 0666, kOtherUser, 0666},
   };
   const mode_t mask = ::umask(022);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.othersFile && ::geteuid() != 0) {
+    if (c.owner && ::geteuid() != 0) {
       std::fprintf(stderr, "skipped (giving a file to another user needs root): %s\n", c.name);
       continue;
     }
@@ -198,8 +244,8 @@ TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
     const QByteArray encodedLock = QFile::encodeName(lock);
     putFile(lock, QByteArray());
     ASSERT_EQ(::chmod(encodedLock.constData(), c.lock), 0);
-    if (c.othersFile) {
-      ASSERT_EQ(::chown(encodedLock.constData(), kOtherUser, kOtherUser), 0);
+    if (c.owner) {
+      ASSERT_EQ(::chown(encodedLock.constData(), c.owner, c.owner), 0);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.folder), 0);
 
@@ -216,6 +262,7 @@ TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
     watch.lock = encodedLock;
     for (const bool repair : {false, true}) {
       SCOPED_TRACE(repair ? "repair" : "placement");
+      const StderrCapture said;
       try {
         if (repair) {
           PairPlacement::recoverFolder(dir.path(), kPair);
@@ -230,20 +277,76 @@ TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
                                  "pasta pede %3; como é de outro usuário (%4), este não pode corrigi-las: o dono do "
                                  "arquivo, ou o da pasta, deve removê-lo para que os arquivos sejam gravados nesta "
                                  "pasta.")
-                      .arg(lock, QString::number(c.lock, 8), QStringLiteral("600"))
-                      .arg(kOtherUser));
+                      .arg(lock, QString::number(c.lock, 8), QStringLiteral("600"), c.shown));
+      }
+      // Set once, by the placement, which makes the lock file the repair
+      // then finds gone.
+      if (!repair && c.seen != 0 && !c.owner) {
+        EXPECT_TRUE(said.text().contains(QStringLiteral("mode %1 set to %2")
+                                             .arg(QString::number(c.lock, 8), QString::number(c.seen, 8))))
+            << said.text().toStdString();
       }
       if (c.seen == 0) {
         struct stat st;
         ASSERT_EQ(::stat(encodedLock.constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.lock);
-        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_uid, c.owner);
         EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), kOlder);
       }
     }
     if (c.seen != 0) {
       EXPECT_EQ(watch.mode, c.seen);
       EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo lancamento"));
+    }
+  }
+  ::umask(mask);
+}
+
+// A disk that keeps no modes (FAT or NTFS through FUSE, a share): the mode
+// change of the lock file and of the record refused as not supported
+// (ENOSYS, EOPNOTSUPP, EPERM), or taken without being kept, stops nothing.
+// The run (its repair, then its placement) puts its pair in place, stderr
+// never says a mode was set, and says the disk keeps no modes once, for a
+// lock file made anew and for one found with another mode.
+TEST(FolderLock, ADiskThatKeepsNoModesStopsNothing) {
+  struct NoModes : FileSystemCalls {
+    FileSystemCalls* previous = FileSystemCalls::install(this);
+    int error = 0;  // 0: taken, not kept
+    int changes = 0;
+    ~NoModes() override { FileSystemCalls::install(previous); }
+    int fchmod(int, mode_t) override {
+      ++changes;
+      if (!error) return 0;
+      errno = error;
+      return -1;
+    }
+  };
+  const mode_t mask = ::umask(022);
+  for (const int error : {ENOSYS, EOPNOTSUPP, EPERM, 0}) {
+    for (const bool lockThere : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (error ? std::strerror(error) : "taken, not kept")
+                                        << (lockThere ? ", a lock file of its owner only there" : ", no lock file"));
+      QTemporaryDir dir;
+      olderPair(dir);
+      // A folder open to everyone: the files' mode (0666) is never what the
+      // file mask leaves of it.
+      ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+      if (lockThere) {
+        putFile(dir.filePath(QStringLiteral(".tcera-lock")), QByteArray());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-lock"))).constData(), 0600), 0);
+      }
+      NoModes calls;
+      calls.error = error;
+      const StderrCapture said;
+      PairPlacement::recoverFolder(dir.path(), kPair);
+      placeNewPair(dir.path());
+      const QString text = said.text();
+      EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo lancamento"));
+      EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Partida.xml"))), QByteArray("nova partida"));
+      EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+      EXPECT_GE(calls.changes, 2);  // the lock file and the record
+      EXPECT_FALSE(text.contains(QStringLiteral(" set to "))) << text.toStdString();
+      EXPECT_EQ(text.count(QStringLiteral("keeps no file modes")), 1) << text.toStdString();
     }
   }
   ::umask(mask);

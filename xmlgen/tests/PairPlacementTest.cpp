@@ -1,7 +1,9 @@
 // Files put in place together (a pair): all move or none, a program killed
 // at any moment of it leaves a folder the repair makes whole, a record
-// completes only its own pair, only files this module provably wrote go,
-// and the folder's lock is open only to those who may write the folder.
+// completes only its own pair, what the repair cannot judge it keeps and
+// says, only files in the forms this module gives its own go, and the
+// folder's lock and records are open only to those who may write the
+// folder.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -17,7 +19,11 @@
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <chrono>
+#include <climits>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -138,6 +144,26 @@ void placePair(const QString& folder, const QByteArray& journal, const QByteArra
   PairPlacement::putInPlace({&a, &b});
 }
 void placeNewPair(const QString& folder) { placePair(folder, "novo lancamento", "nova partida"); }
+
+// A link at a target's name, whatever it names (a folder too), is replaced
+// by the rename: the pair goes in place, and what the link named stays as
+// it was.
+TEST(PairPlacement, ALinkAtATargetsNameIsReplacedNotFollowed) {
+  QTemporaryDir dir, elsewhere;
+  const QString partida = dir.filePath(QStringLiteral("Partida.xml"));
+  ASSERT_TRUE(QFile::link(elsewhere.path(), partida));
+  putFile(elsewhere.filePath(QStringLiteral("nota")), "x");
+  OutputFile a(dir.filePath(QStringLiteral("Lancamento.xml"))), b(partida);
+  a.write("novo", 4);
+  b.write("nova", 4);
+  a.finish();
+  b.finish();
+  PairPlacement::putInPlace({&a, &b});
+  EXPECT_FALSE(QFileInfo(partida).isSymLink());
+  EXPECT_EQ(readBytes(partida), QByteArray("nova"));
+  EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo"));
+  EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("nota")});
+}
 
 // Puts a new pair ("novo..."/"nova...") in place in a child process that is
 // killed at `moment`; answers true when it was.
@@ -274,15 +300,97 @@ void makeFolder(const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }
 constexpr uid_t kOtherUser = 54321;
 void giveAway(const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0); }
 
+// What `work` raised: "(unjudged) " and the message of an
+// UnjudgedPairError, the message of a MixedPairError, "(not a mixed pair) "
+// and the message of another failure, or nothing. Run as `uid` in a process
+// of its own when that is not this process's user.
+QString failureOf(const std::function<void()>& work, uid_t uid = ::geteuid()) {
+  const auto said = [&]() -> QString {
+    try {
+      work();
+    } catch (const UnjudgedPairError& e) {
+      return QStringLiteral("(unjudged) ") + e.message();
+    } catch (const MixedPairError& e) {
+      return e.message();
+    } catch (const platform::InOutError& e) {
+      return QStringLiteral("(not a mixed pair) ") + e.message();
+    }
+    return {};
+  };
+  if (uid == ::geteuid()) return said();
+  QTemporaryDir dir;
+  EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+  const QByteArray out = QFile::encodeName(dir.filePath(QStringLiteral("falha")));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    const QByteArray text = said().toUtf8();
+    FILE* f = std::fopen(out.constData(), "wb");
+    if (!f || std::fwrite(text.constData(), 1, size_t(text.size()), f) != size_t(text.size())) ::_exit(3);
+    std::fclose(f);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return QString::fromUtf8(readBytes(QFile::decodeName(out)));
+}
+
+// The name of the file open as `fd`.
+QByteArray openName(int fd) {
+  char name[PATH_MAX];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+  return n > 0 ? QByteArray(name, n) : QByteArray();
+}
+
+// Reads of one file of the folder that meet an input/output error (or
+// during which the file's times change, as another program's write would
+// change them), and syncs of the folder's entries that fail, while the
+// object lives.
+struct ReadAndSyncFaults : FileSystemCalls {
+  FileSystemCalls* previous = FileSystemCalls::install(this);
+  QByteArray failingRead;  // the file's name; empty: none
+  bool changedWhileRead = false;  // instead of failing
+  bool folderSyncFails = false;
+  int reads = 0;
+  ~ReadAndSyncFaults() override { FileSystemCalls::install(previous); }
+  ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+    if (!failingRead.isEmpty() && openName(fd).endsWith('/' + failingRead)) {
+      ++reads;
+      if (changedWhileRead) {
+        const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+        ::futimens(fd, now);
+      } else {
+        errno = EIO;
+        return -1;
+      }
+    }
+    return FileSystemCalls::pread(fd, data, size, at);
+  }
+  int syncFolder(int fd) override {
+    if (folderSyncFails) {
+      errno = EIO;
+      return -1;
+    }
+    return FileSystemCalls::syncFolder(fd);
+  }
+};
+
 // Folders as a stopped program (or anything else) may leave them, repaired
 // where they are and again after a copy with their times to another file
 // system, with the same outcome: the recovery completes a record of its own
 // pair while every target holds its new file or the one it held, removes a
-// record with its temporary files when nothing of it is in place, says at
-// every repair when new files stay beside others (and keeps the record to
-// say it again), removes the temporary files nobody writes, and leaves
-// alone what is in use, not this module's, not this user's or no regular
-// file; no record makes it touch another file, and none makes it wait.
+// record with its temporary files when nothing of it is in place or every
+// target was replaced since, says at every repair when new files stay
+// beside others or a target changed beside one untouched or moved (and
+// keeps the record to say it again), keeps and says whatever it cannot
+// judge (a file it cannot read, a record in use or of another format:
+// nothing of it moves or goes), removes the temporary files nobody writes,
+// and leaves alone what is not this module's, not this user's or no
+// regular file; no record makes it touch another file, and none makes it
+// wait. A record goes only after a sync of the folder. Another pair put in
+// place afterwards ends the marks of new files beside others, and leaves
+// what could not be judged.
 TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTemporaryFiles) {
   const QByteArray newJournal = "novo lancamento", newPostings = "nova partida";
   const QByteArray otherJournal = "lancamento de outra gravacao", otherPostings = "partida de outra gravacao";
@@ -310,6 +418,12 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
     QStringList kept = {};   // hidden names of the case left alone
     bool otherUser = false;  // needs files of another user
     QStringList says = {};   // in the failure the recovery raises, "%1" the folder (none when empty)
+    QByteArray failingRead = {};   // a file whose reads fail (input/output error) at the repairs and the pair
+    bool folderSyncFails = false;  // every sync of the folder's entries fails at the repairs
+    bool asOwner = false;          // the folder given to another user, who repairs it and puts the pair
+    bool recordHeld = false;       // the record locked by another program
+    std::optional<QStringList> afterPair = {};  // hidden names left by another pair (none given: `kept`)
+    bool changedWhileRead = false;  // the file of `failingRead` changes while it is read instead
   };
   // Another program's pair put in place over the folder's files.
   const Odd anotherPair = [&](const QDir& d) {
@@ -375,10 +489,14 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        otherJournal, otherPostings, anotherPair},
       {"a stale record: nothing moved, then another pair put in place", pairRecord(0), true, true, false, 0,
        otherJournal, otherPostings, anotherPair},
-      {"a stale record: nothing moved, then the posting file replaced", pairRecord(0), true, true, false, 0, kOlder,
-       otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); }},
-      {"a stale record: the journal moved there rewritten in place, as long, a nanosecond later", pairRecord(1), false,
-       true, false, 1, "NOVO LANCAMENTO", kOlderPostings,
+      {"nothing moved, then the posting file replaced beside the untouched journal", pairRecord(0), true, true, false,
+       0, kOlder, otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); },
+       {recordName, tempA, tempB}, false,
+       {QStringLiteral("%1/Lancamento.xml anterior"), QStringLiteral("%1/Partida.xml diferente do novo e do anterior"),
+        QStringLiteral("%1/.tcera-pair-r1")},
+       {}, false, false, false, QStringList{}},
+      {"the moved journal changed in place (as long, a nanosecond later) beside the untouched posting file",
+       pairRecord(1), false, true, false, 1, "NOVO LANCAMENTO", kOlderPostings,
        [&](const QDir& d) {
          const QByteArray path = QFile::encodeName(d.filePath(journal));
          struct stat st;
@@ -387,15 +505,57 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
          timespec times[2] = {st.st_atim, st.st_mtim};
          times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
          ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-       }},
+       },
+       {recordName, tempB}, false,
+       {QStringLiteral("%1/Lancamento.xml diferente do novo e do anterior"), QStringLiteral("%1/Partida.xml anterior"),
+        QStringLiteral("a anotação foi mantida")},
+       {}, false, false, false, QStringList{}},
+      {"the moved journal unreadable at the repair (mode 000)", pairRecord(1), false, true, false, 1, newJournal,
+       kOlderPostings,
+       [&](const QDir& d) { ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(journal)).constData(), 0), 0); },
+       {recordName, tempB}, true,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
+        QStringLiteral("%1/Lancamento.xml (") + systemReason(EACCES) + ')',
+        QStringLiteral("Nenhum arquivo da pasta foi movido ou removido")},
+       {}, false, true},
+      {"the moved journal's read fails", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings, {},
+       {recordName, tempB}, false,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
+        QStringLiteral("%1/Lancamento.xml (") + systemReason(EIO) + ')'},
+       "Lancamento.xml"},
+      {"the moved journal changes while it is read", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
+       {}, {recordName, tempB}, false,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/Lancamento.xml (o arquivo mudou enquanto era lido)")},
+       "Lancamento.xml", false, false, false, {}, true},
+      {"the waiting posting file's read fails", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings, {},
+       {recordName, tempB}, false,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-temp-Partida.xml.b2b2b2b (") + systemReason(EIO) + ')'},
+       tempB.toUtf8()},
+      {"a record held by another program, the journal moved", pairRecord(1), false, true, false, 1, newJournal,
+       kOlderPostings, {}, {recordName, tempB}, false,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
+        QStringLiteral("em uso por outro programa")},
+       {}, false, false, true},
+      {"a record of the earlier format beside its temporary file, the journal moved",
+       [&](const QDir&) {
+         return QByteArray("tcera pair 3\n") + tempB.toUtf8() + "\tPartida.xml\t1f2e3d4c\nend 5a6b7c\n";
+       },
+       false, true, false, 1, newJournal, kOlderPostings, {}, {recordName, tempB}, false,
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"), QStringLiteral("\"tcera pair 3\""),
+        QStringLiteral("Lancamento.xml e Partida.xml")}},
+      {"a run ended after both renames and before its sync: the folder's sync fails at the repair", pairRecord(2),
+       false, false, false, 2, newJournal, newPostings, {}, {recordName}, false, {}, {}, true, false, false,
+       QStringList{}},
       {"journal moved, the posting file since gone", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
-       [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(tempB))); }, {recordName}, false, halfPair},
+       [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(tempB))); }, {recordName}, false, halfPair, {}, false,
+       false, false, QStringList{}},
       {"journal moved, the posting file since cut short", pairRecord(1), false, true, true, 1, newJournal,
-       kOlderPostings, {}, {recordName}, false, halfPair},
+       kOlderPostings, {}, {recordName}, false, halfPair, {}, false, false, false, QStringList{}},
       {"journal moved, then the posting file replaced", pairRecord(1), false, true, false, 1, newJournal,
        otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); }, {recordName, tempB}, false,
        {QStringLiteral("%1/Lancamento.xml novo"), QStringLiteral("%1/Partida.xml diferente do novo e do anterior"),
-        QStringLiteral("a anotação foi mantida"), QStringLiteral("%1/.tcera-pair-r1")}},
+        QStringLiteral("a anotação foi mantida"), QStringLiteral("%1/.tcera-pair-r1")},
+       {}, false, false, false, QStringList{}},
       {"a temporary file of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
        [&](const QDir& d) { giveAway(d.filePath(tempB)); }, {tempB}, true},
       {"a record of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
@@ -458,27 +618,47 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
       }
       const QString folder = copied ? copiedWithItsTimes(made.path(), copyDir.path()) : made.path();
       const QDir d(folder);
-      QStringList expected = {journal, postings};
-      for (const auto& entry : own) expected << entry.first;
-      expected += c.kept;
-      std::sort(expected.begin(), expected.end(), [](const QString& x, const QString& y) {
-        return x.compare(y, Qt::CaseInsensitive) < 0;
-      });
+      // The folder's user, who repairs it and puts the next pair there.
+      uid_t user = ::geteuid();
+      if (c.asOwner) {
+        user = kOtherUser;
+        for (const QString& place : {made.path(), copyDir.path()})
+          ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0755), 0);
+        giveAway(folder);
+        for (const QString& name : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) giveAway(d.filePath(name));
+      }
+      int held = -1;
+      if (c.recordHeld) {
+        held = ::open(QFile::encodeName(d.filePath(recordName)).constData(), O_RDONLY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+      }
+      const auto withOwn = [&](QStringList names) {
+        names << journal << postings;
+        for (const auto& entry : own) names << entry.first;
+        std::sort(names.begin(), names.end(),
+                  [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
+        return names;
+      };
+      const QStringList expected = withOwn(c.kept);
       // A second repair finds the folder as the first left it, and says
       // again what the first said.
       QString first;
       for (int repair = 0; repair < 2; ++repair) {
         SCOPED_TRACE(repair == 0 ? "first repair" : "second repair");
-        QString failure;
-        try {
-          PairPlacement::recoverFolder(folder, kPair);
-        } catch (const MixedPairError& e) {
-          failure = e.message();
-        } catch (const platform::InOutError& e) {
-          failure = QStringLiteral("(not a mixed pair) ") + e.message();
+        ReadAndSyncFaults faults;
+        faults.failingRead = c.failingRead;
+        faults.changedWhileRead = c.changedWhileRead;
+        faults.folderSyncFails = c.folderSyncFails;
+        const QString failure = failureOf([&] { PairPlacement::recoverFolder(folder, kPair); }, user);
+        if (!c.failingRead.isEmpty()) {
+          EXPECT_GT(faults.reads, 0);
         }
-        if (repair == 0) first = failure;
-        else EXPECT_EQ(failure, first);
+        if (repair == 0) {
+          first = failure;
+        } else {
+          EXPECT_EQ(failure, first);
+        }
         EXPECT_EQ(failure.isEmpty(), c.says.isEmpty()) << failure.toStdString();
         for (const QString& said : c.says)
           EXPECT_TRUE(failure.contains(said.arg(folder))) << failure.toStdString();
@@ -488,6 +668,21 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
         for (const auto& [name, bytes] : own) EXPECT_EQ(readBytes(d.filePath(name)), bytes) << name.toStdString();
         EXPECT_EQ(readBytes(outside), outsideText);
       }
+      // Another pair put in place: the marks of new files beside others go,
+      // what could not be judged stays (a read that still fails, a record
+      // still held), and so does what is not this module's.
+      {
+        SCOPED_TRACE("another pair");
+        ReadAndSyncFaults faults;
+        faults.failingRead = c.failingRead;
+        faults.changedWhileRead = c.changedWhileRead;
+        EXPECT_EQ(failureOf([&] { placePair(folder, "lancamento C", "partida C"); }, user), QString());
+      }
+      if (held >= 0) ::close(held);
+      EXPECT_EQ(hiddenAndVisible(folder), withOwn(c.afterPair.value_or(c.kept)));
+      EXPECT_EQ(readBytes(d.filePath(journal)), QByteArray("lancamento C"));
+      EXPECT_EQ(readBytes(d.filePath(postings)), QByteArray("partida C"));
+      for (const auto& [name, bytes] : own) EXPECT_EQ(readBytes(d.filePath(name)), bytes) << name.toStdString();
     }
   }
 }
@@ -743,11 +938,12 @@ bool openableBy(uid_t uid, const QString& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The folder's lock is open only to those who may write the folder: its
-// owner, its group where the folder is group-writable (the lock file then
-// of the folder's group), everyone where everyone may write it; whatever
-// the user's file mask. A user who may only read the folder cannot hold
-// every run up.
+// The folder's lock, and the record of a pair, are open only to those who
+// may write the folder: its owner, its group where the folder is
+// group-writable (the file then of the folder's group), everyone where
+// everyone may write it; whatever the user's file mask. A user who may only
+// read the folder cannot hold every run up, nor hold a record so that the
+// repair cannot judge it.
 TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
   struct Case {
     mode_t folder;
@@ -770,31 +966,141 @@ TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
       ASSERT_EQ(::chown(encodedFolder.constData(), 0, kOtherUser + 1), 0);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    // The lock file as the files are named, the record once it is written.
+    struct Seen {
+      struct stat st {};
+      bool seen = false, readerOpens = false;
+      void look(const QString& path) {
+        seen = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        if (seen && ::geteuid() == 0) readerOpens = openableBy(kOtherUser, path);
+      }
+    };
     struct Watch : FileSystemCalls {
       Watch() : previous(FileSystemCalls::install(this)) {}
       ~Watch() override { FileSystemCalls::install(previous); }
       void reached(Moment moment, int) override {
-        if (moment != Moment::Named) return;
-        seen = ::stat(QFile::encodeName(lock).constData(), &st) == 0;
-        if (seen && ::geteuid() == 0) readerOpens = openableBy(kOtherUser, lock);
+        if (moment == Moment::Named) lock.look(folder + QStringLiteral("/.tcera-lock"));
+        if (moment != Moment::Recorded) return;
+        const QStringList records =
+            QDir(folder).entryList({QStringLiteral(".tcera-pair-*")}, QDir::Files | QDir::Hidden | QDir::System);
+        if (records.size() == 1) record.look(QDir(folder).filePath(records[0]));
       }
-      QString lock;
-      struct stat st {};
-      bool seen = false, readerOpens = false;
+      QString folder;
+      Seen lock, record;
       FileSystemCalls* previous;
     } watch;
-    watch.lock = folder + QStringLiteral("/.tcera-lock");
+    watch.folder = folder;
     placeNewPair(folder);
-    ASSERT_TRUE(watch.seen);
-    EXPECT_EQ(watch.st.st_mode & 07777, c.lock);
-    if (root) {
-      EXPECT_EQ(watch.st.st_gid, c.lock & 0060 ? kOtherUser + 1 : 0u);
-      EXPECT_EQ(watch.readerOpens, c.readerOpens);
+    for (const Seen* file : {&watch.lock, &watch.record}) {
+      SCOPED_TRACE(file == &watch.lock ? "lock" : "record");
+      ASSERT_TRUE(file->seen);
+      EXPECT_EQ(file->st.st_mode & 07777, c.lock);
+      if (root) {
+        EXPECT_EQ(file->st.st_gid, c.lock & 0060 ? kOtherUser + 1 : 0u);
+        EXPECT_EQ(file->readerOpens, c.readerOpens);
+      }
     }
     EXPECT_EQ(hiddenAndVisible(folder), kPair);
   }
   ::umask(mask);
-  if (::geteuid() != 0) ADD_FAILURE() << "the lock's group and another user's access need root; not checked";
+  if (::geteuid() != 0) ADD_FAILURE() << "the files' group and another user's access need root; not checked";
+}
+
+// What each target holds is read ahead, while the files are written: the
+// placement reads no target again under the folder's lock when none changed
+// since, and the record knows what each target holds as the renames begin
+// however it changed meanwhile (rewritten in place as long, replaced by
+// another file, made, removed).
+TEST(PairPlacement, WhatTheTargetsHoldIsReadAheadAndAgainOnlyWhereTheyChanged) {
+  // Reads of the targets through the calls in use, and the record as it
+  // is written.
+  struct Watch : FileSystemCalls {
+    FileSystemCalls* previous = FileSystemCalls::install(this);
+    QString folder;
+    int targetReads = 0;
+    QByteArray record;
+    ~Watch() override { FileSystemCalls::install(previous); }
+    ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+      const QByteArray name = openName(fd);
+      if (name.endsWith("/Lancamento.xml") || name.endsWith("/Partida.xml")) ++targetReads;
+      return FileSystemCalls::pread(fd, data, size, at);
+    }
+    void reached(Moment moment, int) override {
+      if (moment != Moment::Recorded) return;
+      const QDir d(folder);
+      const QStringList records =
+          d.entryList({QStringLiteral(".tcera-pair-*")}, QDir::Files | QDir::Hidden | QDir::System);
+      if (records.size() == 1) record = readBytes(d.filePath(records[0]));
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const QDir&)> change;  // after the files are made (none: unchanged)
+    QByteArray journal, postings;             // what the targets hold as the renames begin (empty: nothing)
+  };
+  const QByteArray big(3 << 20, 'x');  // more than one read's buffer
+  const Case cases[] = {
+      {"unchanged", {}, big, kOlderPostings},
+      {"the journal rewritten in place, as long, its times kept",
+       [&](const QDir& d) {
+         const QByteArray path = QFile::encodeName(d.filePath(QStringLiteral("Lancamento.xml")));
+         struct stat st;
+         ASSERT_EQ(::stat(path.constData(), &st), 0);
+         QByteArray other = big;
+         other[0] = 'y';
+         putFile(d.filePath(QStringLiteral("Lancamento.xml")), other);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+       },
+       QByteArray("y") + big.mid(1), kOlderPostings},
+      {"the posting file replaced by another",
+       [&](const QDir& d) {
+         putFile(d.filePath(QStringLiteral("outra")), kOlderPostings + "!");
+         ASSERT_EQ(::rename(QFile::encodeName(d.filePath(QStringLiteral("outra"))).constData(),
+                            QFile::encodeName(d.filePath(QStringLiteral("Partida.xml"))).constData()),
+                   0);
+       },
+       big, kOlderPostings + "!"},
+      {"the journal removed", [&](const QDir& d) { ASSERT_TRUE(QFile::remove(d.filePath(QStringLiteral("Lancamento.xml")))); }, {},
+       kOlderPostings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    putFile(d.filePath(QStringLiteral("Lancamento.xml")), big);
+    putFile(d.filePath(QStringLiteral("Partida.xml")), kOlderPostings);
+    Watch watch;
+    watch.folder = dir.path();
+    {
+      OutputFile a(d.filePath(QStringLiteral("Lancamento.xml"))), b(d.filePath(QStringLiteral("Partida.xml")));
+      a.readTargetAhead();
+      b.readTargetAhead();
+      a.write("novo", 4);
+      b.write("nova", 4);
+      a.finish();
+      b.finish();
+      if (c.change) c.change(d);
+      PairPlacement::putInPlace({&a, &b});
+    }
+    if (!c.change) {
+      EXPECT_EQ(watch.targetReads, 0);
+    }
+    const auto earlier = [](const QByteArray& bytes) { return bytes.isEmpty() ? QByteArray("-") : content(bytes); };
+    EXPECT_TRUE(watch.record.contains("\tLancamento.xml\t" + content("novo") + '\t' + earlier(c.journal) + '\n'))
+        << watch.record.toStdString();
+    EXPECT_TRUE(watch.record.contains("\tPartida.xml\t" + content("nova") + '\t' + earlier(c.postings) + '\n'))
+        << watch.record.toStdString();
+    EXPECT_EQ(readBytes(d.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo"));
+    EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+  }
+  // Without a read ahead, the placement reads them.
+  QTemporaryDir dir;
+  putFile(dir.filePath(QStringLiteral("Lancamento.xml")), big);
+  Watch watch;
+  watch.folder = dir.path();
+  placeNewPair(dir.path());
+  EXPECT_GT(watch.targetReads, 0);
 }
 
 // A program whose second rename failed (as a stop there would) leaves its
@@ -878,20 +1184,25 @@ TEST(PairPlacement, AnotherUsersStaleRecordLeavesTheLaterPair) {
   EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
 }
 
+// What another program is writing stays through the repair; a record it
+// holds is said, since it cannot be judged, and every temporary file stays
+// with it.
 TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
   QTemporaryDir dir;
   const QString lancamento = dir.filePath(QStringLiteral("Lancamento.xml"));
-  // A named temporary file being written, and a record being used.
+  // A named temporary file being written, one nobody writes, and a record
+  // being used.
   FaultyDisk named;
   named.unnamed = false;
   OutputFile writing(lancamento);
   writing.write("novo", 4);
+  putFile(dir.filePath(QStringLiteral(".tcera-temp-Partida.xml.b2b2b2b")), "nova partida");
   putFile(dir.filePath(QStringLiteral(".tcera-pair-r1")), "tcera pair 4\n");
   const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1"))).constData(), O_RDONLY);
   ASSERT_GE(record, 0);
   ASSERT_EQ(::flock(record, LOCK_EX), 0);
-  PairPlacement::recoverFolder(dir.path(), kPair);
-  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 2);
+  EXPECT_THROW(PairPlacement::recoverFolder(dir.path(), kPair), UnjudgedPairError);
+  EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 3);
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".tcera-pair-r1"))));
   // Once no one uses them, they go.
   ::close(record);
@@ -1023,43 +1334,87 @@ int shell(const QString& command, QString* said = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-// A FAT disk makes up its inode numbers at every mount: a pair stopped
-// between its renames there, the disk taken out and mounted again, is
-// completed by the repair. Where this machine cannot make or mount such a
-// disk, the test says why and is skipped.
-TEST(PairPlacement, APairStoppedBetweenItsRenamesOnAFatDiskIsCompletedAfterItIsMountedAgain) {
+// Whether a process has `path` open (a FUSE daemon still working on its
+// image after the unmount).
+bool openByAProcess(const QString& path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+      if (QFile::symLinkTarget(fds.filePath(fd)) == wanted) return true;
+  }
+  return false;
+}
+
+// A FAT disk makes up its inode numbers at every mount, and FAT or NTFS
+// through FUSE keep no file modes either: on each, a pair is put in place,
+// then one stopped between its renames, the disk taken out and mounted
+// again, is completed by the repair. Where this machine cannot make or
+// mount such a disk, the test says why and skips it.
+TEST(PairPlacement, APairStoppedBetweenItsRenamesOnAFatOrNtfsDiskIsCompletedAfterItIsMountedAgain) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
-  QTemporaryDir dir;
-  const QString image = dir.filePath(QStringLiteral("disco.img"));
-  const QString mountPoint = dir.filePath(QStringLiteral("disco"));
-  makeFolder(mountPoint);
-  QString said;
-  if (shell(QStringLiteral("truncate -s 32M '%1' && mkfs.vfat '%1'").arg(image), &said) != 0)
-    GTEST_SKIP() << "cannot make a FAT disk image here (mkfs.vfat, from dosfstools): " << said.toStdString();
-  const QString mount = QStringLiteral("mount -t vfat -o loop '%1' '%2'").arg(image, mountPoint);
-  const QString unmount = QStringLiteral("umount '%1'").arg(mountPoint);
-  if (shell(mount, &said) != 0) GTEST_SKIP() << "this machine does not mount a FAT disk image: " << said.toStdString();
-  struct Unmount {
-    QString command;
-    bool mounted = true;
-    ~Unmount() {
-      if (mounted) shell(command);
+  struct Disk {
+    const char* name;
+    const char* make;     // %1 the image
+    const char* mount;    // %1 the image, %2 the mount point
+    const char* unmount;  // %2 the mount point
+  };
+  const Disk disks[] = {
+      {"FAT", "truncate -s 32M '%1' && mkfs.vfat '%1'", "mount -t vfat -o loop '%1' '%2'", "umount '%2'"},
+      {"FAT through FUSE (fusefat)", "truncate -s 32M '%1' && mkfs.vfat '%1'", "fusefat -o rw+ '%1' '%2'",
+       "fusermount -u '%2'"},
+      {"NTFS through FUSE (ntfs-3g)", "truncate -s 64M '%1' && mkntfs -F -q '%1'", "ntfs-3g '%1' '%2'",
+       "fusermount -u '%2'"},
+  };
+  QStringList skipped;
+  for (const Disk& disk : disks) {
+    SCOPED_TRACE(disk.name);
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("disco.img"));
+    const QString mountPoint = dir.filePath(QStringLiteral("disco"));
+    makeFolder(mountPoint);
+    const auto command = [&](const char* text) {
+      return QString::fromLatin1(text).replace(QLatin1String("%1"), image).replace(QLatin1String("%2"), mountPoint);
+    };
+    QString said;
+    if (shell(command(disk.make), &said) != 0) {
+      skipped << QStringLiteral("%1: cannot make its image here: %2").arg(QLatin1String(disk.name), said);
+      continue;
     }
-  } guard{unmount};
-  const QString lancamento = QDir(mountPoint).filePath(QStringLiteral("Lancamento.xml"));
-  const QString partida = QDir(mountPoint).filePath(QStringLiteral("Partida.xml"));
-  putFile(lancamento, kOlder);
-  putFile(partida, kOlderPostings);
-  ASSERT_TRUE(killedWhilePlacing(mountPoint, FileSystemCalls::Moment::Moved, 0, true));
-  ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
-  ASSERT_EQ(shell(unmount, &said), 0) << said.toStdString();
-  guard.mounted = false;
-  ASSERT_EQ(shell(mount, &said), 0) << said.toStdString();
-  guard.mounted = true;
-  PairPlacement::recoverFolder(mountPoint, kPair);
-  EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
-  EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
-  EXPECT_EQ(hiddenAndVisible(mountPoint), kPair);
+    if (shell(command(disk.mount), &said) != 0) {
+      skipped << QStringLiteral("%1: this machine does not mount it: %2").arg(QLatin1String(disk.name), said);
+      continue;
+    }
+    struct Unmount {
+      QString command, image;
+      bool mounted = true;
+      // Taken out once its program (a FUSE daemon) has let the image go.
+      bool out(QString* said = nullptr) {
+        if (!mounted) return true;
+        mounted = shell(command, said) != 0;
+        while (!mounted && openByAProcess(image)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !mounted;
+      }
+      ~Unmount() { out(); }
+    } guard{command(disk.unmount), image};
+    const QString lancamento = QDir(mountPoint).filePath(QStringLiteral("Lancamento.xml"));
+    const QString partida = QDir(mountPoint).filePath(QStringLiteral("Partida.xml"));
+    placePair(mountPoint, kOlder, kOlderPostings);
+    ASSERT_EQ(readBytes(lancamento), kOlder);
+    ASSERT_EQ(hiddenAndVisible(mountPoint), kPair);
+    ASSERT_TRUE(killedWhilePlacing(mountPoint, FileSystemCalls::Moment::Moved, 0, true));
+    ASSERT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+    ASSERT_EQ(readBytes(partida), kOlderPostings);
+    ASSERT_TRUE(guard.out(&said)) << said.toStdString();
+    ASSERT_EQ(shell(command(disk.mount), &said), 0) << said.toStdString();
+    guard.mounted = true;
+    PairPlacement::recoverFolder(mountPoint, kPair);
+    EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
+    EXPECT_EQ(readBytes(partida), QByteArray("nova partida"));
+    EXPECT_EQ(hiddenAndVisible(mountPoint), kPair);
+  }
+  if (skipped.size() == int(std::size(disks))) GTEST_SKIP() << skipped.join(QLatin1Char('\n')).toStdString();
+  for (const QString& why : skipped) std::fprintf(stderr, "skipped: %s\n", qPrintable(why));
 }
 
 }  // namespace

@@ -501,10 +501,11 @@ QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legen
   } catch (...) {
   }
   // The folder's failures name the folder; a step's failure names the part
-  // it was writing, or, before the first one, its file. Never a caption of
-  // an earlier run (nor the wait for the folder).
+  // it was writing, or, before the first one (and in the journal step,
+  // whose caption is the step's), its file. Never a caption of an earlier
+  // run (nor the wait for the folder).
   if (etapa.isEmpty()) return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + pasta_ + QLatin1Char('.');
-  if (legenda.isEmpty() || legenda == legendaDeEspera_)
+  if (legenda.isEmpty() || legenda == legendaDeEspera_ || legenda == QString::fromUtf8(xmlgen::kJournalCaption))
     return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO ") + etapa + QLatin1Char('.');
   return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + legenda;
 }

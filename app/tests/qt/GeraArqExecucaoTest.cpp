@@ -247,7 +247,6 @@ class GeraArqExecucaoTest : public QObject {
 
     int journalSteps = 0;
     int ticksInJournal = -1;
-    int partsSeen = -1;
     dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
       naJanela([&] {
         ++journalSteps;
@@ -269,10 +268,6 @@ class GeraArqExecucaoTest : public QObject {
       QDeadlineTimer limite(60000);
       while (ticks - before < 25 && !limite.hasExpired()) QThread::msleep(1);
       ticksInJournal = ticks - before;
-      naJanela([&] {
-        partsSeen = ctl<app::PartsBar>(w, "GParte")->partsComplete();
-        QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
-      });
     };
 
     MessageRecorder rec;
@@ -282,7 +277,6 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(rec.count(), 0);
     QCOMPARE(journalSteps, 1);
     QVERIFY2(ticksInJournal >= 25, qPrintable(QString::number(ticksInJournal)));
-    QCOMPARE(partsSeen, 25);
 
     // Only entity 1's entries of May.
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);

@@ -27,6 +27,8 @@
 #include <functional>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -423,9 +425,42 @@ class GeraArqExecucaoTest : public QObject {
   }
 
   // A run into a folder whose lock another program holds says so at once
-  // in the caption, and closing the window gives it up: the window goes,
-  // the run ends without writing, and the folder keeps its older pair.
+  // in the caption, and closing the window gives it up without waiting for
+  // the worker: the close returns while the worker is still held in a call
+  // (here, between two tries of the lock), and the window closes on the
+  // run's end; the run ends without writing, and the folder keeps its older
+  // pair.
   void closingTheWindowGivesUpARunThatWaitsForTheFolder() {
+    struct HeldInTheWait : xmlgen::FileSystemCalls {
+      xmlgen::FileSystemCalls* previous = install(this);
+      std::mutex mutex;
+      std::condition_variable changed;
+      int waits = 0;
+      bool holding = false, released = false;
+      void reached(Moment moment, int) override {
+        if (moment != Moment::Waiting) return;
+        std::unique_lock lock(mutex);
+        // The window is told of the wait after the first try.
+        if (++waits != 2) return;
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        holding = false;
+      }
+      bool held() {
+        const std::lock_guard lock(mutex);
+        return holding;
+      }
+      void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+      }
+      ~HeldInTheWait() override {
+        release();
+        install(previous);
+      }
+    };
     QVERIFY(escreveParAntigo());
     const QByteArray trava = QFile::encodeName(pasta + QStringLiteral(".tcera-lock"));
     const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -434,14 +469,23 @@ class GeraArqExecucaoTest : public QObject {
     bool passo = false;
     dm->lancamentoStep = [&passo](const xmlgen::GenerationInput&) { passo = true; };
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
-    QVERIFY(dm->emExecucao());
-    QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta(); }, 10000));
-    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
-    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QPointer<TfrmGeraArquivoXML> p(w);
-    QVERIFY(w->close());
-    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+    {
+      HeldInTheWait hold;
+      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      QVERIFY(dm->emExecucao());
+      QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta() && hold.held(); }, 10000));
+      QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
+      QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+      QVERIFY(!w->close());
+      // Back from the close with the worker still where it was held: the
+      // window's thread did not wait for it.
+      QVERIFY(hold.held());
+      QVERIFY(!p.isNull());
+      QVERIFY(dm->emExecucao());
+      hold.release();
+      QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+    }
     w = nullptr;
     QVERIFY(!passo);
     QVERIFY(dm->erro);

@@ -49,6 +49,10 @@ class TdmGeraArqXML::Relator : public xmlgen::GenerationProgress {
     dm_.barraDaParte(rows, done);
     dm_.paraSeInterrompido();
   }
+  void rowsSoFar(int done) override {
+    dm_.barraDaParte(-1, done);
+    dm_.paraSeInterrompido();
+  }
   void fileStatus(const QString& name, const QString& code, const QString&) override {
     // A run reports its files' results only once both are in place.
     if (code != QLatin1String(kStatusFilling)) dm_.marcaParNoLugar();
@@ -84,6 +88,8 @@ TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner)
 
 void TdmGeraArqXML::init() {
   setObjectName(QStringLiteral("dmGeraArqXML"));
+  relogioDaBarra_.setSingleShot(true);
+  connect(&relogioDaBarra_, &QTimer::timeout, this, [this] { mostraBarraDaParte(); });
   lancamentoStep = [](const GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
   partidaStep = [](const GenerationInput& in) { xmlgen::Gera_Partida(in); };
 }
@@ -435,6 +441,17 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
 }
 
 void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
+  // The bar's last value, held back by the interval, is shown now: the end
+  // says what comes after it.
+  if (relogioDaBarra_.isActive()) {
+    relogioDaBarra_.stop();
+    barraMostrada_ = {};
+    mostraBarraDaParte();
+  }
+  // A run that failed while its query's bar worked (the query, or the wait
+  // for its rows, failed) leaves that bar at rest, with no rows.
+  if (falha && view_ && int(std::uint32_t(barraParte_.load() >> 32)) < 0)
+    view_->setBar(GenerationView::Bar::Part, 0, 0);
   if (falha) {
     // A wait for the folder ends with the run (a run dropped while the
     // repair before it waited).
@@ -482,18 +499,25 @@ QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legen
 
 void TdmGeraArqXML::barraDaParte(int total, int feitas) {
   barraParte_ = (std::uint64_t(std::uint32_t(total)) << 32) | std::uint32_t(feitas);
-  // A bar's start and end are always shown; in between, its value goes to
-  // the window's thread at most every few milliseconds (each call wakes that
-  // thread: one per row would cost both threads more than the row).
+  // One call to show it on its way at a time, which shows the latest value:
+  // each call wakes the window's thread, and one per row would cost both
+  // threads more than the row.
+  if (barraPendente_.load(std::memory_order_relaxed) || barraPendente_.exchange(true)) return;
+  naJanela([this] { mostraBarraDaParte(); });
+}
+
+void TdmGeraArqXML::mostraBarraDaParte() {
   const auto agora = std::chrono::steady_clock::now();
-  if (feitas != 0 && feitas != total && agora - barraMostrada_ < std::chrono::milliseconds(15)) return;
-  if (barraPendente_.exchange(true)) return;
+  const auto falta = kIntervaloDaBarra - (agora - barraMostrada_);
+  if (falta > std::chrono::steady_clock::duration::zero()) {
+    relogioDaBarra_.start(int(std::chrono::ceil<std::chrono::milliseconds>(falta).count()));
+    return;
+  }
+  // A value set from here on is shown by a call of its own.
+  barraPendente_ = false;
   barraMostrada_ = agora;
-  naJanela([this] {
-    barraPendente_ = false;
-    const std::uint64_t v = barraParte_;
-    if (view_) view_->setBar(GenerationView::Bar::Part, int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
-  });
+  const std::uint64_t v = barraParte_;
+  if (view_) view_->setBar(GenerationView::Bar::Part, int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
 }
 
 void TdmGeraArqXML::marcaParNoLugar() {

@@ -17,6 +17,7 @@
 // it.
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -99,6 +100,9 @@ class TdmGeraArqXML : public GenerationWorker {
   // drops still ends here, as given up (platform::Abort), with
   // execucaoTerminada(). When the module goes, the worker is given up and
   // waited for as Interrompe() says.
+  // The per-query bar is shown at most once every this long (each time
+  // wakes this thread); its last value is never lost.
+  static constexpr std::chrono::milliseconds kIntervaloDaBarra{15};
   // On the run's worker, within a run: the file steps with the run's input.
   void Gera_Lancamento();
   void Gera_Partida();
@@ -150,8 +154,13 @@ class TdmGeraArqXML : public GenerationWorker {
   void executa(const Execucao& execucao);
   // On this thread: the run's end as the view shows it.
   void termina(const QString& etapa, std::exception_ptr falha);
-  // From the worker: the per-query bar; only its latest value is shown.
+  // From the worker: the per-query bar (a negative total: the query's count
+  // is not known yet, `feitas` rows written so far); only its latest value
+  // is shown, at most one every kIntervaloDaBarra.
   void barraDaParte(int total, int feitas);
+  // On this thread: shows the bar's latest value, or, within the interval
+  // of the last one shown, once it has passed.
+  void mostraBarraDaParte();
   // The members of a group (bound), as the filter of the run; an empty
   // member list when the group has none.
   xmlgen::EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
@@ -199,7 +208,8 @@ class TdmGeraArqXML : public GenerationWorker {
   // the low one), and whether a call to show it is queued.
   std::atomic<std::uint64_t> barraParte_{0};
   std::atomic<bool> barraPendente_{false};
-  std::chrono::steady_clock::time_point barraMostrada_;  // on the worker: the last value sent
+  std::chrono::steady_clock::time_point barraMostrada_;  // when the last value was shown (this thread)
+  QTimer relogioDaBarra_;  // the next value's time, within the interval
 };
 
 }  // namespace app

@@ -34,7 +34,9 @@ class GenerationView {
   virtual void setCaption(const QString& text) = 0;
   virtual void setCaptionAlert(bool alert) = 0;
   // The per-query bar (Part) and the bar of the whole run (All): `total`
-  // parts, `complete` of them done.
+  // parts, `complete` of them done. A negative total: the count is not
+  // known yet; the bar shows that it works, with `complete` rows written so
+  // far.
   enum class Bar { Part, All };
   virtual void setBar(Bar bar, int total, int complete) = 0;
 

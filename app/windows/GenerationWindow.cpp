@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -463,8 +464,19 @@ void TfrmGeraArquivoXML::setCaptionAlert(bool alert) {
 
 void TfrmGeraArquivoXML::setBar(Bar bar, int total, int complete) {
   app::PartsBar* b = bar == Bar::Part ? GParte : GTodos;
+  if (total < 0) {
+    b->setBusy(textoDaBarraOcupada(complete));
+    return;
+  }
   b->setTotalParts(total);
   b->setPartsComplete(complete);
+}
+
+QString TfrmGeraArquivoXML::textoDaBarraOcupada(int registros) {
+  // Thousands grouped as the Brazilian desktop groups them.
+  QString numero = QString::number(std::max(registros, 0));
+  for (qsizetype i = numero.size() - 3; i > 0; i -= 3) numero.insert(i, QLatin1Char('.'));
+  return numero + (registros == 1 ? QStringLiteral(" registro gravado") : QStringLiteral(" registros gravados"));
 }
 
 int TfrmGeraArquivoXML::addStatusRow(const QString& name) {

@@ -127,6 +127,9 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
 
   // The default output folder: the user's home folder + "/XML/".
   static QString pastaPadrao();
+  // The per-query bar's text while its query's count is not known yet:
+  // the rows written so far ("12.345 registros gravados").
+  static QString textoDaBarraOcupada(int registros);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

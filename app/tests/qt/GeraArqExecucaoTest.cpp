@@ -565,10 +565,12 @@ class GeraArqExecucaoTest : public QObject {
       QCOMPARE(item->text(4), QString());
     }
 
-    // The bars stay where the failure left them; the window is usable again.
+    // The bars stay where the failure left them, the query's bar no longer
+    // working (the failed query counted nothing); the window is usable
+    // again.
     QCOMPARE(ctl<app::PartsBar>(w, "GTodos")->partsComplete(), 1);
-    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
-    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->partsComplete(), 25);
+    QVERIFY(!ctl<app::PartsBar>(w, "GParte")->busy());
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 0);
     QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
     // The "Erros" page tells which file failed and the database's reason,
     // and that the finished journal file was left out with it; the status

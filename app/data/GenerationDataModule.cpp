@@ -336,6 +336,9 @@ void TdmGeraArqXML::Gera_Arq() {
   GenerationView& w = vista();
   if (emExecucao_) return;
   emExecucao_ = true;
+  // This run's outcome is what the window shows from now on: its status
+  // rows, whatever an earlier run or the window's opening left in front.
+  w.showStatusPage();
   w.setCaptionAlert(false);
   // The caption says this run's steps from here on (a failure before its
   // first one says which file).
@@ -435,8 +438,12 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   leituras_ = nullptr;
   naJanela([this, etapa, falha, metade, pasta = execucao.pasta] {
     termina(etapa, falha);
-    if (falha && !metade.isEmpty() && view_)
+    // What this run's own repair found, which its pair would have ended:
+    // the folder holds new files beside earlier ones.
+    if (falha && !metade.isEmpty() && view_) {
       view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
+      view_->showFailuresPage();
+    }
   });
 }
 

@@ -89,9 +89,10 @@ class TdmGeraArqXML : public GenerationWorker {
   // folder, then doubled separators, "." and ".." steps taken out.
   static QString PastaDeSaida(const QString& texto);
   // Starts a run of both file steps on the module's worker and returns: the
-  // run's reports reach the view, in order, on this thread; the final
-  // caption and execucaoTerminada() end them. A run already under way is
-  // left alone. Raises platform::Error without a view.
+  // view's status page comes to the front, and the run's reports reach the
+  // view, in order, on this thread; the final caption and
+  // execucaoTerminada() end them. A run already under way is left alone.
+  // Raises platform::Error without a view.
   void Gera_Arq();
   // True from Gera_Arq() until execucaoTerminada().
   bool emExecucao() const { return emExecucao_; }

@@ -54,6 +54,9 @@ class GenerationView {
   // Columns from the second on: lines, date, size, path.
   virtual void setStatusColumns(int row, const QStringList& columns) = 0;
 
+  // Brings the status list's page to the front: a run starts.
+  virtual void showStatusPage() = 0;
+
   // ---- Failures -----------------------------------------------------------
   // Why a run failed: added to the "Erros" page, whose tab is then shown.
   virtual void showFailure(const QString& text) = 0;

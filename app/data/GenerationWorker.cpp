@@ -177,11 +177,14 @@ void GenerationWorker::RecuperaPasta(const QString& pasta) {
     naJanela([this, pasta, problema] {
       fimDaEspera();
       if (problema.isEmpty() || !view_) return;
-      // Nothing else on the window shows it: the page comes to the front,
-      // and the caption says what happened.
+      view_->showFailure(TextoDoProblemaDaPasta(pasta, problema));
+      // A run started since shows its own outcome: the finding stays
+      // listed on the page, behind it. Otherwise nothing else on the window
+      // shows it: the page comes to the front, and the caption says what
+      // happened.
+      if (emExecucao_) return;
       view_->setCaptionAlert(true);
       view_->setCaption(LegendaDoProblemaDaPasta());
-      view_->showFailure(TextoDoProblemaDaPasta(pasta, problema));
       view_->showFailuresPage();
     });
   });

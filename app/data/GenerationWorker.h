@@ -40,9 +40,10 @@ class GenerationWorker : public QObject {
   // Repairs an output folder on the worker (a pair left half in place by a
   // program stopped before, temporary files nobody writes), as a window does
   // when it opens. What it finds (a pair it cannot complete, new files
-  // beside earlier ones, a failure) is said on stderr and shown in the view
-  // attached then: on its "Erros" page, brought to the front, with a
-  // caption that says so. Returns at once; a run started afterwards comes
+  // beside earlier ones, a failure) is said on stderr and listed on the
+  // "Erros" page of the view attached then; with no run under way, that
+  // page comes to the front and the caption says so (a run's own outcome is
+  // never hidden by it). Returns at once; a run started afterwards comes
   // after it.
   void RecuperaPasta(const QString& pasta);
 

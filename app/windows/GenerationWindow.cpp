@@ -502,6 +502,8 @@ void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {
   for (int i = 0; i < columns.size(); ++i) item->setText(i + 1, columns.at(i));
 }
 
+void TfrmGeraArquivoXML::showStatusPage() { RzPageControl1->setCurrentWidget(tsGerador); }
+
 void TfrmGeraArquivoXML::showFailure(const QString& text) {
   // The reasons of the window's failed runs, one after the other; the status
   // list stays the current page, with the failed rows in red.

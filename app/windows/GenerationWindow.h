@@ -80,6 +80,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QString statusRowName(int row) const override;
   void setStatusImage(int row, int image) override;
   void setStatusColumns(int row, const QStringList& columns) override;
+  void showStatusPage() override;
   void showFailure(const QString& text) override;
   void showFailuresPage() override;
   void setWaitingForFolder(bool waiting) override;

@@ -73,6 +73,7 @@ struct FakeView : GenerationView {
   void setStatusImage(int row, int image) override { images[row] = image; }
   void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
   void showFailure(const QString& text) override { failures << text; }
+  void showStatusPage() override { failuresInFront = false; }
   void showFailuresPage() override { failuresInFront = true; }
   void setWaitingForFolder(bool on) override { waiting = on; }
 };

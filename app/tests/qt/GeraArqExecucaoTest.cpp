@@ -272,6 +272,7 @@ class GeraArqExecucaoTest : public QObject {
       ticksInJournal = ticks - before;
     };
 
+
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
     clicaGerar();
@@ -492,6 +493,83 @@ class GeraArqExecucaoTest : public QObject {
     ::close(fd);
     QVERIFY(QFile::remove(QFile::decodeName(trava)));
     verificaParAntigo();
+  }
+
+  // Each run shows its own outcome. The window's opening finds a half pair
+  // it cannot complete (the waiting posting file damaged): "Erros" comes to
+  // the front. A run that then succeeds brings its status page back, with
+  // its rows and "ARQUIVOS GERADOS.", the opening's finding still listed on
+  // "Erros"; a run that then fails to put its pair in the folder brings
+  // "Erros" to the front with its own reason.
+  void eachRunShowsItsOwnOutcome() {
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa-meio-par"));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    QVERIFY(pastaPadraoComParMeioGravado(padrao));
+    const QStringList temporarios =
+        QDir(padrao).entryList({QStringLiteral(".tcera-temp-Partida.xml.*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(temporarios.size(), 1);
+    {
+      QFile f(padrao + temporarios.front());
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.seek(10));
+      QCOMPARE(f.write("X", 1), qint64(1));
+    }
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    QPointer<TfrmGeraArquivoXML> janela = new TfrmGeraArquivoXML(modulos());
+    janela->show();
+    qputenv("HOME", casa);
+    auto* paginas = ctl<QTabWidget>(janela, "RzPageControl1");
+    auto* erros = ctl<QPlainTextEdit>(janela, "mErro");
+    auto* legenda = ctl<QLabel>(janela, "lblArq");
+    QVERIFY(QTest::qWaitFor([&] { return paginas->currentWidget() == ctl<QWidget>(janela, "tsErro"); }, 10000));
+    const QString achado = erros->toPlainText();
+    QVERIFY2(achado.startsWith(QStringLiteral("Verificação da pasta ") + padrao + QStringLiteral(" ao abrir a janela:")),
+             qPrintable(achado));
+    QCOMPARE(legenda->text(), TdmGeraArqXML::LegendaDoProblemaDaPasta());
+
+    MessageRecorder rec;
+    const auto gera = [&] {
+      ctl<QComboBox>(janela, "cbGeraTalmoPor")->setCurrentIndex(0);
+      ctl<QComboBox>(janela, "cboMes")->setCurrentIndex(4);
+      ctl<QLineEdit>(janela, "edEmpresa")->setText(QStringLiteral("1"));
+      QCOMPARE(ctl<QLineEdit>(janela, "edCaminho")->text(), padrao);
+      QTest::mouseClick(ctl<QPushButton>(janela, "btnGeraArq"), Qt::LeftButton);
+      QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+    };
+    gera();
+    QVERIFY(!dm->erro);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(janela, "tsGerador"));
+    QCOMPARE(legenda->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(legenda->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    auto* lista = ctl<QTreeWidget>(janela, "lstStatus");
+    QCOMPARE(lista->topLevelItemCount(), 2);
+    const QString salva = pasta;
+    pasta = padrao;
+    checkWrittenRow(lista->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(lista->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    pasta = salva;
+    QCOMPARE(erros->toPlainText(), achado);
+    QCOMPARE(QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+
+    {
+      xmlgen::testing::FaultyDisk disk;
+      disk.renameFailing = 0;
+      gera();
+    }
+    QVERIFY(dm->erro);
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(janela, "tsErro"));
+    const QString depois = erros->toPlainText();
+    QVERIFY2(depois.startsWith(achado + QLatin1Char('\n') + QStringLiteral("Erro ao gravar os arquivos na pasta ") +
+                               padrao + QStringLiteral(":\nErro ao gravar o arquivo ") + padrao +
+                               QStringLiteral("Lancamento.xml: Permission denied")),
+             qPrintable(depois));
+    QCOMPARE(legenda->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + padrao +
+                                  QLatin1Char('.'));
+    janela->close();
+    QVERIFY(QTest::qWaitFor([&] { return janela.isNull(); }));
   }
 
   // What the repair finds as the window opens is on its "Erros" page,

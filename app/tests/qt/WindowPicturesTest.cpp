@@ -135,6 +135,7 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
     w->resize(1000, 650);
     w->show();
     V& v = *w;
+    v.showStatusPage();
     v.setCaptionAlert(false);
     v.setCaption(QStringLiteral("LANÇAMENTOS CONTÁBEIS"));
     v.setBar(V::Bar::All, 2, 0);

@@ -37,7 +37,12 @@ class StepReads {
       reads_ = own_.get();
     }
   }
-  Dataset& next(const BoundQuery& q) { return reads_->next(q); }
+  // The rows of `q`; the bar works while they are asked for (a query may
+  // take the database a while before its first row).
+  Dataset& next(const BoundQuery& q, GenerationProgress& progress) {
+    progress.rowsSoFar(0);
+    return reads_->next(q);
+  }
   ReadAhead& reads() { return *reads_; }
 
  private:
@@ -251,14 +256,9 @@ void PartidaWriter::write(XmlListWriter& xml) const {
 int writeQueryRows(ReadAhead& reads, Dataset& ds, GenerationProgress& progress, XmlListWriter& xml,
                    const std::function<void()>& writeRow) {
   int done = 0;
-  int rows = -1;
-  const auto counted = [&] {
-    rows = reads.rowCount();
-    if (rows <= 0) return;
-    progress.partStarted(rows);
-    if (done > 0) progress.rowWritten(done, rows);
-  };
-  counted();
+  int rows = reads.rowCount();
+  if (rows >= 0) progress.partStarted(rows);
+  else progress.rowsSoFar(0);
   do {
     for (ds.first(); !ds.eof(); ds.next()) {
       writeRow();
@@ -267,10 +267,17 @@ int writeQueryRows(ReadAhead& reads, Dataset& ds, GenerationProgress& progress, 
       if (rows >= 0)
         progress.rowWritten(done, rows);
       else
-        counted();
+        progress.rowsSoFar(done);
+    }
+    // The count comes with the query's last block: asked once a block.
+    if (rows < 0) {
+      rows = reads.rowCount();
+      if (rows >= 0) {
+        progress.partStarted(rows);
+        if (done > 0) progress.rowWritten(done, rows);
+      }
     }
   } while (reads.more());
-  if (rows < 0) counted();
   return done;
 }
 
@@ -278,12 +285,13 @@ QString Gera_Lancamento(const GenerationInput& in) {
   GenerationProgress& progress = progressOf(in);
   const QString path = filePath(in, QStringLiteral("Lancamento.xml"));
   progress.fileStatus(QStringLiteral("Lancamento"), QLatin1String(kStatusFilling), path);
+  progress.caption(QString::fromUtf8(kJournalCaption));
 
   auto xml = startFile(in, path);
   const std::vector<RunQuery> queries = journalQueries(in.month, in.filter);
   StepReads reads(in, queries);
   int rows = 0;
-  for (const RunQuery& q : queries) rows += writeLancamentos(reads.reads(), reads.next(q.query), progress, *xml);
+  for (const RunQuery& q : queries) rows += writeLancamentos(reads.reads(), reads.next(q.query, progress), progress, *xml);
 
   const QString code = QLatin1String(rows > 0 ? kStatusWritten : kStatusNothingFound);
   save(in, std::move(xml), QStringLiteral("Lancamento.xml"), code);
@@ -301,7 +309,7 @@ void Gera_Partida(const GenerationInput& in, const std::vector<PostingSection>& 
     if (section.decemberOnly && in.month != 12) continue;
     progress.caption(section.caption);
     if (section.branches.empty()) continue;
-    Dataset& ds = reads.next(buildPostingQuery(section, in.month, in.filter));
+    Dataset& ds = reads.next(buildPostingQuery(section, in.month, in.filter), progress);
     const PartidaWriter writer(ds, section);
     writeQueryRows(reads.reads(), ds, progress, *xml, [&] { writer.write(*xml); });
   }

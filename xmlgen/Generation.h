@@ -31,15 +31,21 @@ struct WrittenFile {
 class GenerationProgress {
  public:
   virtual ~GenerationProgress() = default;
-  // The progress caption (the posting step's section captions).
+  // The progress caption (the journal step's, then the posting step's
+  // section captions).
   virtual void caption(const QString& text) { (void)text; }
-  // A query, read whole, returned `rows` rows (> 0): the per-query bar gets
-  // that many parts, none complete. Its rows may be written while they are
-  // read: those written before this call come with the next rowWritten.
+  // A query, read whole, returned `rows` rows (perhaps none): the per-query
+  // bar gets that many parts, none complete. Its rows may be written while
+  // they are read: those written before this call come with the next
+  // rowWritten.
   virtual void partStarted(int rows) { (void)rows; }
   // Rows written: `done` of the `rows` parts complete (one more row, or
   // right after partStarted, the rows already written).
   virtual void rowWritten(int done, int rows) { (void)done; (void)rows; }
+  // Rows of a query whose count is not known yet: `done` written so far (0
+  // as a file step asks for the query, and again before its first row; then
+  // one more row each time). partStarted follows once the query is counted.
+  virtual void rowsSoFar(int done) { (void)done; }
   // File status: `name` is "Lancamento"/"Partida" with code "2" when the step
   // starts, then "Lancamento.xml"/"Partida.xml" with "1" (written) or "3"
   // (nothing found) once the file is in place (within a run, both at its
@@ -78,10 +84,12 @@ struct GenerationInput {
 
 // Runs the rows of the query last asked of `reads` (`ds`, the dataset it
 // gave) through `writeRow` as they come, each row followed by the file's
-// check. The per-query bar starts once the query is read whole and its
-// count is known (partStarted), at the rows already written, and goes on
-// row by row (rowWritten); a query without rows reports nothing. Answers
-// the rows written.
+// check. While the query's count is not known, the per-query bar is told
+// the rows written so far (rowsSoFar, from 0 before the first row); the
+// count is asked once per block of rows, and once known the bar gets it
+// (partStarted, none for a query without rows), at the rows already
+// written, and goes on row by row (rowWritten). A query counted before its
+// first row goes straight to partStarted. Answers the rows written.
 int writeQueryRows(ReadAhead& reads, platform::db::Dataset& ds, GenerationProgress& progress, XmlListWriter& xml,
                    const std::function<void()>& writeRow);
 
@@ -148,8 +156,12 @@ inline constexpr const char* kStatusWritten = "1";
 inline constexpr const char* kStatusFilling = "2";
 inline constexpr const char* kStatusNothingFound = "3";
 
-// Writes <folder>/Lancamento.xml. Answers the status code reported at the
-// end: "3" when neither query found an entry, else "1".
+// The progress caption of the journal step.
+inline constexpr const char* kJournalCaption = "LANÇAMENTOS CONTÁBEIS";
+
+// Writes <folder>/Lancamento.xml, under the caption kJournalCaption.
+// Answers the status code reported at the end: "3" when neither query found
+// an entry, else "1".
 QString Gera_Lancamento(const GenerationInput& in);
 
 // Writes <folder>/Partida.xml from the given sections (normally all 64), in

@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/Errors.h"
 #include "platform/stop/StopRequests.h"
@@ -33,7 +31,7 @@ using xmlgen::kStatusNothingFound;
 
 
 // The run's reports, made on the worker: each goes to the module's thread as
-// a queued call, in the order made. A stop request, or Interrompe(), ends
+// a queued call, in the order made. A stop request, or Desiste(), ends
 // the run at its next row.
 class TdmGeraArqXML::Relator : public xmlgen::GenerationProgress {
  public:
@@ -49,6 +47,10 @@ class TdmGeraArqXML::Relator : public xmlgen::GenerationProgress {
   }
   void rowWritten(int done, int rows) override {
     dm_.barraDaParte(rows, done);
+    dm_.paraSeInterrompido();
+  }
+  void rowsSoFar(int done) override {
+    dm_.barraDaParte(-1, done);
     dm_.paraSeInterrompido();
   }
   void fileStatus(const QString& name, const QString& code, const QString&) override {
@@ -72,12 +74,12 @@ class TdmGeraArqXML::Relator : public xmlgen::GenerationProgress {
 // ---------------------------------------------------------------------------
 
 TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, platform::db::Dataset& qrCliente, QObject* owner)
-    : QObject(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao), qrCliente_(&qrCliente) {
+    : GenerationWorker(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao), qrCliente_(&qrCliente) {
   init();
 }
 
 TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner)
-    : QObject(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao),
+    : GenerationWorker(owner), cdsA(conexao, QStringLiteral("cdsA")), conexao_(conexao),
       proprioCliente_(std::make_unique<platform::db::Dataset>(conexao, QStringLiteral("qrCliente"))) {
   init();
   proprioCliente_->setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
@@ -86,36 +88,21 @@ TdmGeraArqXML::TdmGeraArqXML(platform::db::Connection& conexao, QObject* owner)
 
 void TdmGeraArqXML::init() {
   setObjectName(QStringLiteral("dmGeraArqXML"));
+  relogioDaBarra_.setSingleShot(true);
+  connect(&relogioDaBarra_, &QTimer::timeout, this, [this] { mostraBarraDaParte(); });
   lancamentoStep = [](const GenerationInput& in) { xmlgen::Gera_Lancamento(in); };
   partidaStep = [](const GenerationInput& in) { xmlgen::Gera_Partida(in); };
 }
 
 TdmGeraArqXML::~TdmGeraArqXML() {
-  const bool parado = Interrompe();
-  {
-    const std::lock_guard lock(filaMutex_);
-    encerrando_ = true;
-  }
-  filaMudou_.notify_all();
-  if (!parado) {
-    // The worker waits in a call that does not return (a network folder
-    // whose server is gone): it stays there, and the process ends without
-    // it, as a stop request's end would. The folder is then as after a
-    // kill at that moment, which the pair's record makes safe.
-    std::fprintf(stderr,
-                 "tcera: the generation worker did not end within %lld ms of being given up (a call to the file "
-                 "system that does not return); the process ends, leaving it behind\n",
-                 static_cast<long long>(kEsperaDoTrabalho.count()));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(StatusDaParada());
-  }
-  if (worker_.joinable()) worker_.join();
+  // The worker's work uses this module's members: it ends first, with this
+  // module's stop status when it cannot.
+  Encerra();
 }
 
 void TdmGeraArqXML::setView(GenerationView* view) {
   if (view != view_) linhaAtual_ = -1;
-  view_ = view;
+  GenerationWorker::setView(view);
 }
 
 GenerationView& TdmGeraArqXML::vista() {
@@ -349,6 +336,9 @@ void TdmGeraArqXML::Gera_Arq() {
   GenerationView& w = vista();
   if (emExecucao_) return;
   emExecucao_ = true;
+  // This run's outcome is what the window shows from now on: its status
+  // rows, whatever an earlier run or the window's opening left in front.
+  w.showStatusPage();
   w.setCaptionAlert(false);
   // The caption says this run's steps from here on (a failure before its
   // first one says which file).
@@ -356,7 +346,7 @@ void TdmGeraArqXML::Gera_Arq() {
   erro = false;
   pendentes_.clear();
   parNoLugar_ = false;
-  interrompido_ = false;
+  retoma();
   // The run's choices as the last check left them, and the steps as they
   // are now: the worker reads nothing of this thread's afterwards.
   Execucao execucao{pasta_, sdtMes.toInt(), filtro_, lancamentoStep, partidaStep};
@@ -410,21 +400,10 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
       throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
     // Both files are read from one state of the database.
     RunSnapshot leitura(conexao_);
-    // Leaving the run early (a failure, a stop request, Interrompe())
+    // Leaving the run early (a failure, a stop request, Desiste())
     // cancels the query being read.
     ReadAhead leituras(conexao_, runQueries(execucao.mes, execucao.filtro));
-    struct Registro {
-      TdmGeraArqXML& dm;
-      Registro(TdmGeraArqXML& d, ReadAhead& l) : dm(d) {
-        const std::lock_guard lock(dm.filaMutex_);
-        dm.leituraAtiva_ = &l;
-        if (dm.interrompido_) l.cancel();
-      }
-      ~Registro() {
-        const std::lock_guard lock(dm.filaMutex_);
-        dm.leituraAtiva_ = nullptr;
-      }
-    } registro(*this, leituras);
+    const LeituraAtiva registro(*this, leituras);
     leituras_ = &leituras;
     Gera_Lancamento();
     naJanela([this] {
@@ -459,12 +438,27 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   leituras_ = nullptr;
   naJanela([this, etapa, falha, metade, pasta = execucao.pasta] {
     termina(etapa, falha);
-    if (falha && !metade.isEmpty() && view_)
+    // What this run's own repair found, which its pair would have ended:
+    // the folder holds new files beside earlier ones.
+    if (falha && !metade.isEmpty() && view_) {
       view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
+      view_->showFailuresPage();
+    }
   });
 }
 
 void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
+  // The bar's last value, held back by the interval, is shown now: the end
+  // says what comes after it.
+  if (relogioDaBarra_.isActive()) {
+    relogioDaBarra_.stop();
+    barraMostrada_ = {};
+    mostraBarraDaParte();
+  }
+  // A run that failed while its query's bar worked (the query, or the wait
+  // for its rows, failed) leaves that bar at rest, with no rows.
+  if (falha && view_ && int(std::uint32_t(barraParte_.load() >> 32)) < 0)
+    view_->setBar(GenerationView::Bar::Part, 0, 0);
   if (falha) {
     // A wait for the folder ends with the run (a run dropped while the
     // repair before it waited).
@@ -501,162 +495,36 @@ QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legen
   } catch (...) {
   }
   // The folder's failures name the folder; a step's failure names the part
-  // it was writing, or, before the first one, its file. Never a caption of
-  // an earlier run (nor the wait for the folder).
+  // it was writing, or, before the first one (and in the journal step,
+  // whose caption is the step's), its file. Never a caption of an earlier
+  // run (nor the wait for the folder).
   if (etapa.isEmpty()) return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + pasta_ + QLatin1Char('.');
-  if (legenda.isEmpty() || legenda == legendaDeEspera_)
+  if (legenda.isEmpty() || legenda == legendaDeEspera_ || legenda == QString::fromUtf8(xmlgen::kJournalCaption))
     return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO ") + etapa + QLatin1Char('.');
   return QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + legenda;
 }
 
-QString TdmGeraArqXML::LegendaDoProblemaDaPasta() {
-  // Short enough for the caption's line; the page names the folder.
-  return QStringLiteral("ATENÇÃO: A VERIFICAÇÃO DA PASTA ENCONTROU UM PROBLEMA; VEJA A PÁGINA ERROS.");
-}
-
-QString TdmGeraArqXML::TextoDoProblemaDaPasta(const QString& pasta, const QString& problema) {
-  return QStringLiteral("Verificação da pasta %1 ao abrir a janela:\n%2").arg(pasta, problema);
-}
-
-QString TdmGeraArqXML::TextoDeEspera(const QString& pasta) {
-  return QStringLiteral("Aguardando a pasta %1, em uso por outra gravação (feche a janela para desistir).").arg(pasta);
-}
-
-xmlgen::PlacementWatch TdmGeraArqXML::vigia() {
-  xmlgen::PlacementWatch v;
-  v.givenUp = [this] { return interrompido_.load() || platform::stop::stopRequested(); };
-  v.waiting = [this](const QString& pasta) {
-    std::fprintf(stderr, "tcera: waiting for the folder %s, in use by another program\n", qPrintable(pasta));
-    naJanela([this, pasta] { mostraEspera(pasta); });
-  };
-  return v;
-}
-
-TdmGeraArqXML::FimDaEspera TdmGeraArqXML::fimDaEsperaAoSair() {
-  return FimDaEspera(*this);
-}
-
-TdmGeraArqXML::FimDaEspera::~FimDaEspera() {
-  dm_.naJanela([&dm = dm_] { dm.fimDaEspera(); });
-}
-
-void TdmGeraArqXML::mostraEspera(const QString& pasta) {
-  if (!view_) return;
-  if (!esperando_) legendaAntes_ = view_->caption();
-  esperando_ = true;
-  legendaDeEspera_ = TextoDeEspera(pasta);
-  view_->setCaptionAlert(false);
-  view_->setCaption(legendaDeEspera_);
-  view_->setWaitingForFolder(true);
-}
-
-void TdmGeraArqXML::fimDaEspera() {
-  if (!esperando_) return;
-  esperando_ = false;
-  if (!view_) return;
-  view_->setWaitingForFolder(false);
-  // Unless a run's end has said something else since.
-  if (view_->caption() == legendaDeEspera_) view_->setCaption(legendaAntes_);
-}
-
-void TdmGeraArqXML::RecuperaPasta(const QString& pasta) {
-  // A repair posted after Interrompe() (by a window opened since) is not
-  // given up by it.
-  if (!emExecucao_) interrompido_ = false;
-  postaTrabalho([this, pasta] {
-    QString problema;
-    try {
-      recoverFolder(pasta, vigia());
-    } catch (const platform::Abort&) {
-      // Given up: the next repair (or run) does it.
-    } catch (const platform::Error& e) {
-      problema = e.message();
-    } catch (const std::exception& e) {
-      problema = QString::fromLocal8Bit(e.what());
-    }
-    if (!problema.isEmpty())
-      std::fprintf(stderr, "tcera: the repair of the output folder %s: %s\n", qPrintable(pasta), qPrintable(problema));
-    naJanela([this, pasta, problema] {
-      fimDaEspera();
-      if (problema.isEmpty() || !view_) return;
-      // Nothing else on the window shows it: the page comes to the front,
-      // and the caption says what happened.
-      view_->setCaptionAlert(true);
-      view_->setCaption(LegendaDoProblemaDaPasta());
-      view_->showFailure(TextoDoProblemaDaPasta(pasta, problema));
-      view_->showFailuresPage();
-    });
-  });
-}
-
-void TdmGeraArqXML::postaTrabalho(std::function<void()> tarefa, std::function<void()> largada) {
-  {
-    const std::lock_guard lock(filaMutex_);
-    fila_.push_back(Trabalho{std::move(tarefa), std::move(largada)});
-    if (!worker_.joinable()) worker_ = std::thread([this] { trabalha(); });
-  }
-  filaMudou_.notify_all();
-}
-
-void TdmGeraArqXML::trabalha() {
-  std::unique_lock lock(filaMutex_);
-  for (;;) {
-    filaMudou_.wait(lock, [this] { return encerrando_ || !fila_.empty(); });
-    if (fila_.empty()) return;
-    std::function<void()> tarefa = std::move(fila_.front().tarefa);
-    fila_.pop_front();
-    trabalhando_ = true;
-    lock.unlock();
-    try {
-      tarefa();
-    } catch (...) {
-      // Every task ends its own failures; nothing may end the worker.
-    }
-    tarefa = nullptr;
-    lock.lock();
-    trabalhando_ = false;
-    filaMudou_.notify_all();
-  }
-}
-
-bool TdmGeraArqXML::Interrompe() {
-  std::unique_lock lock(filaMutex_);
-  interrompido_ = true;
-  // Tasks not begun are dropped, each ended as it says; the one under way
-  // ends where it is.
-  std::deque<Trabalho> largados;
-  largados.swap(fila_);
-  if (leituraAtiva_) leituraAtiva_->cancel();
-  lock.unlock();
-  for (const Trabalho& t : largados)
-    if (t.largada) t.largada();
-  lock.lock();
-  return filaMudou_.wait_for(lock, kEsperaDoTrabalho, [this] { return !trabalhando_; });
-}
-
-template <class F>
-void TdmGeraArqXML::naJanela(F&& f) {
-  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
-}
-
 void TdmGeraArqXML::barraDaParte(int total, int feitas) {
   barraParte_ = (std::uint64_t(std::uint32_t(total)) << 32) | std::uint32_t(feitas);
-  // A bar's start and end are always shown; in between, its value goes to
-  // the window's thread at most every few milliseconds (each call wakes that
-  // thread: one per row would cost both threads more than the row).
-  const auto agora = std::chrono::steady_clock::now();
-  if (feitas != 0 && feitas != total && agora - barraMostrada_ < std::chrono::milliseconds(15)) return;
-  if (barraPendente_.exchange(true)) return;
-  barraMostrada_ = agora;
-  naJanela([this] {
-    barraPendente_ = false;
-    const std::uint64_t v = barraParte_;
-    if (view_) view_->setBar(GenerationView::Bar::Part, int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
-  });
+  // One call to show it on its way at a time, which shows the latest value:
+  // each call wakes the window's thread, and one per row would cost both
+  // threads more than the row.
+  if (barraPendente_.load(std::memory_order_relaxed) || barraPendente_.exchange(true)) return;
+  naJanela([this] { mostraBarraDaParte(); });
 }
 
-void TdmGeraArqXML::paraSeInterrompido() const {
-  if (platform::stop::stopRequested() || interrompido_) throw platform::Abort();
+void TdmGeraArqXML::mostraBarraDaParte() {
+  const auto agora = std::chrono::steady_clock::now();
+  const auto falta = kIntervaloDaBarra - (agora - barraMostrada_);
+  if (falta > std::chrono::steady_clock::duration::zero()) {
+    relogioDaBarra_.start(int(std::chrono::ceil<std::chrono::milliseconds>(falta).count()));
+    return;
+  }
+  // A value set from here on is shown by a call of its own.
+  barraPendente_ = false;
+  barraMostrada_ = agora;
+  const std::uint64_t v = barraParte_;
+  if (view_) view_->setBar(GenerationView::Bar::Part, int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
 }
 
 void TdmGeraArqXML::marcaParNoLugar() {

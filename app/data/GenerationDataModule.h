@@ -11,23 +11,21 @@
 //
 // The checks and everything the view shows run on the module's thread (the
 // window's). The run itself (the folder's repair, the queries, the writing,
-// the pair's placement) runs on a worker thread of the module, which hands
-// every report on to the module's thread as a queued call, in order; the
-// module's thread never waits for the run, and the run never waits for it.
-#include <QObject>
+// the pair's placement) runs on the module's worker (GenerationWorker), which
+// hands every report on to the module's thread as a queued call, in order;
+// the module's thread never waits for the run, and the run never waits for
+// it.
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "app/data/GenerationWorker.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "xmlgen/EntityFilter.h"
@@ -43,7 +41,7 @@ class GenerationView;
 // the input's progress, or throws.
 using FileStep = std::function<void(const xmlgen::GenerationInput&)>;
 
-class TdmGeraArqXML : public QObject {
+class TdmGeraArqXML : public GenerationWorker {
   Q_OBJECT
  public:
   // On the main data module's connection and client row (both must outlive
@@ -68,8 +66,7 @@ class TdmGeraArqXML : public QObject {
 
   // The window the checks read and the run reports to (null: none; the
   // operations that need one raise platform::Error).
-  void setView(GenerationView* view);
-  GenerationView* view() const { return view_; }
+  void setView(GenerationView* view) override;
 
   QString sdtMes;   // month code of the run: the month list's first two characters
   QString _cboMes;  // the same, trimmed, as the last check read it (kept for the record)
@@ -92,40 +89,21 @@ class TdmGeraArqXML : public QObject {
   // folder, then doubled separators, "." and ".." steps taken out.
   static QString PastaDeSaida(const QString& texto);
   // Starts a run of both file steps on the module's worker and returns: the
-  // run's reports reach the view, in order, on this thread; the final
-  // caption and execucaoTerminada() end them. A run already under way is
-  // left alone. Raises platform::Error without a view.
+  // view's status page comes to the front, and the run's reports reach the
+  // view, in order, on this thread; the final caption and
+  // execucaoTerminada() end them. A run already under way is left alone.
+  // Raises platform::Error without a view.
   void Gera_Arq();
   // True from Gera_Arq() until execucaoTerminada().
   bool emExecucao() const { return emExecucao_; }
-  // Repairs an output folder on the worker (a pair left half in place by a
-  // program stopped before, temporary files nobody writes), as a window does
-  // when it opens. What it finds (a pair it cannot complete, new files
-  // beside earlier ones, a failure) is said on stderr and shown in the view
-  // attached then: on its "Erros" page, brought to the front, with a
-  // caption that says so. Returns at once; a run started afterwards comes
-  // after it.
-  void RecuperaPasta(const QString& pasta);
-  // Gives up the worker's work: a run stops where it is (the query it waits
-  // for is cancelled, and so is a wait for the folder's lock; a pair already
-  // going in place goes in place), runs not begun are dropped, and this
-  // waits until the worker is idle, up to kEsperaDoTrabalho. The end of
-  // every run, begun or dropped, still comes to this thread as a queued
-  // call (a dropped one as platform::Abort). Answers whether the worker is
-  // idle. Also when the module goes: a worker still busy then (a call to
-  // the file system that never returns, such as a sync of a network folder
-  // whose server is gone) is left in it, and the process ends at once with
-  // StatusDaParada(), said on stderr.
-  bool Interrompe();
-  // How long Interrompe() waits for the worker.
-  static constexpr std::chrono::milliseconds kEsperaDoTrabalho{5000};
-  // The caption while a run, or the repair, waits for a folder that another
-  // program is writing.
-  static QString TextoDeEspera(const QString& pasta);
-  // The caption and the "Erros" page's text of what the repair at a
-  // window's opening found in the folder.
-  static QString LegendaDoProblemaDaPasta();
-  static QString TextoDoProblemaDaPasta(const QString& pasta, const QString& problema);
+  // The folder's repair (RecuperaPasta) and the give-up (Desiste,
+  // Interrompe) are the worker's (GenerationWorker): a run the give-up
+  // drops still ends here, as given up (platform::Abort), with
+  // execucaoTerminada(). When the module goes, the worker is given up and
+  // waited for as Interrompe() says.
+  // The per-query bar is shown at most once every this long (each time
+  // wakes this thread); its last value is never lost.
+  static constexpr std::chrono::milliseconds kIntervaloDaBarra{15};
   // On the run's worker, within a run: the file steps with the run's input.
   void Gera_Lancamento();
   void Gera_Partida();
@@ -158,7 +136,7 @@ class TdmGeraArqXML : public QObject {
   // its files. Read on the main thread, when the request is answered; the
   // module also hands it to the stop requests (setStopStatus) as it
   // changes, for a process the program could not end in time.
-  int StatusDaParada() const;
+  int StatusDaParada() const override;
 
  signals:
   // A run started by Gera_Arq() has ended and shown its end (erro tells how).
@@ -177,38 +155,13 @@ class TdmGeraArqXML : public QObject {
   void executa(const Execucao& execucao);
   // On this thread: the run's end as the view shows it.
   void termina(const QString& etapa, std::exception_ptr falha);
-  // Queues `tarefa` for the worker (started on first use); `largada` runs
-  // on this thread when Interrompe() drops it before it begins.
-  void postaTrabalho(std::function<void()> tarefa, std::function<void()> largada = {});
-  void trabalha();
-  // From the worker: `f` runs on this thread, after the reports before it.
-  template <class F>
-  void naJanela(F&& f);
-  // From the worker: the per-query bar; only its latest value is shown.
+  // From the worker: the per-query bar (a negative total: the query's count
+  // is not known yet, `feitas` rows written so far); only its latest value
+  // is shown, at most one every kIntervaloDaBarra.
   void barraDaParte(int total, int feitas);
-  // A stop request or Interrompe() ends the run where it is.
-  void paraSeInterrompido() const;
-  // What the folder's lock and repair ask and tell on the worker: the give
-  // up of paraSeInterrompido(), and the wait for another program's lock,
-  // shown in the view until fimDaEspera().
-  xmlgen::PlacementWatch vigia();
-  void mostraEspera(const QString& pasta);
-  void fimDaEspera();
-  // On the worker: as it goes, fimDaEspera() is queued for this thread.
-  class FimDaEspera {
-   public:
-    explicit FimDaEspera(TdmGeraArqXML& dm) : dm_(dm) {}
-    ~FimDaEspera();
-    FimDaEspera(const FimDaEspera&) = delete;
-    FimDaEspera& operator=(const FimDaEspera&) = delete;
-
-   private:
-    TdmGeraArqXML& dm_;
-  };
-  FimDaEspera fimDaEsperaAoSair();
-  bool esperando_ = false;  // the view shows the wait (this thread)
-  QString legendaAntes_;    // the caption the wait replaced
-  QString legendaDeEspera_; // the caption of the wait
+  // On this thread: shows the bar's latest value, or, within the interval
+  // of the last one shown, once it has passed.
+  void mostraBarraDaParte();
   // The members of a group (bound), as the filter of the run; an empty
   // member list when the group has none.
   xmlgen::EntityFilter MONTA_FILTRO_GRUPO(const QString& GRUPO);
@@ -234,12 +187,10 @@ class TdmGeraArqXML : public QObject {
   platform::db::Connection& conexao_;
   platform::db::Dataset* qrCliente_;
   std::unique_ptr<platform::db::Dataset> proprioCliente_;
-  GenerationView* view_ = nullptr;
   xmlgen::EntityFilter filtro_ = xmlgen::EntityFilter::members({});  // the entities of the last check
   QString pasta_;                   // validated output folder of the run, ending with "/"
   int linhaAtual_ = -1;             // the status row of the last "2" call
   QList<int> pendentes_;            // rows of the run in progress still without their result
-  bool emExecucao_ = false;         // from Gera_Arq() to the run's end, on this thread
   // On the worker, during a run: its files, its queries read one ahead and
   // its reports.
   xmlgen::RunFiles* arquivos_ = nullptr;
@@ -258,25 +209,8 @@ class TdmGeraArqXML : public QObject {
   // the low one), and whether a call to show it is queued.
   std::atomic<std::uint64_t> barraParte_{0};
   std::atomic<bool> barraPendente_{false};
-  std::chrono::steady_clock::time_point barraMostrada_;  // on the worker: the last value sent
-
-  // The worker and its queue; `interrompido_` and the reading under way
-  // (guarded by the queue's mutex) are what Interrompe() cancels.
-  std::mutex filaMutex_;
-  std::condition_variable filaMudou_;
-  struct Trabalho {
-    std::function<void()> tarefa, largada;
-  };
-  std::deque<Trabalho> fila_;
-  bool trabalhando_ = false;
-  bool encerrando_ = false;
-  std::atomic<bool> interrompido_{false};
-  xmlgen::ReadAhead* leituraAtiva_ = nullptr;
-  std::thread worker_;
+  std::chrono::steady_clock::time_point barraMostrada_;  // when the last value was shown (this thread)
+  QTimer relogioDaBarra_;  // the next value's time, within the interval
 };
-
-// The program's exit status when a stop request (SIGINT, SIGTERM) ends it
-// before any run has put its pair in place (TdmGeraArqXML::StatusDaParada).
-inline constexpr int kStatusParada = 1;
 
 }  // namespace app

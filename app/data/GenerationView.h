@@ -34,7 +34,9 @@ class GenerationView {
   virtual void setCaption(const QString& text) = 0;
   virtual void setCaptionAlert(bool alert) = 0;
   // The per-query bar (Part) and the bar of the whole run (All): `total`
-  // parts, `complete` of them done.
+  // parts, `complete` of them done. A negative total: the count is not
+  // known yet; the bar shows that it works, with `complete` rows written so
+  // far.
   enum class Bar { Part, All };
   virtual void setBar(Bar bar, int total, int complete) = 0;
 
@@ -51,6 +53,9 @@ class GenerationView {
   virtual void setStatusImage(int row, int image) = 0;
   // Columns from the second on: lines, date, size, path.
   virtual void setStatusColumns(int row, const QStringList& columns) = 0;
+
+  // Brings the status list's page to the front: a run starts.
+  virtual void showStatusPage() = 0;
 
   // ---- Failures -----------------------------------------------------------
   // Why a run failed: added to the "Erros" page, whose tab is then shown.

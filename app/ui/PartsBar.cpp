@@ -1,23 +1,115 @@
 #include "app/ui/PartsBar.h"
 
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace app {
 
+namespace {
+// The busy block moves a few pixels every step: visibly alive, at little
+// cost.
+constexpr int kPassoMs = 40;
+constexpr int kPixelsPorPasso = 6;
+}  // namespace
+
 PartsBar::PartsBar(QWidget* parent) : QProgressBar(parent) {
   setRange(0, 100);
   setValue(0);
+  passo_.setInterval(kPassoMs);
+  connect(&passo_, &QTimer::timeout, this, [this] {
+    if (isVisible()) update();
+  });
 }
 
 void PartsBar::setTotalParts(int total) {
+  endBusy();
   totalParts_ = std::max(total, 0);
   partsComplete_ = std::min(partsComplete_, totalParts_);
   refresh();
 }
 
 void PartsBar::setPartsComplete(int complete) {
+  endBusy();
   partsComplete_ = std::clamp(complete, 0, totalParts_);
   refresh();
+}
+
+void PartsBar::setBusy(const QString& text) {
+  if (!busy_) {
+    busy_ = true;
+    textVisibleBefore_ = isTextVisible();
+    totalParts_ = 0;
+    partsComplete_ = 0;
+    setRange(0, 0);
+    setTextVisible(true);
+    ocupada_.start();
+    passo_.start();
+  }
+  if (text == busyText_) return;
+  busyText_ = text;
+  update();
+}
+
+QString PartsBar::text() const { return busy_ ? busyText_ : QProgressBar::text(); }
+
+void PartsBar::endBusy() {
+  if (!busy_) return;
+  busy_ = false;
+  busyText_.clear();
+  passo_.stop();
+  setTextVisible(textVisibleBefore_);
+  setRange(0, 100);
+}
+
+void PartsBar::paintEvent(QPaintEvent* event) {
+  if (!busy_) {
+    QProgressBar::paintEvent(event);
+    return;
+  }
+  QStylePainter p(this);
+  QStyleOptionProgressBar opt;
+  initStyleOption(&opt);
+  opt.textVisible = false;
+  opt.minimum = 0;
+  opt.maximum = 1;
+  opt.progress = 0;
+  p.drawControl(QStyle::CE_ProgressBarGroove, opt);
+  const QRect inside = style()->subElementRect(QStyle::SE_ProgressBarContents, &opt, this);
+  if (inside.isEmpty()) return;
+  // A fifth of the bar runs from its start out at its end, and again.
+  const int largura = std::max(inside.width() / 5, 8);
+  const qint64 passos = ocupada_.isValid() ? ocupada_.elapsed() / kPassoMs : 0;
+  const int x = int(passos * kPixelsPorPasso % inside.width());
+  const QRect bloco = QRect(inside.x() + x, inside.y(), largura, inside.height()) & inside;
+  if (!bloco.isEmpty()) {
+    // The bar's own fill, as the window styled it, seen through the block
+    // (drawn whole aside: a style may set its own clip as it draws).
+    opt.progress = 1;
+    const qreal escala = devicePixelRatioF();
+    QPixmap cheia(size() * escala);
+    cheia.setDevicePixelRatio(escala);
+    cheia.fill(Qt::transparent);
+    {
+      QPainter pc(&cheia);
+      style()->drawControl(QStyle::CE_ProgressBarContents, &opt, &pc, this);
+    }
+    p.drawPixmap(bloco, cheia,
+                 QRectF(bloco.x() * escala, bloco.y() * escala, bloco.width() * escala, bloco.height() * escala));
+  }
+  if (busyText_.isEmpty()) return;
+  p.save();
+  p.setClipRegion(QRegion(inside).subtracted(QRegion(bloco)));
+  p.setPen(palette().color(QPalette::Text));
+  p.drawText(inside, Qt::AlignCenter, busyText_);
+  p.restore();
+  if (bloco.isEmpty()) return;
+  p.setClipRect(bloco);
+  p.setPen(palette().color(QPalette::HighlightedText));
+  p.drawText(inside, Qt::AlignCenter, busyText_);
 }
 
 void PartsBar::refresh() {

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -22,10 +23,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdio>
+#include <algorithm>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "app/data/MainDataModule.h"
 #include "platform/text/Funcoes.h"
@@ -35,10 +35,8 @@
 #include "app/ui/PartsBar.h"
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
-#include "platform/stop/StopRequests.h"
 #include "platform/ui/Messages.h"
 #include "app/data/GenerationDataModule.h"
-#include "xmlgen/Generation.h"
 
 namespace app {
 
@@ -179,8 +177,15 @@ TfrmGeraArquivoXML::TfrmGeraArquivoXML(const app::ModulosDasJanelas& modulos, QW
 }
 
 TfrmGeraArquivoXML::~TfrmGeraArquivoXML() {
-  if (recuperacaoLargada_) *recuperacaoLargada_ = true;
   if (dm_ && dm_->view() == this) dm_->setView(nullptr);
+  // The window's own worker is given up, and ends, before its view goes.
+  if (proprio_) proprio_->setView(nullptr);
+  proprio_.reset();
+}
+
+GenerationWorker* TfrmGeraArquivoXML::trabalhador() const {
+  if (dm_) return dm_.data();
+  return proprio_.get();
 }
 
 void TfrmGeraArquivoXML::buildUi() {
@@ -459,8 +464,19 @@ void TfrmGeraArquivoXML::setCaptionAlert(bool alert) {
 
 void TfrmGeraArquivoXML::setBar(Bar bar, int total, int complete) {
   app::PartsBar* b = bar == Bar::Part ? GParte : GTodos;
+  if (total < 0) {
+    b->setBusy(textoDaBarraOcupada(complete));
+    return;
+  }
   b->setTotalParts(total);
   b->setPartsComplete(complete);
+}
+
+QString TfrmGeraArquivoXML::textoDaBarraOcupada(int registros) {
+  // Thousands grouped as the Brazilian desktop groups them.
+  QString numero = QString::number(std::max(registros, 0));
+  for (qsizetype i = numero.size() - 3; i > 0; i -= 3) numero.insert(i, QLatin1Char('.'));
+  return numero + (registros == 1 ? QStringLiteral(" registro gravado") : QStringLiteral(" registros gravados"));
 }
 
 int TfrmGeraArquivoXML::addStatusRow(const QString& name) {
@@ -485,6 +501,8 @@ void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {
   if (!item) return;
   for (int i = 0; i < columns.size(); ++i) item->setText(i + 1, columns.at(i));
 }
+
+void TfrmGeraArquivoXML::showStatusPage() { RzPageControl1->setCurrentWidget(tsGerador); }
 
 void TfrmGeraArquivoXML::showFailure(const QString& text) {
   // The reasons of the window's failed runs, one after the other; the status
@@ -528,16 +546,27 @@ void TfrmGeraArquivoXML::showEvent(QShowEvent* event) {
 
 void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
   // A run, or the folder's repair, that waits for a folder another program
-  // is writing is given up: the clerk need not wait for the other one.
-  if (aguardandoPasta_ && dm_) {
-    dm_->Interrompe();
+  // is writing is given up: the clerk need not wait for the other one. The
+  // give-up returns at once; a run then ends on the worker, and its end
+  // closes the window. A repair given up reports to no window.
+  if (aguardandoPasta_) {
+    if (GenerationWorker* t = trabalhador()) t->Desiste();
     aguardandoPasta_ = false;
-  } else if (emExecucao_) {
-    // Otherwise a run works on this window's controls until it ends.
+    if (emExecucao_) fechaAoTerminar_ = true;
+  }
+  if (emExecucao_) {
+    // A run works on this window's controls until it ends.
     event->ignore();
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void TfrmGeraArquivoXML::fechaJanela() {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->close();
+  else
+    close();
 }
 
 void TfrmGeraArquivoXML::FormShow() {
@@ -554,46 +583,11 @@ void TfrmGeraArquivoXML::FormShow() {
     if (!dm_->emExecucao()) dm_->setView(this);
     dm_->RecuperaPasta(pasta);
   } else {
-    // On a thread of its own, which the process does not wait for at its end
-    // (a folder that never answers keeps only that thread), given up when
-    // the window goes.
-    recuperacaoLargada_ = std::make_shared<std::atomic<bool>>(false);
-    QPointer<TfrmGeraArquivoXML> janela(this);
-    std::thread([pasta, janela, largada = recuperacaoLargada_] {
-      xmlgen::PlacementWatch vigia;
-      vigia.givenUp = [largada] { return largada->load() || platform::stop::stopRequested(); };
-      vigia.waiting = [janela, largada](const QString& aguardada) {
-        if (largada->load()) return;
-        QMetaObject::invokeMethod(qApp, [janela, aguardada] {
-          if (!janela) return;
-          janela->setCaptionAlert(false);
-          janela->setCaption(TdmGeraArqXML::TextoDeEspera(aguardada));
-          janela->setWaitingForFolder(true);
-        }, Qt::QueuedConnection);
-      };
-      QString problema;
-      try {
-        xmlgen::recoverFolder(pasta, vigia);
-      } catch (const platform::Abort&) {
-      } catch (const platform::Error& e) {
-        problema = e.message();
-      }
-      if (!problema.isEmpty())
-        std::fprintf(stderr, "tcera: the repair of the output folder %s: %s\n", qPrintable(pasta), qPrintable(problema));
-      if (largada->load()) return;
-      QMetaObject::invokeMethod(qApp, [janela, pasta, problema] {
-        if (!janela) return;
-        if (janela->aguardandoPasta()) {
-          janela->setWaitingForFolder(false);
-          janela->setCaption(QString());
-        }
-        if (problema.isEmpty()) return;
-        janela->setCaptionAlert(true);
-        janela->setCaption(TdmGeraArqXML::LegendaDoProblemaDaPasta());
-        janela->showFailure(TdmGeraArqXML::TextoDoProblemaDaPasta(pasta, problema));
-        janela->showFailuresPage();
-      }, Qt::QueuedConnection);
-    }).detach();
+    // The same repair on a worker of the window's own: given up and waited
+    // for as the window goes.
+    proprio_ = std::make_unique<GenerationWorker>();
+    proprio_->setView(this);
+    proprio_->RecuperaPasta(pasta);
   }
   cbGeraTalmoPor->setCurrentIndex(0);
   cbGeraTalmoPorChange();
@@ -738,6 +732,11 @@ void TfrmGeraArquivoXML::btnGeraArqClick() {
     disconnect(fimDaExecucao_);
     emExecucao_ = false;
     setChoicesEnabled(true);
+    // Closed while the run waited for the folder: the run is over.
+    if (fechaAoTerminar_) {
+      fechaAoTerminar_ = false;
+      fechaJanela();
+    }
   });
   dm.Gera_Arq();
 }

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +48,7 @@ struct LookupResult {
 };
 
 class TdmGeraArqXML;
+class GenerationWorker;
 
 class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   Q_OBJECT
@@ -80,6 +80,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QString statusRowName(int row) const override;
   void setStatusImage(int row, int image) override;
   void setStatusColumns(int row, const QStringList& columns) override;
+  void showStatusPage() override;
   void showFailure(const QString& text) override;
   void showFailuresPage() override;
   void setWaitingForFolder(bool waiting) override;
@@ -98,7 +99,8 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   // execucaoTerminada): the choices are disabled, a second run does not
   // start and the window does not close, except while the run waits for a
   // folder another program is writing: closing the window then gives the
-  // run up.
+  // run up and returns, and the window closes on the run's end (nothing of
+  // the window waits for the worker).
   bool emExecucao() const { return emExecucao_; }
   // True while the run, or the folder's repair, waits for that folder.
   bool aguardandoPasta() const { return aguardandoPasta_; }
@@ -126,6 +128,9 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
 
   // The default output folder: the user's home folder + "/XML/".
   static QString pastaPadrao();
+  // The per-query bar's text while its query's count is not known yet:
+  // the rows written so far ("12.345 registros gravados").
+  static QString textoDaBarraOcupada(int registros);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,12 +164,18 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void buildProgress(QVBoxLayout* root);
   void connectHandlers();
   void setChoicesEnabled(bool enabled);
+  // Closes the window, or the subwindow that holds it.
+  void fechaJanela();
+  // The worker of the folder's repair and of the runs: the data module's,
+  // or, without one, the window's own (proprio_).
+  GenerationWorker* trabalhador() const;
   bool shown_ = false;
   bool emExecucao_ = false;
   bool aguardandoPasta_ = false;
-  // The repair of a window without a data module: given up when the window
-  // goes.
-  std::shared_ptr<std::atomic<bool>> recuperacaoLargada_;
+  bool fechaAoTerminar_ = false;  // closed while the run waited: it closes at the run's end
+  // The repair of a window without a data module runs on a worker of its
+  // own, given up and waited for as the window goes.
+  std::unique_ptr<GenerationWorker> proprio_;
   QMetaObject::Connection fimDaExecucao_;  // the end of the run under way
   QPointer<TdmGeraArqXML> dm_;  // the data module this window is attached to
   ModulosDasJanelas modulos_;

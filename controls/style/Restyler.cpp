@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,10 +24,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "controls/SystemColors.h"
@@ -509,11 +512,66 @@ void paintRadioButton(Gdi& g, const QStyleOptionButton& opt) {
     }
 }
 
-void paintProgressContents(Gdi& g, const QStyleOptionProgressBar& opt, const QRect& full) {
+// The busy bars (a range of 0 .. 0) painted lately: each is painted anew
+// every kBusyStepMs while it stays busy, so that its blocks move.
+constexpr int kBusyStepMs = 80;
+class BusyBars : public QObject {
+ public:
+  static BusyBars& instance() {
+    static auto* bars = new BusyBars(qApp);
+    return *bars;
+  }
+  void painted(const QWidget* w) {
+    auto* bar = const_cast<QProgressBar*>(qobject_cast<const QProgressBar*>(w));
+    if (!bar) return;
+    if (std::find(bars_.begin(), bars_.end(), bar) == bars_.end()) bars_.emplace_back(bar);
+    if (!timer_.isActive()) timer_.start();
+  }
+
+ private:
+  explicit BusyBars(QObject* owner) : QObject(owner) {
+    timer_.setInterval(kBusyStepMs);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      std::erase_if(bars_, [](const QPointer<QProgressBar>& b) { return !b || b->minimum() != 0 || b->maximum() != 0; });
+      for (const QPointer<QProgressBar>& b : bars_) b->update();
+      if (bars_.empty()) timer_.stop();
+    });
+  }
+  QTimer timer_;
+  std::vector<QPointer<QProgressBar>> bars_;
+};
+
+// Busy: three blocks that run along the bar, from its start to its end and
+// again, a block's width and gap further every kBusyStepMs.
+void paintBusyBlocks(Gdi& g, const Box& in, bool vertical, int block) {
+  const int length = vertical ? in.height() : in.width();
+  const int step = block + 2;
+  const int run = 3 * step;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  const int at = int((ms / kBusyStepMs) * step % (length + run)) - run;
+  for (int i = 0; i < 3; ++i) {
+    const int a = std::max(0, at + i * step), b = std::min(length, at + i * step + block);
+    if (b <= a) continue;
+    const Box piece =
+        vertical ? Box{in.left, in.bottom - b, in.right, in.bottom - a} : Box{in.left + a, in.top, in.left + b, in.bottom};
+    g.fill(piece, pal(Pal::ProgressBar));
+  }
+}
+
+void paintProgressContents(Gdi& g, const QStyleOptionProgressBar& opt, const QRect& full, const QWidget* w) {
   const Box in = Box::of(full).shrunk(3);
   g.fill(in, pal(Pal::ProgressBackground));
   const qint64 span = qint64(opt.maximum) - opt.minimum;
-  if (span <= 0 || in.isEmpty()) return;
+  if (in.isEmpty()) return;
+  if (opt.minimum == 0 && opt.maximum == 0) {
+    const bool vertical = !(opt.state & QStyle::State_Horizontal);
+    paintBusyBlocks(g, in, vertical, std::max(2, (vertical ? in.width() : in.height()) * 2 / 3));
+    BusyBars::instance().painted(w);
+    return;
+  }
+  if (span <= 0) return;
   const qint64 done = std::clamp<qint64>(qint64(opt.progress) - opt.minimum, 0, span);
   const bool vertical = !(opt.state & QStyle::State_Horizontal);
   const int length = vertical ? in.height() : in.width();
@@ -796,7 +854,7 @@ Painting controlPainting(QStyle::ControlElement ce, const QStyleOption* opt, con
     case QStyle::CE_ProgressBarContents: {
       const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt);
       if (!pb || !qobject_cast<const QProgressBar*>(w)) return {};
-      return onGdi([=](Gdi& g) { paintProgressContents(g, *pb, w->rect()); });
+      return onGdi([=](Gdi& g) { paintProgressContents(g, *pb, w->rect(), w); });
     }
     case QStyle::CE_TabBarTabShape: {
       const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(opt);

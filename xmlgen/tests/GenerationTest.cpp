@@ -60,9 +60,11 @@ TEST_F(Generation, MonthsOfOneEntityMatchTheHandWrittenFiles) {
     EXPECT_EQ(out(QStringLiteral("Partida.xml")), expected(QLatin1String(c.partida)));
     EXPECT_EQ(rec.events.contains(QStringLiteral("caption ENCERRAMENTO")), c.month == 12);
     if (c.month != 5) continue;
-    // The posting step's captions in section order, the closing section skipped.
+    // The journal step's caption, then the posting step's in section order,
+    // the closing section skipped.
     const QStringList wanted = {
-        QStringLiteral("status Lancamento 2"), QStringLiteral("part 6"), QStringLiteral("part 1"),
+        QStringLiteral("status Lancamento 2"), QStringLiteral("caption LANÇAMENTOS CONTÁBEIS"),
+        QStringLiteral("part 6"), QStringLiteral("part 1"),
         QStringLiteral("status Lancamento.xml 1"), QStringLiteral("status Partida 2"),
         QStringLiteral("caption 1-PREVISÃO INICIAL DA RECEITA"), QStringLiteral("part 1"),
         QStringLiteral("caption 4-EMPENHAMENTO DA DESPESA ORÇAMENTÁRIA"), QStringLiteral("part 4"),

@@ -242,12 +242,15 @@ TEST_F(ReadAheadTest, AQuerysFirstRowsComeWhileItsLastOnesAreStillBeingRead) {
 class Bar : public GenerationProgress {
  public:
   explicit Bar(const int& written) : written_(written) {}
-  void partStarted(int rows) override { calls.push_back({0, rows, written_}); }
-  void rowWritten(int done, int rows) override { calls.push_back({done, rows, written_}); }
+  enum Kind { SoFar, Counted, Written };
+  void rowsSoFar(int done) override { calls.push_back({SoFar, done, -1, written_}); }
+  void partStarted(int rows) override { calls.push_back({Counted, 0, rows, written_}); }
+  void rowWritten(int done, int rows) override { calls.push_back({Written, done, rows, written_}); }
   struct Call {
-    int done;  // 0: partStarted
-    int rows;
-    int written;
+    Kind kind;
+    int done;
+    int rows;     // -1: not known
+    int written;  // the rows written at the call
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
@@ -256,13 +259,19 @@ class Bar : public GenerationProgress {
   const int& written_;
 };
 
-TEST_F(ReadAheadTest, RowsAreWrittenAsTheyComeAndTheBarStartsOnceTheyAreCounted) {
-  // The bar starts at the rows already written when the count becomes
-  // known, then goes on row by row; with the count known before the first
-  // row it goes as it always did; a query without rows tells it nothing.
-  // Read ahead by one block at most, a query of three blocks cannot be read
-  // whole while its first block is being written: it is, while the writing
-  // waits at the first row of the second.
+std::ostream& operator<<(std::ostream& os, const Bar::Call& c) {
+  static const char* const kinds[] = {"so far", "counted", "written"};
+  return os << kinds[c.kind] << " " << c.done << "/" << c.rows << " at " << c.written;
+}
+
+TEST_F(ReadAheadTest, TheBarWorksFromBeforeTheFirstRowAndTakesTheCountAtTheEndOfABlock) {
+  // While a query's count is unknown the bar is told the rows written so
+  // far, from 0 before the first row; the count is asked once a block, so
+  // the bar gets it at the end of the block in which it became known, at
+  // the rows written then, and goes on row by row. A query counted before
+  // its first row gets its count at once, none for one without rows. Read ahead by one block at most, a query of three blocks
+  // cannot be read whole while its first block is being written: it is,
+  // while the writing is held at the first row of the second.
   enum class Wait { BeforeTheFirstRow, AtTheSecondBlock };
   const struct {
     const char* name;
@@ -285,41 +294,39 @@ TEST_F(ReadAheadTest, RowsAreWrittenAsTheyComeAndTheBarStartsOnceTheyAreCounted)
       ReadAhead reads(db.conn, {planned(c.query)}, {.whileWaiting = {}, .aheadBytes = 1});
       XmlListWriter xml(dir.filePath(QStringLiteral("x.xml")));
       int written = 0;
-      int countedAfter = 0;  // the rows written when the count is known
       bool inOrder = true;
       bool countedInFirstBlock = false;
+      std::vector<int> blockStarts;  // the rows written before each block's first row
       Bar bar(written);
       Dataset& ds = reads.next(c.query);
       if (c.wait == Wait::BeforeTheFirstRow) untilCounted(reads);
       const int total = writeQueryRows(reads, ds, bar, xml, [&] {
         inOrder = inOrder && ds.field(0).asInteger() == written + 1;
+        if (ds.recNo() == 1) blockStarts.push_back(written);
         ++written;
         if (c.wait != Wait::AtTheSecondBlock) return;
-        if (written == ds.recNo()) {
-          countedInFirstBlock = countedInFirstBlock || reads.rowCount() >= 0;
-        } else if (countedAfter == 0) {
-          untilCounted(reads);
-          countedAfter = written;
-        }
+        if (blockStarts.size() == 1) countedInFirstBlock = countedInFirstBlock || reads.rowCount() >= 0;
+        if (blockStarts.size() == 2 && ds.recNo() == 1) untilCounted(reads);
       });
       EXPECT_EQ(total, c.rows);
       EXPECT_EQ(reads.rowCount(), c.rows);
       EXPECT_TRUE(inOrder);
       EXPECT_FALSE(countedInFirstBlock);
-      if (c.wait == Wait::AtTheSecondBlock) {
-        EXPECT_GT(countedAfter, 1);
-        EXPECT_LT(countedAfter, c.rows);
-      }
       std::vector<Bar::Call> want;
-      if (c.rows > 0) want.push_back({0, c.rows, countedAfter});
-      for (int done = std::max(countedAfter, 1); done <= c.rows; ++done) want.push_back({done, c.rows, done});
-      EXPECT_EQ(bar.calls.size(), want.size());
-      if (!bar.calls.empty() && !want.empty()) {
-        EXPECT_TRUE(bar.calls.front() == want.front()) << "the first call: " << bar.calls.front().done << "/"
-                                                       << bar.calls.front().rows << " at "
-                                                       << bar.calls.front().written << " rows written";
+      int countedAt = 0;  // the rows written when the bar gets the count
+      if (c.wait == Wait::AtTheSecondBlock) {
+        ASSERT_GE(blockStarts.size(), 2u);
+        countedAt = blockStarts.size() > 2 ? blockStarts[2] : c.rows;
+        for (int done = 0; done <= countedAt; ++done) want.push_back({Bar::SoFar, done, -1, done});
       }
-      EXPECT_TRUE(bar.calls == want);
+      want.push_back({Bar::Counted, 0, c.rows, countedAt});
+      for (int done = std::max(countedAt, 1); done <= c.rows; ++done) want.push_back({Bar::Written, done, c.rows, done});
+      EXPECT_EQ(bar.calls.size(), want.size());
+      for (std::size_t k = 0; k < std::min(bar.calls.size(), want.size()); ++k) {
+        if (bar.calls[k] == want[k]) continue;
+        ADD_FAILURE() << "call " << k << ": " << bar.calls[k] << ", not " << want[k];
+        break;
+      }
     }
     db.conn.commit();
   }

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,8 +42,13 @@ struct FakeView : GenerationView {
   QMap<int, int> images;            // row -> state image
   QMap<int, QStringList> columns;   // row -> columns from the second on
   QStringList failures;             // what the "Erros" page was given
-  bool failuresInFront = false;     // the "Erros" page brought to the front
+  bool failuresInFront = false;     // the "Erros" page in front
   bool waiting = false;             // a wait for the folder is shown
+  struct BarCall {
+    int total, complete;
+    std::chrono::steady_clock::time_point at;
+  };
+  QList<BarCall> partCalls;         // every call to the per-query bar, in order
 
   QString monthText() const override { return typedMonth; }
   bool byGroup() const override { return group; }
@@ -52,7 +59,10 @@ struct FakeView : GenerationView {
   QString caption() const override { return shownCaption; }
   void setCaption(const QString& text) override { shownCaption = text; }
   void setCaptionAlert(bool on) override { alert = on; }
-  void setBar(Bar bar, int total, int complete) override { bars[bar] = {total, complete}; }
+  void setBar(Bar bar, int total, int complete) override {
+    bars[bar] = {total, complete};
+    if (bar == Bar::Part) partCalls.append({total, complete, std::chrono::steady_clock::now()});
+  }
   int addStatusRow(const QString& name) override {
     rows << name;
     images[int(rows.size()) - 1] = ImgPreenchendo;
@@ -63,6 +73,7 @@ struct FakeView : GenerationView {
   void setStatusImage(int row, int image) override { images[row] = image; }
   void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
   void showFailure(const QString& text) override { failures << text; }
+  void showStatusPage() override { failuresInFront = false; }
   void showFailuresPage() override { failuresInFront = true; }
   void setWaitingForFolder(bool on) override { waiting = on; }
 };
@@ -147,6 +158,63 @@ class GenerationViewTest : public QObject {
     QVERIFY(!v.alert);
     QCOMPARE(v.bars[GenerationView::Bar::Part], qMakePair(0, 0));
     QCOMPARE(v.bars[GenerationView::Bar::All], qMakePair(0, 0));
+  }
+
+  // The per-query bar of a query whose count comes only with its last rows:
+  // busy from before its first row, with the rows written so far, then the
+  // exact count; the view is called at most once every 15 ms (each call
+  // wakes the window's thread), and the last value is never lost.
+  void theQuerysBarWorksFromItsFirstRowAndIsShownAtMostEvery15ms() {
+    TdmGeraArqXML dm(db.conn);
+    FakeView v;
+    v.typedMonth = QStringLiteral("05 - Maio");
+    v.typedCode = QStringLiteral("1");
+    v.typedFolder = out.path();
+    dm.setView(&v);
+    constexpr int kRows = 60000;
+    qsizetype callsAtTheStep = -1;
+    dm.lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      naVista([&] { callsAtTheStep = v.partCalls.size(); });
+      in.progress->rowsSoFar(0);
+      for (int done = 1; done <= kRows / 2; ++done) {
+        in.progress->rowsSoFar(done);
+        // Written over a while, as a large query's rows are.
+        if (done % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      in.progress->partStarted(kRows);
+      for (int done = kRows / 2; done <= kRows; ++done) {
+        in.progress->rowWritten(done, kRows);
+        if (done % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    };
+    dm.partidaStep = {};
+    QVERIFY(!dm.TEM_ERRO());
+    executa(dm);
+    QVERIFY(!dm.erro);
+    QVERIFY(callsAtTheStep >= 0);
+    // The run's calls up to its end (which resets the bar).
+    const QList<FakeView::BarCall> calls = v.partCalls.mid(callsAtTheStep, v.partCalls.size() - callsAtTheStep - 1);
+    QVERIFY2(calls.size() > 3, qPrintable(QString::number(calls.size())));
+    // Busy first (the view shows the latest value of its time: the rows
+    // written by then).
+    QCOMPARE(calls.front().total, -1);
+    bool counted = false;
+    for (qsizetype i = 1; i < calls.size(); ++i) {
+      const auto& before = calls[i - 1];
+      const auto& c = calls[i];
+      // Busy until the count, then the count; the rows only grow.
+      QVERIFY2(c.complete >= before.complete, qPrintable(QStringLiteral("call %1").arg(i)));
+      if (counted) QCOMPARE(c.total, kRows);
+      else QVERIFY(c.total == -1 || c.total == kRows);
+      counted = counted || c.total == kRows;
+      QVERIFY2(c.at - before.at >= TdmGeraArqXML::kIntervaloDaBarra,
+               qPrintable(QStringLiteral("call %1 came %2 us after the one before")
+                              .arg(i)
+                              .arg(std::chrono::duration_cast<std::chrono::microseconds>(c.at - before.at).count())));
+    }
+    QVERIFY(counted);
+    QCOMPARE(calls.back().complete, kRows);
+    QCOMPARE(v.bars[GenerationView::Bar::Part], qMakePair(0, 0));
   }
 
   void aFailedStepTurnsTheCaptionIntoTheAlert() {

@@ -27,6 +27,8 @@
 #include <functional>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -247,7 +249,6 @@ class GeraArqExecucaoTest : public QObject {
 
     int journalSteps = 0;
     int ticksInJournal = -1;
-    int partsSeen = -1;
     dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
       naJanela([&] {
         ++journalSteps;
@@ -269,11 +270,8 @@ class GeraArqExecucaoTest : public QObject {
       QDeadlineTimer limite(60000);
       while (ticks - before < 25 && !limite.hasExpired()) QThread::msleep(1);
       ticksInJournal = ticks - before;
-      naJanela([&] {
-        partsSeen = ctl<app::PartsBar>(w, "GParte")->partsComplete();
-        QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
-      });
     };
+
 
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
@@ -282,7 +280,6 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(rec.count(), 0);
     QCOMPARE(journalSteps, 1);
     QVERIFY2(ticksInJournal >= 25, qPrintable(QString::number(ticksInJournal)));
-    QCOMPARE(partsSeen, 25);
 
     // Only entity 1's entries of May.
     QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
@@ -429,9 +426,42 @@ class GeraArqExecucaoTest : public QObject {
   }
 
   // A run into a folder whose lock another program holds says so at once
-  // in the caption, and closing the window gives it up: the window goes,
-  // the run ends without writing, and the folder keeps its older pair.
+  // in the caption, and closing the window gives it up without waiting for
+  // the worker: the close returns while the worker is still held in a call
+  // (here, between two tries of the lock), and the window closes on the
+  // run's end; the run ends without writing, and the folder keeps its older
+  // pair.
   void closingTheWindowGivesUpARunThatWaitsForTheFolder() {
+    struct HeldInTheWait : xmlgen::FileSystemCalls {
+      xmlgen::FileSystemCalls* previous = install(this);
+      std::mutex mutex;
+      std::condition_variable changed;
+      int waits = 0;
+      bool holding = false, released = false;
+      void reached(Moment moment, int) override {
+        if (moment != Moment::Waiting) return;
+        std::unique_lock lock(mutex);
+        // The window is told of the wait after the first try.
+        if (++waits != 2) return;
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        holding = false;
+      }
+      bool held() {
+        const std::lock_guard lock(mutex);
+        return holding;
+      }
+      void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+      }
+      ~HeldInTheWait() override {
+        release();
+        install(previous);
+      }
+    };
     QVERIFY(escreveParAntigo());
     const QByteArray trava = QFile::encodeName(pasta + QStringLiteral(".tcera-lock"));
     const int fd = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -440,20 +470,106 @@ class GeraArqExecucaoTest : public QObject {
     bool passo = false;
     dm->lancamentoStep = [&passo](const xmlgen::GenerationInput&) { passo = true; };
     choose(0, 4, QStringLiteral("1"));
-    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
-    QVERIFY(dm->emExecucao());
-    QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta(); }, 10000));
-    QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
-    QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QPointer<TfrmGeraArquivoXML> p(w);
-    QVERIFY(w->close());
-    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+    {
+      HeldInTheWait hold;
+      QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+      QVERIFY(dm->emExecucao());
+      QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta() && hold.held(); }, 10000));
+      QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
+      QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+      QVERIFY(!w->close());
+      // Back from the close with the worker still where it was held: the
+      // window's thread did not wait for it.
+      QVERIFY(hold.held());
+      QVERIFY(!p.isNull());
+      QVERIFY(dm->emExecucao());
+      hold.release();
+      QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+    }
     w = nullptr;
     QVERIFY(!passo);
     QVERIFY(dm->erro);
     ::close(fd);
     QVERIFY(QFile::remove(QFile::decodeName(trava)));
     verificaParAntigo();
+  }
+
+  // Each run shows its own outcome. The window's opening finds a half pair
+  // it cannot complete (the waiting posting file damaged): "Erros" comes to
+  // the front. A run that then succeeds brings its status page back, with
+  // its rows and "ARQUIVOS GERADOS.", the opening's finding still listed on
+  // "Erros"; a run that then fails to put its pair in the folder brings
+  // "Erros" to the front with its own reason.
+  void eachRunShowsItsOwnOutcome() {
+    const QByteArray casa = qgetenv("HOME");
+    const QString outraCasa = tmp.filePath(QStringLiteral("casa-meio-par"));
+    const QString padrao = outraCasa + QStringLiteral("/XML/");
+    QVERIFY(pastaPadraoComParMeioGravado(padrao));
+    const QStringList temporarios =
+        QDir(padrao).entryList({QStringLiteral(".tcera-temp-Partida.xml.*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(temporarios.size(), 1);
+    {
+      QFile f(padrao + temporarios.front());
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.seek(10));
+      QCOMPARE(f.write("X", 1), qint64(1));
+    }
+    qputenv("HOME", QFile::encodeName(outraCasa));
+    QPointer<TfrmGeraArquivoXML> janela = new TfrmGeraArquivoXML(modulos());
+    janela->show();
+    qputenv("HOME", casa);
+    auto* paginas = ctl<QTabWidget>(janela, "RzPageControl1");
+    auto* erros = ctl<QPlainTextEdit>(janela, "mErro");
+    auto* legenda = ctl<QLabel>(janela, "lblArq");
+    QVERIFY(QTest::qWaitFor([&] { return paginas->currentWidget() == ctl<QWidget>(janela, "tsErro"); }, 10000));
+    const QString achado = erros->toPlainText();
+    QVERIFY2(achado.startsWith(QStringLiteral("Verificação da pasta ") + padrao + QStringLiteral(" ao abrir a janela:")),
+             qPrintable(achado));
+    QCOMPARE(legenda->text(), TdmGeraArqXML::LegendaDoProblemaDaPasta());
+
+    MessageRecorder rec;
+    const auto gera = [&] {
+      ctl<QComboBox>(janela, "cbGeraTalmoPor")->setCurrentIndex(0);
+      ctl<QComboBox>(janela, "cboMes")->setCurrentIndex(4);
+      ctl<QLineEdit>(janela, "edEmpresa")->setText(QStringLiteral("1"));
+      QCOMPARE(ctl<QLineEdit>(janela, "edCaminho")->text(), padrao);
+      QTest::mouseClick(ctl<QPushButton>(janela, "btnGeraArq"), Qt::LeftButton);
+      QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+    };
+    gera();
+    QVERIFY(!dm->erro);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(janela, "tsGerador"));
+    QCOMPARE(legenda->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(legenda->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    auto* lista = ctl<QTreeWidget>(janela, "lstStatus");
+    QCOMPARE(lista->topLevelItemCount(), 2);
+    const QString salva = pasta;
+    pasta = padrao;
+    checkWrittenRow(lista->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(lista->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    pasta = salva;
+    QCOMPARE(erros->toPlainText(), achado);
+    QCOMPARE(QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+
+    {
+      xmlgen::testing::FaultyDisk disk;
+      disk.renameFailing = 0;
+      gera();
+    }
+    QVERIFY(dm->erro);
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(janela, "tsErro"));
+    const QString depois = erros->toPlainText();
+    QVERIFY2(depois.startsWith(achado + QLatin1Char('\n') + QStringLiteral("Erro ao gravar os arquivos na pasta ") +
+                               padrao + QStringLiteral(":\nErro ao gravar o arquivo ") + padrao +
+                               QStringLiteral("Lancamento.xml: Permission denied")),
+             qPrintable(depois));
+    QCOMPARE(legenda->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + padrao +
+                                  QLatin1Char('.'));
+    janela->close();
+    QVERIFY(QTest::qWaitFor([&] { return janela.isNull(); }));
   }
 
   // What the repair finds as the window opens is on its "Erros" page,
@@ -527,10 +643,12 @@ class GeraArqExecucaoTest : public QObject {
       QCOMPARE(item->text(4), QString());
     }
 
-    // The bars stay where the failure left them; the window is usable again.
+    // The bars stay where the failure left them, the query's bar no longer
+    // working (the failed query counted nothing); the window is usable
+    // again.
     QCOMPARE(ctl<app::PartsBar>(w, "GTodos")->partsComplete(), 1);
-    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 25);
-    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->partsComplete(), 25);
+    QVERIFY(!ctl<app::PartsBar>(w, "GParte")->busy());
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->totalParts(), 0);
     QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
     // The "Erros" page tells which file failed and the database's reason,
     // and that the finished journal file was left out with it; the status

@@ -54,6 +54,37 @@ class PartsBarTest : public QObject {
     bar.incPartsByOne();
     QCOMPARE(bar.partsComplete(), 0);
   }
+
+  // While the count is not known the bar is Qt's busy bar with a text of
+  // its own, shown even on a bar that hides its percent; the next count
+  // (total or parts done) ends it, and the bar is as it was set before.
+  void theBusyStateShowsItsTextUntilTheNextCount() {
+    for (const bool byTotal : {true, false}) {
+      app::PartsBar bar;
+      bar.setTextVisible(false);
+      bar.setTotalParts(10);
+      bar.setPartsComplete(4);
+      bar.setBusy(QStringLiteral("1.234 registros gravados"));
+      QVERIFY(bar.busy());
+      QCOMPARE(bar.minimum(), 0);
+      QCOMPARE(bar.maximum(), 0);
+      QVERIFY(bar.isTextVisible());
+      QCOMPARE(bar.text(), QStringLiteral("1.234 registros gravados"));
+      QCOMPARE(bar.totalParts(), 0);
+      bar.setBusy(QStringLiteral("1.300 registros gravados"));
+      QCOMPARE(bar.text(), QStringLiteral("1.300 registros gravados"));
+      if (byTotal) {
+        bar.setTotalParts(2000);
+        bar.setPartsComplete(1300);
+      } else {
+        bar.setPartsComplete(3);
+      }
+      QVERIFY(!bar.busy());
+      QCOMPARE(bar.maximum(), 100);
+      QVERIFY(!bar.isTextVisible());
+      QCOMPARE(bar.value(), byTotal ? 65 : 0);
+    }
+  }
 };
 
 QTEST_MAIN(PartsBarTest)

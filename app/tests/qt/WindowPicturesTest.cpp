@@ -37,6 +37,7 @@
 #include "platform/db/Dataset.h"
 #include "app/windows/GenerationWindow.h"
 #include "app/data/GenerationDataModule.h"
+#include "app/ui/PartsBar.h"
 #include "app/tests/qt/WindowControls.h"
 
 #ifndef PICTURE_DIR
@@ -124,6 +125,54 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
     w->close();
   }
 
+  // The generation window in the states of a large run, as its data module
+  // shows them: the journal query read while its count is not known (the
+  // busy bar with the rows written so far), a posting section counted, the
+  // run's end, and a failure to put the pair in the folder.
+  void generationWindowDuringARun() {
+    using V = app::GenerationView;
+    auto* w = new app::TfrmGeraArquivoXML;
+    w->resize(1000, 650);
+    w->show();
+    V& v = *w;
+    v.showStatusPage();
+    v.setCaptionAlert(false);
+    v.setCaption(QStringLiteral("LANÇAMENTOS CONTÁBEIS"));
+    v.setBar(V::Bar::All, 2, 0);
+    v.setStatusImage(v.addStatusRow(QStringLiteral("Lancamento")), V::ImgPreenchendo);
+    v.setBar(V::Bar::Part, -1, 48213);
+    save(w, QStringLiteral("gerar-lendo"));
+    QVERIFY(ctl<app::PartsBar>(w, "GParte")->busy());
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->text(), QStringLiteral("48.213 registros gravados"));
+
+    v.setBar(V::Bar::All, 2, 1);
+    v.addStatusRow(QStringLiteral("Partida"));
+    v.setCaption(QStringLiteral("4-EMPENHAMENTO DA DESPESA ORÇAMENTÁRIA"));
+    v.setBar(V::Bar::Part, 31250, 20000);
+    save(w, QStringLiteral("gerar-contado"));
+    QVERIFY(!ctl<app::PartsBar>(w, "GParte")->busy());
+    QCOMPARE(ctl<app::PartsBar>(w, "GParte")->value(), 64);
+
+    for (int linha : {0, 1}) {
+      v.setStatusColumns(linha, {QStringLiteral("412345"), QStringLiteral("31/12/2024"), QStringLiteral("51234,5 Kb"),
+                                 QStringLiteral("/home/clerk/XML/") + v.statusRowName(linha) + QStringLiteral(".xml")});
+      v.setStatusImage(linha, V::ImgSucesso);
+    }
+    v.setBar(V::Bar::Part, 0, 0);
+    v.setBar(V::Bar::All, 0, 0);
+    v.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
+    save(w, QStringLiteral("gerar-gerados"));
+
+    v.setCaptionAlert(true);
+    v.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA /home/clerk/XML/."));
+    v.showFailure(QStringLiteral("Erro ao gravar os arquivos na pasta /home/clerk/XML/:\nErro ao gravar o arquivo "
+                                 "/home/clerk/XML/Lancamento.xml: Permission denied\nOs arquivos anteriores da "
+                                 "pasta foram mantidos."));
+    v.showFailuresPage();
+    save(w, QStringLiteral("gerar-erro"));
+    w->close();
+  }
+
   void lookupWindows() {
     app::TFrmPesquisaEmpresa empresas(nullptr, conexao);
     empresas.show();
@@ -180,7 +229,13 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
       p->setTextVisible(false);
       return p;
     });
-    row(9, QStringLiteral("group"), [] {
+    row(9, QStringLiteral("busy"), [] {
+      auto* p = new QProgressBar;
+      p->setRange(0, 0);
+      p->setTextVisible(false);
+      return p;
+    });
+    row(10, QStringLiteral("group"), [] {
       auto* g = new QGroupBox(QStringLiteral("Entidade"));
       g->setMinimumHeight(40);
       return g;

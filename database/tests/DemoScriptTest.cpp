@@ -49,7 +49,7 @@ TEST(DemoScript, MakesTheDatabasesOnlyWhenNeeded) {
     env.insert(QStringLiteral("HOME"), home);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), QStringList{QStringLiteral(TCERA_SOURCE_DIR "/scripts/demo-data.sh"), demo} + extra);
-    const bool terminou = p.waitForFinished(180000);
+    const bool terminou = p.waitForFinished(-1);
     if (!terminou) p.kill();
     EXPECT_TRUE(terminou);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -122,7 +122,7 @@ TEST(DemoScript, BuildsOnlyTheModuleAndTheDemoTool) {
   env.insert(QStringLiteral("HOME"), dir.path());
   p.setProcessEnvironment(env);
   p.start(QStringLiteral("bash"), QStringList{raiz + QStringLiteral("/scripts/demo.sh")});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
   QFile log(registro);

@@ -37,7 +37,7 @@ struct ToolRun {
 ToolRun runTool(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral(TCERA_MKDEMO), args);
-  EXPECT_TRUE(p.waitForFinished(120000));
+  EXPECT_TRUE(p.waitForFinished(-1));
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 

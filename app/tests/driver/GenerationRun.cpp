@@ -7,7 +7,8 @@
 //   tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]
 //
 // STOP makes the run stop itself as it puts the pair in place:
-// "term-after-placing" sends itself SIGTERM once both files are in place,
+// "term-after-placing" sends itself SIGTERM once both files are in place
+// and goes on once the stop-request thread has taken it,
 // "kill-between-renames" SIGKILL between the two renames; "block-writing"
 // makes the first write of the output never return (a disk that no longer
 // answers), after writing "blocked" to standard output;

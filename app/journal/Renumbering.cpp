@@ -142,22 +142,27 @@ void RenumberingRun::run() {
       {
         const platform::db::HolderStretch stretch(statements_);
         if (!stretch.entered()) throw platform::Abort();
+        // Only the caller's thread connects (its connection event may ask
+        // the clerk): a connection lost since then ends the run here.
+        if (!connection_.connected() || connection_.lost())
+          throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
+        // Outside the try below: a start refused because another transaction
+        // is open on the connection (a generation run's snapshot, between
+        // two of its reads) leaves that one to its owner.
+        connection_.startTransactionWithoutUndo();
         try {
-          // Only the caller's thread connects (its connection event may ask
-          // the clerk): a connection lost since then ends the run here.
-          if (!connection_.connected() || connection_.lost())
-            throw platform::db::DriverError(QStringLiteral("A conexão com o banco de dados foi perdida"), {});
-          connection_.startTransactionWithoutUndo();
           entradas = numberLines(connection_, entity_, month_, progress_, [this] { checkpoint(); });
           connection_.commit();
         } catch (...) {
-          // The rollback outside the statements: no cancel reaches it.
           falha = std::current_exception();
         }
       }
-      if (falha) std::rethrow_exception(falha);
+      if (falha) {
+        // The rollback outside the statements: no cancel reaches it.
+        rollbackAfterFailure(connection_);
+        std::rethrow_exception(falha);
+      }
     } catch (...) {
-      rollbackAfterFailure(connection_);
       falha = std::current_exception();
       // The answer to a cancel is nobody's failure: the run was given up.
       if (cancelling_)

@@ -33,6 +33,8 @@ struct RenumberingProgress {
 // `connection`, kept without the engine's undo log so that giving it up
 // costs no time: every line of the month is numbered, or, on any failure,
 // nothing changes and the failure is raised. Answers the entries numbered.
+// Refused (platform::db::DriverError) while another transaction is open on
+// `connection`, which is then left as it is, to its owner.
 int renumberMonth(platform::db::Connection& connection, qint64 entity, int month,
                   const RenumberingProgress& progress = {});
 
@@ -61,7 +63,8 @@ class RenumberingRun {
   void cancel() noexcept;
   // Waits for the end; answers the entries numbered, or raises the run's
   // failure: platform::StopRequested after a stop request, platform::Abort
-  // after cancel().
+  // after cancel(), renumberMonth's refusal while another transaction is
+  // open on the connection (left to its owner).
   int result();
   // The run has ended: result() answers at once.
   bool ended();

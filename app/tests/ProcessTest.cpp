@@ -63,17 +63,16 @@ struct Installation {
 
 namespace {
 
-// Whether process `pid` has a file of that name open, waiting up to `ms`.
-bool holdsFileOpen(qint64 pid, const QString& name, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-  while (clock.elapsed() < ms) {
+// Waits until `process` has a file of that name open: false when it ends
+// first. However long a loaded machine takes, the suite's time limit bounds
+// the wait.
+bool holdsFileOpen(QProcess& process, const QString& name) {
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+  for (;;) {
     for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
       if (fd.symLinkTarget().endsWith(QLatin1Char('/') + name)) return true;
-    QThread::msleep(50);
+    if (process.waitForFinished(50)) return false;
   }
-  return false;
 }
 
 }  // namespace
@@ -89,10 +88,10 @@ TEST(Process, StopRequestEndsTheModule) {
   module.setProcessEnvironment(offscreen());
   module.setWorkingDirectory(folder);
   module.start(exe, {QStringLiteral("tcera"), QStringLiteral("demo")});
-  ASSERT_TRUE(module.waitForStarted(10000));
+  ASSERT_TRUE(module.waitForStarted(-1));
   // Let it connect (it then holds the accounting database open) and come to
   // its main window; a slow machine takes longer, a fixed pause is not enough.
-  ASSERT_TRUE(holdsFileOpen(module.processId(), QStringLiteral("VELQ2024.FDB"), 60000))
+  ASSERT_TRUE(holdsFileOpen(module, QStringLiteral("VELQ2024.FDB")))
       << module.readAllStandardError().toStdString();
   QThread::msleep(1000);
   ASSERT_EQ(module.state(), QProcess::Running) << module.readAllStandardError().toStdString();
@@ -108,24 +107,24 @@ TEST(Process, StopRequestEndsTheModule) {
 
 namespace {
 
-// Whether process `pid` has come as far as its main (which blocks SIGINT and
-// SIGTERM, to take them on a thread of its own), waiting up to `ms`.
-bool reachedMain(qint64 pid, int ms) {
-  QElapsedTimer clock;
-  clock.start();
+// Waits until process `pid` has come as far as its main (which blocks SIGINT
+// and SIGTERM, to take them on a thread of its own): false when it ends
+// first. The suite's time limit bounds the wait.
+bool reachedMain(qint64 pid) {
   const QString status = QStringLiteral("/proc/%1/status").arg(pid);
-  while (clock.elapsed() < ms) {
+  for (;;) {
     QFile f(status);
     if (!f.open(QIODevice::ReadOnly)) return false;  // ended
     for (const QByteArray& line : f.readAll().split('\n'))
-      if (line.startsWith("SigBlk:")) {
+      if (line.startsWith("State:") && line.contains('Z')) {
+        return false;  // ended, not yet waited for
+      } else if (line.startsWith("SigBlk:")) {
         const qulonglong blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
         const qulonglong stops = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
         if ((blocked & stops) == stops) return true;
       }
     QThread::usleep(200);
   }
-  return false;
 }
 
 }  // namespace
@@ -146,7 +145,7 @@ TEST(Process, StopRequestsEarlyInTheStartUpEndItWithoutABox) {
     module.setProcessEnvironment(offscreen());
     module.setWorkingDirectory(folder);
     module.start(exe, {});
-    return module.waitForStarted(10000) && reachedMain(module.processId(), 60000);
+    return module.waitForStarted(-1) && reachedMain(module.processId());
   };
 
   // How long the start-up takes here, up to its first connection.
@@ -154,7 +153,7 @@ TEST(Process, StopRequestsEarlyInTheStartUpEndItWithoutABox) {
   ASSERT_TRUE(start(first));
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(holdsFileOpen(first.processId(), QStringLiteral("VELQ2024.FDB"), 60000));
+  ASSERT_TRUE(holdsFileOpen(first, QStringLiteral("VELQ2024.FDB")));
   const qint64 attachMs = clock.elapsed();
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(120000));
@@ -237,7 +236,7 @@ QString makeMonth(const QTemporaryDir& dir, int lines) {
   make.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("generate"), QStringLiteral("--db"), db,
                                            QStringLiteral("--lines"), QString::number(lines),
                                            QStringLiteral("--month"), QStringLiteral("12")});
-  if (!make.waitForFinished(300000) || make.exitCode() != 0) {
+  if (!make.waitForFinished(-1) || make.exitCode() != 0) {
     ADD_FAILURE() << make.readAllStandardError().toStdString();
     return QString();
   }
@@ -256,7 +255,7 @@ TEST(Process, TheGenerationDriverReportsAFailedConnection) {
   run.setProcessEnvironment(offscreen());
   run.start(QStringLiteral(TCERA_GENERATION_RUN), {missing, dir.path() + QLatin1Char('/'), QStringLiteral("12"),
                                                    QStringLiteral("1")});
-  ASSERT_TRUE(run.waitForFinished(120000));
+  ASSERT_TRUE(run.waitForFinished(-1));
   const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
   EXPECT_EQ(run.exitCode(), 2) << errors.toStdString();
@@ -301,7 +300,7 @@ TEST(Process, TheGenerationDriverMeasuresOnlyARunThatWroteItsFiles) {
     env.insert(QStringLiteral("TCERA_EVENT_GAPS"), QStringLiteral("1"));
     run.setProcessEnvironment(env);
     run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, c.pasta, QStringLiteral("3"), QStringLiteral("4")});
-    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_TRUE(run.waitForFinished(-1));
     const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     const bool medida = QRegularExpression(QStringLiteral("^event-gap-ms: \\d+ at \\d+ of \\d+$"),
@@ -336,7 +335,7 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
     run.setProcessEnvironment(offscreen());
     run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("12"), QStringLiteral("1")});
     // The run starts when the module is up and the click comes.
-    return run.waitForStarted(10000) && run.waitForReadyRead(60000) && run.readLine().startsWith("started");
+    return run.waitForStarted(-1) && run.waitForReadyRead(-1) && run.readLine().startsWith("started");
   };
 
   // A whole run first: the new files, and how long a run takes.
@@ -346,7 +345,7 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
   ASSERT_TRUE(start(whole, reference)) << whole.readAllStandardError().toStdString();
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(whole.waitForFinished(300000));
+  ASSERT_TRUE(whole.waitForFinished(-1));
   const qint64 runMs = clock.elapsed();
   ASSERT_EQ(whole.exitStatus(), QProcess::NormalExit);
   ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
@@ -358,7 +357,11 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
   const QByteArray oldLancamento = "<?xml version=\"1.0\"?>\n<lista><!-- an older run --></lista>\n";
   const QByteArray oldPartida = "<?xml version=\"1.0\"?>\n<lista><!-- an older run's postings --></lista>\n";
   const int kTrials = 14;
-  std::vector<Trial> trials;
+  // Each trial's row as it ends: a run cut short by the suite's time limit
+  // still shows how far it came.
+  std::printf("whole run %lld ms\n%8s  %-7s  %-8s  %12s  %-10s  %-10s  %s\n", static_cast<long long>(runMs),
+              "moment", "signal", "outcome", "ended after", "Lancamento", "Partida", "other entries");
+  std::fflush(stdout);
   for (int k = 0; k < kTrials; ++k) {
     Trial t;
     t.moment = runMs * k / kTrials;
@@ -377,7 +380,9 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
     }
     QElapsedTimer afterSignal;
     afterSignal.start();
-    // The time limit of a trial: a run that has not ended by then hangs.
+    // The module ends within the grace period and the wait for the renames
+    // of a request (10 s in all, on its own clock, however loaded the
+    // machine): a run that has not ended long after that hangs.
     const bool ended = run.state() == QProcess::NotRunning || run.waitForFinished(120000);
     if (!ended) {
       run.kill();
@@ -392,6 +397,11 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
     t.others = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     t.others.removeAll(QStringLiteral("Lancamento.xml"));
     t.others.removeAll(QStringLiteral("Partida.xml"));
+    std::printf("%5lld ms  %-7s  %-8s  %9s ms  %-10s  %-10s  %s\n", static_cast<long long>(t.moment),
+                t.signalled ? "SIGTERM" : "none", qPrintable(t.outcome),
+                t.endedAfter < 0 ? "-" : qPrintable(QString::number(t.endedAfter)), qPrintable(t.lancamento),
+                qPrintable(t.partida), t.others.isEmpty() ? "-" : qPrintable(t.others.join(QLatin1Char(' '))));
+    std::fflush(stdout);
 
     SCOPED_TRACE(QStringLiteral("SIGTERM %1 ms into the run").arg(t.moment).toStdString());
     EXPECT_NE(t.outcome, QStringLiteral("hang"));
@@ -410,16 +420,7 @@ TEST(Process, StopRequestsDuringAGenerationRunLeaveTheOlderPairOrTheNewOne) {
     // The two files go together: the older pair or the new pair.
     EXPECT_EQ(t.lancamento, t.partida);
     EXPECT_TRUE(t.others.isEmpty()) << t.others.join(QLatin1Char(' ')).toStdString();
-    trials.push_back(t);
   }
-
-  std::printf("whole run %lld ms\n%8s  %-7s  %-8s  %12s  %-10s  %-10s  %s\n", static_cast<long long>(runMs),
-              "moment", "signal", "outcome", "ended after", "Lancamento", "Partida", "other entries");
-  for (const Trial& t : trials)
-    std::printf("%5lld ms  %-7s  %-8s  %9s ms  %-10s  %-10s  %s\n", static_cast<long long>(t.moment),
-                t.signalled ? "SIGTERM" : "none", qPrintable(t.outcome),
-                t.endedAfter < 0 ? "-" : qPrintable(QString::number(t.endedAfter)), qPrintable(t.lancamento),
-                qPrintable(t.partida), t.others.isEmpty() ? "-" : qPrintable(t.others.join(QLatin1Char(' '))));
 }
 
 // The moment the pair goes in place, in the module's own process: a stop
@@ -443,8 +444,7 @@ TEST(Process, AStopOnceThePairIsInPlaceEndsWellAndAKillBetweenTheRenamesIsRepair
     p.setProcessEnvironment(offscreen());
     p.start(QStringLiteral(TCERA_GENERATION_RUN),
             QStringList{db, folder, QStringLiteral("12"), QStringLiteral("1")} + extra);
-    if (!p.waitForFinished(300000)) p.kill();
-    p.waitForFinished(10000);
+    p.waitForFinished(-1);
     return Result{p.exitStatus(), p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
   };
   auto folderWithOlderPair = [&](const QString& name) {
@@ -512,9 +512,9 @@ void stopABlockedRun(const QString& block) {
   QProcess run;
   run.setProcessEnvironment(offscreen());
   run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("12"), QStringLiteral("1"), block});
-  ASSERT_TRUE(run.waitForStarted(10000));
+  ASSERT_TRUE(run.waitForStarted(-1));
   QByteArray out;
-  while (!out.contains("blocked\n") && run.waitForReadyRead(120000)) out += run.readAllStandardOutput();
+  while (!out.contains("blocked\n") && run.waitForReadyRead(-1)) out += run.readAllStandardOutput();
   ASSERT_TRUE(out.contains("blocked\n")) << out.toStdString() << run.readAllStandardError().toStdString();
 
   ::kill(pid_t(run.processId()), SIGTERM);
@@ -625,11 +625,11 @@ TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas)
     QProcess run;
     run.setProcessEnvironment(offscreen());
     run.start(QStringLiteral(TCERA_RENUMBERING_RUN), {db, QStringLiteral("12"), QStringLiteral("1")});
-    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(run.waitForStarted(-1));
     QElapsedTimer afterSignal;
     int seen = -1;
     QByteArray output;
-    while (c.percent >= 0 && !afterSignal.isValid() && run.waitForReadyRead(60000)) {
+    while (c.percent >= 0 && !afterSignal.isValid() && run.waitForReadyRead(-1)) {
       while (run.canReadLine()) {
         const QByteArray line = run.readLine().trimmed();
         output += line + '\n';
@@ -643,7 +643,7 @@ TEST(Process, StopRequestsDuringARenumberingEndItInOrderAndLeaveTheMonthAsItWas)
     if (c.percent >= 0) {
       ASSERT_TRUE(afterSignal.isValid()) << output.toStdString();
     }
-    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_TRUE(run.waitForFinished(-1));
     const qint64 endedAfter = afterSignal.isValid() ? afterSignal.elapsed() : -1;
     const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
@@ -689,19 +689,15 @@ struct FolderRun {
       return ::testing::AssertionFailure() << "cannot lay out " << folder.toStdString();
     run.setProcessEnvironment(offscreen());
     run.start(QStringLiteral(TCERA_GENERATION_RUN), {db, folder, QStringLiteral("3"), QStringLiteral("1"), mode});
-    if (!run.waitForStarted(10000)) return ::testing::AssertionFailure() << "not started";
+    if (!run.waitForStarted(-1)) return ::testing::AssertionFailure() << "not started";
     return ::testing::AssertionSuccess();
   }
-  // The output up to and with the line that begins with `head`.
-  QByteArray readUntil(const QByteArray& head, int ms) {
+  // The output up to and with the line that begins with `head`, waited for
+  // until the run ends (empty then).
+  QByteArray readUntil(const QByteArray& head) {
     QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.startsWith(head) && !out.contains('\n' + head) && clock.elapsed() < ms &&
-           run.state() == QProcess::Running) {
-      run.waitForReadyRead(200);
+    while (!out.startsWith(head) && !out.contains('\n' + head) && run.waitForReadyRead(-1))
       out += run.readAllStandardOutput();
-    }
     out += run.readAllStandardOutput();
     const qsizetype at = out.startsWith(head) ? 0 : out.indexOf('\n' + head);
     if (at < 0) return {};
@@ -736,10 +732,10 @@ TEST(Process, AWaitForAFolderInUseIsSaidAtOnceAndClosingTheWindowGivesItUp) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ASSERT_TRUE(f.start(QStringLiteral("close-when-waiting")));
-  ASSERT_FALSE(f.readUntil("started", 60000).isEmpty()) << f.run.readAllStandardError().toStdString();
+  ASSERT_FALSE(f.readUntil("started").isEmpty()) << f.run.readAllStandardError().toStdString();
   QElapsedTimer clock;
   clock.start();
-  const QByteArray waiting = f.readUntil("waiting: ", 60000);
+  const QByteArray waiting = f.readUntil("waiting: ");
   const qint64 toldAfter = clock.elapsed();
   ASSERT_FALSE(waiting.isEmpty()) << f.run.readAllStandardError().toStdString();
   EXPECT_EQ(QString::fromUtf8(waiting),
@@ -765,7 +761,7 @@ TEST(Process, AWaitForAFolderInUseIsSaidAtOnceAndClosingTheWindowGivesItUp) {
 TEST(Process, ClosingTheProgramWhileAFolderSyncNeverReturnsEndsIt) {
   FolderRun f;
   ASSERT_TRUE(f.start(QStringLiteral("quit-at-folder-sync")));
-  ASSERT_FALSE(f.readUntil("blocked", 120000).isEmpty()) << f.run.readAllStandardError().toStdString();
+  ASSERT_FALSE(f.readUntil("blocked").isEmpty()) << f.run.readAllStandardError().toStdString();
   QElapsedTimer clock;
   clock.start();
   const bool ended = f.ends(60000);

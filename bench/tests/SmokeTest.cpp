@@ -44,7 +44,7 @@ TEST(BenchSmoke, SmallMonthCoversEverySelectAndTheCommandMeasuresIt) {
   QProcess p;
   p.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("run"), QStringLiteral("--db"), o.file, QStringLiteral("--repeat"),
                                         QStringLiteral("1")});
-  ASSERT_TRUE(p.waitForFinished(180000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   const QString out = QString::fromUtf8(p.readAllStandardOutput());
   EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("all entities"))) << out.toStdString();
@@ -67,7 +67,7 @@ TEST(BenchSmoke, SmallMonthCoversEverySelectAndTheCommandMeasuresIt) {
   QProcess q;
   q.start(QStringLiteral(TCERA_BENCH), {QStringLiteral("renumber"), QStringLiteral("--db"), o.file,
                                         QStringLiteral("--repeat"), QStringLiteral("1")});
-  ASSERT_TRUE(q.waitForFinished(180000));
+  ASSERT_TRUE(q.waitForFinished(-1));
   const QString renumbered = QString::fromUtf8(q.readAllStandardOutput());
   EXPECT_EQ(q.exitCode(), 0) << renumbered.toStdString() << q.readAllStandardError().toStdString();
   // Each entity's renumbering and UPDATE, then the sums and the month's one

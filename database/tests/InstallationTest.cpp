@@ -42,7 +42,7 @@ ToolRun runTool(const QStringList& args, const QString& owner = QString()) {
   if (!owner.isEmpty()) env.insert(QStringLiteral("ISC_USER"), owner);
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(TCERA_MKDEMO), args);
-  EXPECT_TRUE(p.waitForFinished(120000));
+  EXPECT_TRUE(p.waitForFinished(-1));
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 

@@ -64,8 +64,8 @@ TEST(OtherUsers, EachUserOpensDatabasesWithTheEmbeddedEngine) {
     ASSERT_TRUE(QDir().mkdir(pasta));
     ASSERT_EQ(::chown(pasta.toLocal8Bit().constData(), u.uid, u.gid), 0);
     std::unique_ptr<QProcess> p(executaComo(u, ferramenta, pasta));
-    ASSERT_TRUE(p->waitForStarted(10000));
-    const bool terminou = p->waitForFinished(120000);
+    ASSERT_TRUE(p->waitForStarted(-1));
+    const bool terminou = p->waitForFinished(-1);
     if (!terminou) p->kill();
     ASSERT_TRUE(terminou);
     EXPECT_EQ(p->exitCode(), 0) << u.nome.toStdString() << ": " << p->readAllStandardError().toStdString();

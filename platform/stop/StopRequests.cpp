@@ -31,6 +31,8 @@ struct Watch {
   bool handlerRan = false;
   std::vector<std::pair<const void*, std::function<void()>>> interruptions;
   bool interruptionsEnded = false;  // nothing left to interrupt
+  bool requestTaken = false;        // a request has been answered, handler and all
+  std::condition_variable taken;    // requestTaken became true
 };
 
 Watch& watchState() {
@@ -129,6 +131,8 @@ void onStopRequest() {
   if (!w.interruptionsEnded)
     for (const auto& entry : w.interruptions) entry.second();
   runHandlerLocked(w);
+  w.requestTaken = true;
+  w.taken.notify_all();
 }
 
 }  // namespace
@@ -169,6 +173,12 @@ bool watchStopRequests() {
 }
 
 bool stopRequested() { return stopSeen; }
+
+void waitUntilRequestTaken() {
+  Watch& w = watchState();
+  std::unique_lock lock(w.mutex);
+  w.taken.wait(lock, [&] { return w.requestTaken; });
+}
 
 void setSignalShutdownHandler(std::function<void()> handler) {
   Watch& w = watchState();

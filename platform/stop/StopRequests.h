@@ -38,6 +38,14 @@ bool stopRequested();
 // waiting for a handler that is running.
 void setSignalShutdownHandler(std::function<void()> handler);
 
+// Waits until the watching thread has taken a stop request: noted it,
+// interrupted the watched work and run the program's handler (which hands
+// the program's end to the main thread). For a program that raises a
+// request itself and must not go on before it is taken (a process test's
+// driver that stops its own run at a chosen moment); without a request, or
+// without watchStopRequests(), it waits for good.
+void waitUntilRequestTaken();
+
 // How long after a stop request the program has to end in order before the
 // process is ended for it.
 inline constexpr std::chrono::milliseconds kStopGracePeriod{5000};

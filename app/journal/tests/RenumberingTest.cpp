@@ -6,19 +6,22 @@
 // type, kind, event or key, kind 0, texts equal but for trailing blanks or
 // letter case, keys with apostrophes, entities alike but for their type), on
 // a large random month, and on the demo installation's journal. The run on
-// a thread of its own gives the same numbers, and given up it leaves the
-// month as it was.
+// a thread of its own gives the same numbers, given up it leaves the month
+// as it was, and refused for a transaction already open on its connection it
+// leaves that one alone.
 #include <gtest/gtest.h>
 
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
 
 #include "app/journal/Renumbering.h"
 #include "database/testing/TestDatabase.h"
+#include "platform/Errors.h"
 #include "platform/db/PreparedStatement.h"
 #include "platform/testing/PrintQString.h"
 
@@ -393,6 +396,50 @@ TEST(JournalRenumberingRun, GivenUpLeavesTheMonthAsItWas) {
 
   EXPECT_EQ(journal::renumberMonth(banco.conn, 7, 3), 17);
   EXPECT_EQ(numeros(banco.conn).at(12), QStringLiteral("58"));
+}
+
+// Asked while another transaction is open on its connection (a generation
+// run's snapshot, between two of its reads), the renumbering is refused with
+// the connection's words and leaves that transaction to its owner: still
+// open, still reading the database as it was when it began (a number another
+// connection committed since stays unseen), ended as its owner ends it. The
+// month keeps its numbers. Both ways in: the renumbering itself and its run
+// on a thread of its own.
+TEST(JournalRenumberingRun, RefusedWhileAnotherTransactionIsOpenLeavesThatOneAlone) {
+  const struct {
+    const char* nome;
+    std::function<int(Connection&)> renumera;
+  } casos[] = {
+      {"renumberMonth", [](Connection& c) { return journal::renumberMonth(c, 7, 3); }},
+      {"on a thread of its own", [](Connection& c) { return journal::RenumberingRun(c, 7, 3).result(); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    testdb::TestDatabase banco;
+    banco.run(QString::fromLatin1(kEmpresas));
+    banco.run(QString::fromUtf8(kLinhas));
+    const auto antes = numeros(banco.conn);
+    banco.conn.startSnapshot();
+    ASSERT_EQ(numeros(banco.conn), antes);
+    {
+      Connection outra;
+      outra.params() = banco.conn.params();
+      outra.execute(QStringLiteral("UPDATE CONDIA_TCE SET SEQ_TIRVEL = 999 WHERE ID = 51"));
+      outra.close();
+    }
+    try {
+      caso.renumera(banco.conn);
+      ADD_FAILURE() << "not refused";
+    } catch (const platform::db::DriverError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("Já existe uma transação ativa"));
+    }
+    ASSERT_TRUE(banco.conn.inTransaction());
+    EXPECT_EQ(numeros(banco.conn), antes);
+    banco.conn.commit();
+    auto depois = antes;
+    depois[51] = QStringLiteral("999");
+    EXPECT_EQ(numeros(banco.conn), depois);
+  }
 }
 
 }  // namespace

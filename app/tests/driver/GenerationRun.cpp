@@ -7,7 +7,8 @@
 //   tcera-generation-run DATABASE FOLDER MONTH ENTITY [STOP]
 //
 // STOP makes the run stop itself as it puts the pair in place:
-// "term-after-placing" sends itself SIGTERM once both files are in place,
+// "term-after-placing" sends itself SIGTERM once both files are in place
+// and goes on once the stop-request thread has taken it,
 // "kill-between-renames" SIGKILL between the two renames; "block-writing"
 // makes the first write of the output never return (a disk that no longer
 // answers), after writing "blocked" to standard output;
@@ -62,12 +63,18 @@
 #include "app/windows/GenerationWindow.h"
 
 namespace {
-// Sends the process `signal` at one moment of putting the pair in place.
+// Sends the process `signal` at one moment of putting the pair in place. A
+// stop request is taken by the stop-request thread: the run goes on only
+// once that thread has taken it, as on a machine where it runs at once, so
+// that the request falls at that moment of the run however loaded the
+// machine is.
 class SignalAt : public xmlgen::FileSystemCalls {
  public:
   SignalAt(Moment moment, int file, int signal) : moment_(moment), file_(file), signal_(signal) {}
   void reached(Moment moment, int file) override {
-    if (moment == moment_ && file == file_) ::kill(::getpid(), signal_);  // to the process: the stop-request thread takes it
+    if (moment != moment_ || file != file_) return;
+    ::kill(::getpid(), signal_);  // to the process, not to this thread
+    if (signal_ == SIGTERM || signal_ == SIGINT) platform::stop::waitUntilRequestTaken();
   }
 
  private:

@@ -369,7 +369,7 @@ TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
             status = 8;  // a failure with a message
           }
           stopper.join();
-          for (int i = 0; i < 100 && handlerRuns == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          waitUntilRequestTaken();
           if (handlerRuns != 1) status = 3;
           setSignalShutdownHandler({});
           conn.close();

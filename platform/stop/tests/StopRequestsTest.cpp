@@ -2,7 +2,8 @@
 // program's handler may fail without taking the process with it, a main
 // thread that never comes back to answer is ended after the grace period,
 // with the status the program set, and work held against the end finishes
-// first, unless it does not return within the bounded wait for it.
+// first, unless it does not return within the bounded wait for it. A
+// request the process raises itself can be waited for until it is taken.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -97,6 +98,18 @@ TEST(StopRequests, EndTheProcessWhateverTheMainThreadDoes) {
        3, "the answer to the stop request failed: no memory for the queued end",
        // Long enough for the orderly end on a loaded machine.
        milliseconds(100000)},
+      {"a request the process raises itself is taken before it goes on: noted, the watched work interrupted, "
+       "the program's handler run",
+       [] {
+         static std::atomic<bool> interrupted{false}, answered{false};
+         static const int work = 0;
+         watch(&work, [] { interrupted = true; });
+         setSignalShutdownHandler([] { answered = true; });
+         ::kill(::getpid(), SIGTERM);
+         waitUntilRequestTaken();
+         std::_Exit(stopRequested() && interrupted && answered ? 6 : 8);
+       },
+       6, "", milliseconds(100000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

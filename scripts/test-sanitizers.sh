@@ -50,7 +50,7 @@ status=0
 # The stop-request death test of the client's shutdown runs on its own,
 # below.
 ctest --output-on-failure --timeout 1800 -j"$(nproc)" \
-  -E '^((ModoServidor|ServidorFechado)\.|app_StartupTest$|ClientShutdown\.(AStopRequestEndsTheReadAndEveryLaterConnect|EndsARunningReadWithAFailure)$)' "$@" || status=$?
+  -E '^((ModoServidor|ServidorFechado)\.|app_StartupTest\.|ClientShutdown\.(AStopRequestEndsTheReadAndEveryLaterConnect|EndsARunningReadWithAFailure)$)' "$@" || status=$?
 
 # KNOWN FAULT of the sanitizer runtime, not of the module: in the children
 # of the two death tests of the client's shutdown (a stop request

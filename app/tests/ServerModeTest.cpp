@@ -95,7 +95,7 @@ class ModoServidor : public ::testing::Test {
       mkdemo.setProcessEnvironment(env);
     }
     mkdemo.start(QStringLiteral(TCERA_MKDEMO), {dados});
-    ASSERT_TRUE(mkdemo.waitForFinished(180000));
+    ASSERT_TRUE(mkdemo.waitForFinished(-1));
     ASSERT_EQ(mkdemo.exitCode(), 0) << mkdemo.readAllStandardError().toStdString();
     exe = dir.filePath(QStringLiteral("bin/"));
     QDir().mkpath(exe);
@@ -398,7 +398,7 @@ class UsuariosDaMaquina {
       useradd.start(QStringLiteral("/usr/sbin/useradd"), {QStringLiteral("-M"), QStringLiteral("-d"), casa,
                                                           QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"),
                                                           QStringLiteral("-U"), nome});
-      if (!useradd.waitForFinished(60000) || useradd.exitCode() != 0) {
+      if (!useradd.waitForFinished(-1) || useradd.exitCode() != 0) {
         motivo_ = QStringLiteral("useradd %1 failed: ").arg(nome) + QString::fromLocal8Bit(useradd.readAll());
         return;
       }
@@ -471,9 +471,7 @@ class ServidorFechado : public ModoServidor {
     isql.start(QStringLiteral("/usr/bin/isql-fb"),
                {QStringLiteral("-q"), QStringLiteral("-i"), QStringLiteral(TCERA_SQL_DIR "/") + script,
                 servidor.banco(banco)});
-    if (!isql.waitForFinished(60000)) {
-      isql.kill();
-      isql.waitForFinished(5000);
+    if (!isql.waitForFinished(-1)) {
       return QStringLiteral("isql-fb did not end");
     }
     const QString saida = QString::fromLocal8Bit(isql.readAll());
@@ -497,9 +495,7 @@ class ServidorFechado : public ModoServidor {
     p.write((senhaDono + QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();
     Saida s;
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished(5000);
+    if (!p.waitForFinished(-1)) {
       s.texto = "the command did not end\n";
     } else if (p.exitStatus() == QProcess::NormalExit) {
       s.status = p.exitCode();

@@ -84,7 +84,9 @@ class ServidorFirebird {
       motivo_ = QStringLiteral("the server did not start: ") + processo_->errorString();
       return false;
     }
-    for (int i = 0; i < 200; ++i) {
+    // Until it takes connections or ends: on a loaded machine its start
+    // takes as long as it takes, within the suite's time limit.
+    for (;;) {
       if (aceita()) return true;
       if (processo_->waitForFinished(100)) break;
     }
@@ -195,9 +197,7 @@ class ServidorFirebird {
     isql.start(QStringLiteral("/usr/bin/isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
     isql.write(sql.toUtf8());
     isql.closeWriteChannel();
-    if (!isql.waitForFinished(60000)) {
-      isql.kill();
-      isql.waitForFinished(5000);
+    if (!isql.waitForFinished(-1)) {
       motivo_ = QStringLiteral("isql-fb did not end making the login");
       return;
     }

@@ -177,7 +177,20 @@ void Statement::bind(const std::vector<Value>& params) {
   }
 }
 
+namespace {
+
+// The engine takes a cancel that comes while no statement of the
+// attachment runs as done with, and the next statement runs whole: a stop
+// request (noted before its cancel is sent) that came since the last call
+// ends the work here, before the statement starts.
+void stopIfRequested() {
+  if (platform::stop::stopRequested()) throw platform::StopRequested();
+}
+
+}  // namespace
+
 long Statement::execute() {
+  stopIfRequested();
   Status st(client_);
   stmt_->execute(&st, tra_, inMeta_.get(), inMeta_ ? inBuffer_.data() : nullptr, outMeta_.get(),
                  outBuffer_.empty() ? nullptr : outBuffer_.data());
@@ -190,6 +203,7 @@ void Statement::fetchAll(const std::function<void(const unsigned char*)>& onRow)
 }
 
 void Statement::openCursor() {
+  stopIfRequested();
   Status st(client_);
   cursor_.reset();
   cursor_ = Handle<IResultSet>(client_, stmt_->openCursor(&st, tra_, inMeta_.get(),
@@ -198,6 +212,7 @@ void Statement::openCursor() {
 
 bool Statement::fetch() {
   if (!cursor_) return false;
+  stopIfRequested();
   Status st(client_);
   // A failed fetch raises here, whatever it answers.
   const int result = cursor_->fetchNext(&st, outBuffer_.data());
@@ -208,7 +223,7 @@ bool Statement::fetch() {
   }
   if (result != IStatus::RESULT_OK)
     throw DriverError(QStringLiteral("Resposta inesperada %1 do banco de dados ao ler as linhas").arg(result), {});
-  if (platform::stop::stopRequested()) throw platform::StopRequested();
+  stopIfRequested();
   return true;
 }
 

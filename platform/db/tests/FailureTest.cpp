@@ -336,9 +336,13 @@ TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
       {SIGTERM, kEndless, 300},       {SIGINT, kEndless, 300},    {SIGTERM, kLongBeforeTheFirstRow, 300},
       {SIGINT, kLongBeforeTheFirstRow, 50}, {SIGTERM, kEndless, 0}, {SIGTERM, kEndless, 5},
       {SIGTERM, kEndless, 20},        {SIGTERM, kLongBeforeTheFirstRow, 5},
+      // Taken while no statement runs: the engine drops the cancel, and the
+      // next statement must not run whole.
+      {SIGTERM, kLongBeforeTheFirstRow, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "signal " << c.signal << " after " << c.delayMs << " ms, " << c.sql);
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << " after " << c.delayMs << " ms (-1: before the read), "
+                                    << c.sql);
     EXPECT_EXIT(
         {
           alarm(120);  // a read that never ends fails the test instead of hanging it
@@ -354,7 +358,12 @@ TEST(ClientShutdown, AStopRequestEndsTheReadAndEveryLaterConnect) {
           conn.open();
           std::atomic<int> handlerRuns{0};
           setSignalShutdownHandler([&] { handlerRuns += 1; });
+          if (c.delayMs < 0) {
+            kill(getpid(), c.signal);
+            waitUntilRequestTaken();
+          }
           std::thread stopper([&c] {
+            if (c.delayMs < 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
             kill(getpid(), c.signal);
           });

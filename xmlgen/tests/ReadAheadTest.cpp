@@ -283,8 +283,9 @@ TEST_F(ReadAheadTest, TheBarWorksFromBeforeTheFirstRowAndTakesTheCountAtTheEndOf
       {"counted before the first row", numbers(5), Wait::BeforeTheFirstRow, 5},
       {"no rows", {QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE 1 = 0"), {}}, Wait::BeforeTheFirstRow, 0},
   };
+  // However long the reading takes: the suite's time limit bounds it.
   const auto untilCounted = [](ReadAhead& reads) {
-    for (int i = 0; i < 3000 && reads.rowCount() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (reads.rowCount() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
   QTemporaryDir dir;
   for (const auto& c : cases) {

@@ -522,9 +522,10 @@ void TdmGeraArqXML::mostraBarraDaParte() {
   }
   // A value set from here on is shown by a call of its own.
   barraPendente_ = false;
-  barraMostrada_ = agora;
   const std::uint64_t v = barraParte_;
   if (view_) view_->setBar(GenerationView::Bar::Part, int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
+  // The interval runs from the end of this update to the start of the next.
+  barraMostrada_ = std::chrono::steady_clock::now();
 }
 
 void TdmGeraArqXML::marcaParNoLugar() {

@@ -209,7 +209,7 @@ class TdmGeraArqXML : public GenerationWorker {
   // the low one), and whether a call to show it is queued.
   std::atomic<std::uint64_t> barraParte_{0};
   std::atomic<bool> barraPendente_{false};
-  std::chrono::steady_clock::time_point barraMostrada_;  // when the last value was shown (this thread)
+  std::chrono::steady_clock::time_point barraMostrada_;  // when the last update ended (this thread)
   QTimer relogioDaBarra_;  // the next value's time, within the interval
 };
 

@@ -207,10 +207,12 @@ class GenerationViewTest : public QObject {
       if (counted) QCOMPARE(c.total, kRows);
       else QVERIFY(c.total == -1 || c.total == kRows);
       counted = counted || c.total == kRows;
-      QVERIFY2(c.at - before.at >= TdmGeraArqXML::kIntervaloDaBarra,
-               qPrintable(QStringLiteral("call %1 came %2 us after the one before")
-                              .arg(i)
-                              .arg(std::chrono::duration_cast<std::chrono::microseconds>(c.at - before.at).count())));
+      // The run's end shows a value the interval held back at once.
+      if (i + 1 < calls.size())
+        QVERIFY2(c.at - before.at >= TdmGeraArqXML::kIntervaloDaBarra,
+                 qPrintable(QStringLiteral("call %1 came %2 us after the one before")
+                                .arg(i)
+                                .arg(std::chrono::duration_cast<std::chrono::microseconds>(c.at - before.at).count())));
     }
     QVERIFY(counted);
     QCOMPARE(calls.back().complete, kRows);

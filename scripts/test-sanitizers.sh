@@ -38,6 +38,14 @@ export LSAN_OPTIONS="suppressions=$here/scripts/sanitizers/lsan.supp:print_suppr
 # libraries (verify_asan_link_order=0); neither library defines any of the
 # functions it replaces (malloc, operator new and the rest), so they are
 # still found in it.
+#
+# One exception: the client's plugin loader releases an engine left unused
+# for a minute (it shuts the engine down, then unloads it) and loads it again
+# at the next connect; an engine loaded with the process is never unloaded,
+# keeps its shut-down state, and every later connect of the process fails
+# with "connection shutdown". The benchmark's smoke test waits longer than
+# that for its child processes between connects: it runs on its own below,
+# with the engine loaded by the client as usual.
 lib=/usr/lib/$(gcc -print-multiarch)
 export LD_PRELOAD="$lib/libfbclient.so.2 $lib/firebird/3.0/plugins/libEngine12.so"
 export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
@@ -46,11 +54,15 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$here/scri
 cd build-san
 status=0
 # The server-mode tests start a Firebird server of their own: left out.
-# The start-up window test runs on its own, below.
+# The start-up window test and the benchmark's smoke test run on their own,
+# below.
 # The stop-request death test of the client's shutdown runs on its own,
 # below.
 ctest --output-on-failure --timeout 1800 -j"$(nproc)" \
-  -E '^((ModoServidor|ServidorFechado)\.|app_StartupTest\.|ClientShutdown\.(AStopRequestEndsTheReadAndEveryLaterConnect|EndsARunningReadWithAFailure)$)' "$@" || status=$?
+  -E '^((ModoServidor|ServidorFechado|BenchSmoke)\.|app_StartupTest\.|ClientShutdown\.(AStopRequestEndsTheReadAndEveryLaterConnect|EndsARunningReadWithAFailure)$)' "$@" || status=$?
+
+echo "BenchSmoke (engine loaded by the client)"
+LD_PRELOAD="$lib/libfbclient.so.2" ctest --output-on-failure --timeout 1800 -R '^BenchSmoke\.' || status=1
 
 # KNOWN FAULT of the sanitizer runtime, not of the module: in the children
 # of the two death tests of the client's shutdown (a stop request

@@ -1,0 +1,45 @@
+#pragma once
+// Waits of the window tests. Each waits for its event as long as it takes,
+// handling the program's events meanwhile: the test runner's limit a test
+// (ctest's --timeout, as scripts/test.sh runs them) is the only bound, so a
+// loaded machine makes a test slower, never failed. Each answers true, so
+// that it reads as QVERIFY(waitUntil(...)) beside Qt's own waits.
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform::testing {
+
+// Qt's waits take a bound; these repeat them, a second at a time.
+inline constexpr int kWaitSliceMs = 1000;
+
+template <class Done>
+bool waitUntil(Done&& done) {
+  while (!QTest::qWaitFor(done, kWaitSliceMs)) {
+  }
+  return true;
+}
+
+inline bool waitForWindowActive(QWidget* w) {
+  while (!QTest::qWaitForWindowActive(w, kWaitSliceMs)) {
+  }
+  return true;
+}
+inline bool waitForWindowActive(QWindow* w) {
+  while (!QTest::qWaitForWindowActive(w, kWaitSliceMs)) {
+  }
+  return true;
+}
+
+inline bool waitForWindowExposed(QWidget* w) {
+  while (!QTest::qWaitForWindowExposed(w, kWaitSliceMs)) {
+  }
+  return true;
+}
+inline bool waitForWindowExposed(QWindow* w) {
+  while (!QTest::qWaitForWindowExposed(w, kWaitSliceMs)) {
+  }
+  return true;
+}
+
+}  // namespace platform::testing

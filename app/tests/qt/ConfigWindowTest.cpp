@@ -23,6 +23,10 @@
 #include "platform/Errors.h"
 
 #include "app/tests/qt/WindowControls.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
+using platform::testing::waitUntil;
 
 using xmlgen::testing::ctl;
 using app::TFrmConfig;
@@ -110,7 +114,7 @@ class ConfigWindowTest : public QObject {
   // message shown, the window unlocked); at once when its checks refuse.
   static bool confirma(TFrmConfig& j) {
     ctl<app::RzBitBtn>(&j, "BtnOkDiario")->click();
-    return QTest::qWaitFor([&] { return !j.emAcerto(); }, 60000);
+    return waitUntil([&] { return !j.emAcerto(); });
   }
 
   static void escolhe(TFrmConfig& j, int mes, const QString& entidadeInicio) {
@@ -528,7 +532,7 @@ class ConfigWindowTest : public QObject {
     ctl<QTabWidget>(&*j, "RzPageControl1")->setTabVisible(1, true);  // the page is hidden in use
     ctl<QTabWidget>(&*j, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&*j, "tsResponsavel"));
     j->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(j.get()));
+    QVERIFY(waitForWindowActive(j.get()));
     ctl<app::RzComboBox>(&*j, "ComboEmpresaResp")->setCurrentIndex(0);
     j->BtnIncluirClick();
     QTRY_COMPARE(QApplication::focusWidget(), ctl<app::DbEdit>(&*j, "EdtCodigo"));

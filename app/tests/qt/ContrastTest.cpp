@@ -62,6 +62,10 @@
 #include "app/data/GenerationDataModule.h"
 #include "app/windows/GenerationWindow.h"
 #include "app/tests/qt/WindowControls.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
+using platform::testing::waitForWindowExposed;
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"
@@ -320,7 +324,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     principal->resize(1044, 721);
     principal->show();
     principal->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(principal.get()));
+    QVERIFY(waitForWindowActive(principal.get()));
   }
 
   void cleanupTestCase() {
@@ -384,7 +388,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
       w->setEnabled(false);
     }
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(waitForWindowExposed(&form));
     for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo), static_cast<QWidget*>(date)}) {
       const Reading r = measure(w, blankFor(w));
       const QString n = QString::fromLatin1(w->metaObject()->className());
@@ -400,7 +404,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     app::TfrmGeraArquivoXML w(modulos());
     w.resize(1000, 650);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(waitForWindowExposed(&w));
     auto* style = controls::style::TEvXPStyle::instance();
     for (auto* bar : {w.findChild<app::PartsBar*>(QStringLiteral("GParte")), w.findChild<app::PartsBar*>(QStringLiteral("GTodos"))}) {
       QVERIFY(bar);
@@ -435,7 +439,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
   void captionsFit() {
     app::TFLocalizaEmpGrupo grupos(nullptr, conexao);
     grupos.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grupos));
+    QVERIFY(waitForWindowExposed(&grupos));
     // The white title ends before the right edge of the window: none of its
     // pixels in the last columns.
     {
@@ -451,7 +455,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     app::TfrmGeraArquivoXML w(modulos());
     w.resize(600, 500);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(waitForWindowExposed(&w));
     for (QLabel* l : w.findChildren<QLabel*>())
       QVERIFY2(!l->isVisible() || l->text().trimmed() != QLatin1String("..."), qPrintable(l->objectName()));
     const QString longo = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO: ") + QString(80, QLatin1Char('X'));
@@ -486,7 +490,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     cal->setActiveDate(QDate(2024, 3, 15));
     cal->FillMonth();
     cal->show();
-    QVERIFY(QTest::qWaitForWindowExposed(cal));
+    QVERIFY(waitForWindowExposed(cal));
     for (const char* name : {"UpDownMonthPrev", "UpDownMonthNext"}) {
       auto* b = cal->findChild<QToolButton*>(QString::fromLatin1(name));
       QVERIFY(b);
@@ -554,12 +558,12 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
 
     app::TFrmPesquisaEmpresa empresas(nullptr, conexao);
     empresas.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&empresas));
+    QVERIFY(waitForWindowExposed(&empresas));
     saveWindow(&empresas, QStringLiteral("pesquisa-empresa"));
     checkControls(&empresas, QStringLiteral("pesquisa-empresa"));
     app::TFLocalizaEmpGrupo grupos(nullptr, conexao);
     grupos.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grupos));
+    QVERIFY(waitForWindowExposed(&grupos));
     saveWindow(&grupos, QStringLiteral("pesquisa-grupo"));
     checkControls(&grupos, QStringLiteral("pesquisa-grupo"));
 
@@ -567,7 +571,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     cal->setActiveDate(QDate(2024, 3, 15));
     cal->FillMonth();
     cal->show();
-    QVERIFY(QTest::qWaitForWindowExposed(cal));
+    QVERIFY(waitForWindowExposed(cal));
     checkControls(cal, QStringLiteral("calendario"));
     cal->close();
   }
@@ -598,7 +602,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     add(new QLabel(QStringLiteral("Mês de Referência")));
     sheet.show();
     sheet.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QVERIFY(waitForWindowActive(&sheet));
     saveWindow(&sheet, QStringLiteral("controles"));
     checkControls(&sheet, QStringLiteral("controles"));
 
@@ -607,7 +611,7 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     std::unique_ptr<QMenu> menu(ed.createStandardContextMenu());
     menu->adjustSize();
     menu->show();
-    QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+    QVERIFY(waitForWindowExposed(menu.get()));
     QAction* item = nullptr;
     for (QAction* a : menu->actions())
       if (!a->isSeparator() && a->isEnabled()) item = a;

@@ -22,6 +22,9 @@
 #include "xmlgen/Generation.h"
 #include "xmlgen/XmlListWriter.h"
 #include "xmlgen/tests/FaultyDisk.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitUntil;
 
 using app::GenerationView;
 using app::TdmGeraArqXML;
@@ -82,7 +85,7 @@ struct FakeView : GenerationView {
 // reports to the view on this thread.
 void executa(TdmGeraArqXML& dm) {
   dm.Gera_Arq();
-  QVERIFY(QTest::qWaitFor([&] { return !dm.emExecucao(); }, 120000));
+  QVERIFY(waitUntil([&] { return !dm.emExecucao(); }));
 }
 
 // Runs `f` on this (the view's) thread and waits for it: for a replaced
@@ -312,7 +315,7 @@ class GenerationViewTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     dm.RecuperaPasta(pasta);
-    QVERIFY(QTest::qWaitFor([&] { return v.waiting; }, 10000));
+    QVERIFY(waitUntil([&] { return v.waiting; }));
     QVERIFY2(clock.elapsed() < 3000, "the wait is said at once");
     QCOMPARE(v.shownCaption, TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
     QVERIFY(v.shownCaption.contains(QStringLiteral(", em uso por outra gravação")));
@@ -322,7 +325,7 @@ class GenerationViewTest : public QObject {
     dm.Gera_Arq();
     QVERIFY(dm.emExecucao());
     QVERIFY(dm.Interrompe());
-    QVERIFY(QTest::qWaitFor([&] { return !dm.emExecucao(); }, 10000));
+    QVERIFY(waitUntil([&] { return !dm.emExecucao(); }));
     QVERIFY2(clock.elapsed() < 10000, "given up long before the lock's wait would end");
     QVERIFY(!stepRan);
     QVERIFY(dm.erro);
@@ -348,7 +351,7 @@ class GenerationViewTest : public QObject {
     FakeView v;
     dm.setView(&v);
     dm.RecuperaPasta(pasta);
-    QVERIFY(QTest::qWaitFor([&] { return !v.failures.isEmpty(); }, 10000));
+    QVERIFY(waitUntil([&] { return !v.failures.isEmpty(); }));
     QVERIFY(v.failuresInFront);
     QVERIFY(v.alert);
     QCOMPARE(v.shownCaption, TdmGeraArqXML::LegendaDoProblemaDaPasta());

@@ -48,6 +48,11 @@
 #include "xmlgen/OutputFile.h"
 #include "xmlgen/PairPlacement.h"
 #include "xmlgen/tests/FaultyDisk.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
+using platform::testing::waitForWindowExposed;
+using platform::testing::waitUntil;
 
 using platform::ui::MessageRecorder;
 using app::TdmGeraArqXML;
@@ -95,7 +100,7 @@ class GeraArqExecucaoTest : public QObject {
   // worker) waited for: the window serves its events meanwhile.
   void clicaGerar() {
     QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+    QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
   }
 
   // Runs `f` on the window's thread and waits for it (for a replaced file
@@ -227,13 +232,13 @@ class GeraArqExecucaoTest : public QObject {
     w = new TfrmGeraArquivoXML(modulos());
     w->show();
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(waitForWindowActive(w));
   }
 
   void cleanup() {
     QPointer<TfrmGeraArquivoXML> p(w);
     if (w) w->close();
-    QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    QVERIFY(waitUntil([&] { return p.isNull(); }));
     w = nullptr;
     delete dm;
     dm = nullptr;
@@ -372,7 +377,7 @@ class GeraArqExecucaoTest : public QObject {
     qputenv("HOME", casa);
     QCOMPARE(ctl<QLineEdit>(outra, "edCaminho")->text(), padrao);
     // The repair runs off the window's thread.
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
       return lerArquivo(padrao + QStringLiteral("Partida.xml")) == novaPartida &&
              QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 2;
     }));
@@ -411,16 +416,16 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(ctl<QLineEdit>(outra, "edCaminho")->text(), padrao);
     bool servido = false;
     QTimer::singleShot(0, outra, [&servido] { servido = true; });
-    QVERIFY(QTest::qWaitFor([&] { return servido; }));
+    QVERIFY(waitUntil([&] { return servido; }));
     // Still as the stopped program left it: the repair waits for the lock.
     QCOMPARE(lerArquivo(padrao + QStringLiteral("Partida.xml")), antigaPartida);
 
     ::flock(fd, LOCK_UN);
     ::close(fd);
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
       return lerArquivo(padrao + QStringLiteral("Partida.xml")) == novaPartida &&
              QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 2;
-    }, 60000));
+    }));
     verificaParNovo(padrao);
     outra->close();
   }
@@ -475,7 +480,7 @@ class GeraArqExecucaoTest : public QObject {
       HeldInTheWait hold;
       QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
       QVERIFY(dm->emExecucao());
-      QVERIFY(QTest::qWaitFor([&] { return w->aguardandoPasta() && hold.held(); }, 10000));
+      QVERIFY(waitUntil([&] { return w->aguardandoPasta() && hold.held(); }));
       QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), TdmGeraArqXML::TextoDeEspera(QDir::cleanPath(pasta)));
       QCOMPARE(ctl<QLabel>(w, "lblArq")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
       QVERIFY(!w->close());
@@ -485,7 +490,7 @@ class GeraArqExecucaoTest : public QObject {
       QVERIFY(!p.isNull());
       QVERIFY(dm->emExecucao());
       hold.release();
-      QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao() && p.isNull(); }, 10000));
+      QVERIFY(waitUntil([&] { return !dm->emExecucao() && p.isNull(); }));
     }
     w = nullptr;
     QVERIFY(!passo);
@@ -522,7 +527,7 @@ class GeraArqExecucaoTest : public QObject {
     auto* paginas = ctl<QTabWidget>(janela, "RzPageControl1");
     auto* erros = ctl<QPlainTextEdit>(janela, "mErro");
     auto* legenda = ctl<QLabel>(janela, "lblArq");
-    QVERIFY(QTest::qWaitFor([&] { return paginas->currentWidget() == ctl<QWidget>(janela, "tsErro"); }, 10000));
+    QVERIFY(waitUntil([&] { return paginas->currentWidget() == ctl<QWidget>(janela, "tsErro"); }));
     const QString achado = erros->toPlainText();
     QVERIFY2(achado.startsWith(QStringLiteral("Verificação da pasta ") + padrao + QStringLiteral(" ao abrir a janela:")),
              qPrintable(achado));
@@ -535,7 +540,7 @@ class GeraArqExecucaoTest : public QObject {
       ctl<QLineEdit>(janela, "edEmpresa")->setText(QStringLiteral("1"));
       QCOMPARE(ctl<QLineEdit>(janela, "edCaminho")->text(), padrao);
       QTest::mouseClick(ctl<QPushButton>(janela, "btnGeraArq"), Qt::LeftButton);
-      QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+      QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
     };
     gera();
     QVERIFY(!dm->erro);
@@ -569,7 +574,7 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(legenda->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + padrao +
                                   QLatin1Char('.'));
     janela->close();
-    QVERIFY(QTest::qWaitFor([&] { return janela.isNull(); }));
+    QVERIFY(waitUntil([&] { return janela.isNull(); }));
   }
 
   // What the repair finds as the window opens is on its "Erros" page,
@@ -593,7 +598,7 @@ class GeraArqExecucaoTest : public QObject {
     outra->show();
     qputenv("HOME", casa);
     auto* paginas = ctl<QTabWidget>(outra, "RzPageControl1");
-    QVERIFY(QTest::qWaitFor([&] { return paginas->currentWidget() == ctl<QWidget>(outra, "tsErro"); }, 10000));
+    QVERIFY(waitUntil([&] { return paginas->currentWidget() == ctl<QWidget>(outra, "tsErro"); }));
     const QString erros = ctl<QPlainTextEdit>(outra, "mErro")->toPlainText();
     QVERIFY2(erros.startsWith(QStringLiteral("Verificação da pasta ") + padrao +
                               QStringLiteral(" ao abrir a janela:\nErro ao gravar o arquivo ") + padrao +
@@ -603,7 +608,7 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(legenda->text(), TdmGeraArqXML::LegendaDoProblemaDaPasta());
     QCOMPARE(legenda->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     outra->close();
-    QVERIFY(QTest::qWaitFor([&] { return outra.isNull(); }));
+    QVERIFY(waitUntil([&] { return outra.isNull(); }));
   }
 
   void aFailingPostingStepKeepsTheOlderPair() {
@@ -858,7 +863,7 @@ class GeraArqExecucaoTest : public QObject {
     {
       QPointer<TfrmGeraArquivoXML> p(w);
       w->close();
-      QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+      QVERIFY(waitUntil([&] { return p.isNull(); }));
     }
     platform::db::Dataset qrCliente(conn, QStringLiteral("qrCliente"));
     qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
@@ -868,7 +873,7 @@ class GeraArqExecucaoTest : public QObject {
     // The generation window the main window has open (null when none).
     const auto aberta = [principal] { return principal->findChild<TfrmGeraArquivoXML*>(); };
     principal->show();
-    QVERIFY(QTest::qWaitForWindowExposed(principal));
+    QVERIFY(waitForWindowExposed(principal));
 
     principal->btnGerarClick();
     w = aberta();

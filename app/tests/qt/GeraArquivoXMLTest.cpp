@@ -39,6 +39,10 @@
 #include "app/windows/GenerationWindow.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/tests/qt/WindowControls.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
+using platform::testing::waitUntil;
 
 using platform::ui::MessageRecorder;
 using app::TdmGeraArqXML;
@@ -99,7 +103,7 @@ class GeraArquivoXMLTest : public QObject {
   // worker) waited for: the window serves its events meanwhile.
   void clicaGerar() {
     QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !dm->emExecucao(); }, 120000));
+    QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
   }
 
   // Runs `f` on the window's thread and waits for it (for a replaced file
@@ -115,7 +119,7 @@ class GeraArquivoXMLTest : public QObject {
     if (!programLookups) useTestLookups(w);
     w->show();
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(waitForWindowActive(w));
   }
 
   // Leaves an edit the way a user does: Tab to the next control (a search
@@ -152,7 +156,7 @@ class GeraArquivoXMLTest : public QObject {
     if (w) {
       QPointer<TfrmGeraArquivoXML> p(w);
       w->close();  // frees itself
-      QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+      QVERIFY(waitUntil([&] { return p.isNull(); }));
     }
     w = nullptr;
   }
@@ -615,7 +619,7 @@ class GeraArquivoXMLTest : public QObject {
 
     // Leaving the group edit records the group's members.
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(waitForWindowActive(w));
     type(ctl<QLineEdit>(w, "edgrupo"), QStringLiteral("10"));
     leave(ctl<QLineEdit>(w, "edgrupo"));
     QCOMPARE(w->EmpresaSelecionada(), QStringLiteral("(1 , 3)"));
@@ -624,7 +628,7 @@ class GeraArquivoXMLTest : public QObject {
   void closingTheWindowFreesIt() {
     QPointer<TfrmGeraArquivoXML> p(w);
     QVERIFY(w->close());
-    QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    QVERIFY(waitUntil([&] { return p.isNull(); }));
     w = nullptr;
   }
 
@@ -643,13 +647,13 @@ class GeraArquivoXMLTest : public QObject {
     principal.show();
     sub->showMaximized();
     principal.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&principal));
+    QVERIFY(waitForWindowActive(&principal));
     QPointer<TfrmGeraArquivoXML> p(janela);
     MessageRecorder rec;
     type(ctl<QLineEdit>(janela, "edEmpresa"), QStringLiteral("99"));
     QVERIFY(ctl<QLineEdit>(janela, "edEmpresa")->hasFocus());
     QVERIFY(sub->close());
-    QVERIFY(QTest::qWaitFor([&] { return p.isNull(); }));
+    QVERIFY(waitUntil([&] { return p.isNull(); }));
     QCOMPARE(pesquisasEmpresa, 0);
     QCOMPARE(rec.count(), 0);
   }

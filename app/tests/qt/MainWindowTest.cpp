@@ -23,6 +23,9 @@
 #include "app/data/ConfigDataModule.h"
 
 #include "app/tests/qt/WindowControls.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
 
 using xmlgen::testing::ctl;
 using app::TFrmPrincipalRA2018;
@@ -301,7 +304,7 @@ class MainWindowTest : public QObject {
     auto w = janela();
     w->show();
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(waitForWindowActive(w.get()));
     ctl<QToolButton>(&*w, "btnConfig")->click();
     QPointer<app::TFrmConfig> config = configAberta(&*w);
     const QColor verde(192, 220, 192);

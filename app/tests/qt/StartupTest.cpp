@@ -25,6 +25,9 @@
 #include "pcasp/ChartEngine.h"
 #include "platform/Errors.h"
 #include "platform/ui/Messages.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowExposed;
 
 using platform::ui::MessageRecorder;
 using testsupport::Instalacao;
@@ -312,7 +315,7 @@ class StartupTest : public QObject {
     QObject::connect(&botao, &QPushButton::clicked,
                      [] { throw platform::db::DatasetError(QStringLiteral("Key violation")); });
     botao.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&botao));
+    QVERIFY(waitForWindowExposed(&botao));
     QTest::mouseClick(&botao, Qt::LeftButton);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().text, QStringLiteral("Não foi possível inserir este Registro. Violação de Chave!!"));

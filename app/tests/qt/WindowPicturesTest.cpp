@@ -39,6 +39,9 @@
 #include "app/data/GenerationDataModule.h"
 #include "app/ui/PartsBar.h"
 #include "app/tests/qt/WindowControls.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"
@@ -242,7 +245,7 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
     });
     sheet.show();
     sheet.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QVERIFY(waitForWindowActive(&sheet));
     QApplication::processEvents();
     // The focus goes to each "focused" control in turn; grab each cell then.
     QPixmap all = sheet.grab();

@@ -4,6 +4,10 @@
 
 #include "controls/dateedit/DateEditCalendar.h"
 #include "controls/dateedit/DateEdit.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
+using platform::testing::waitForWindowExposed;
 
 using namespace controls::dateedit;
 
@@ -195,7 +199,7 @@ class CalendarTest : public QObject {
     edit->setGeometry(0, 0, 100, 21);
     janela.resize(100, 21);
     janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(waitForWindowExposed(&janela));
     const QRect desktop = edit->screen()->virtualGeometry();
     auto where = [&](const QPoint& at) {
       janela.move(at);
@@ -220,7 +224,7 @@ class CalendarTest : public QObject {
     auto* edit = new TEvDBDateEdit(&janela);
     janela.layout()->addWidget(edit);
     janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(waitForWindowExposed(&janela));
     TFrmDBDateEdCal* cal = TFrmDBDateEdCal::Instance();
 
     // An edit without a date opens on today; Esc closes without writing.
@@ -252,15 +256,15 @@ class CalendarTest : public QObject {
     auto* edit = new TEvDBDateEdit(&janela);
     janela.layout()->addWidget(edit);
     janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(waitForWindowExposed(&janela));
     TFrmDBDateEdCal* cal = TFrmDBDateEdCal::Instance();
     for (bool autoHide : {true, false}) {
       edit->setAutoHideCalendar(autoHide);
       cal->ShowFor(edit);
-      QVERIFY(QTest::qWaitForWindowActive(cal));
+      QVERIFY(waitForWindowActive(cal));
       QCOMPARE(cal->PanMonth()->palette().color(QPalette::Window), QColor(43, 68, 83));
       janela.activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(&janela));
+      QVERIFY(waitForWindowActive(&janela));
       QCOMPARE(cal->isVisible(), !autoHide);
       if (!autoHide) QCOMPARE(cal->PanMonth()->palette().color(QPalette::Window), QColor(128, 128, 128));
       cal->close();

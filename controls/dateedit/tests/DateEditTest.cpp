@@ -17,6 +17,11 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
+using platform::testing::waitForWindowExposed;
+using platform::testing::waitUntil;
 
 using namespace controls::dateedit;
 using platform::db::Value;
@@ -65,7 +70,7 @@ struct Banco {
     l->addWidget(fim);
     janela.show();
     janela.activateWindow();
-    if (!QTest::qWaitForWindowActive(&janela)) qFatal("window not active");
+    if (!waitForWindowActive(&janela)) qFatal("window not active");
     outro->setFocus();
   }
 
@@ -161,7 +166,7 @@ class DateEditTest : public QObject {
     e->setGeometry(10, 10, 120, 21);
     e->setShowButton(true);
     janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(waitForWindowExposed(&janela));
     QStyleOptionFrame opt;
     opt.initFrom(e);
     const int f = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
@@ -186,7 +191,7 @@ class DateEditTest : public QObject {
     e->setGeometry(10, 10, 120, 21);
     e->setShowButton(true);
     janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(waitForWindowExposed(&janela));
     TEvBtnDBDateEdit* b = e->Button();
     b->setStyle(&xp);
     b->setEnabled(true);
@@ -214,8 +219,8 @@ class DateEditTest : public QObject {
     const auto ociosa = [&](const char* quando) {
       conta.vezes.clear();
       b.inicio->update();
-      QTest::qWait(50);  // what the last change asked for
-      QVERIFY2(conta.vezes.value(b.inicio) >= 1, quando);  // the edit is on screen and its paints are seen
+      // What the last change asked for: the edit is on screen and its paints are seen.
+      QVERIFY2(waitUntil([&] { return conta.vezes.value(b.inicio) >= 1; }), quando);
       conta.vezes.clear();
       QTest::qWait(200);
       for (QWidget* w : {static_cast<QWidget*>(b.inicio), static_cast<QWidget*>(b.fim)})

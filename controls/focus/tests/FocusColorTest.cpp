@@ -10,6 +10,9 @@
 #include <QWidget>
 
 #include "controls/focus/FocusHighlighter.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
 
 using controls::focus::TEvFocusColor;
 using controls::focus::TEvFocusControl;
@@ -62,7 +65,7 @@ struct Janela {
     foco->setSkipTag(99);
     w.show();
     w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w)) qFatal("window not active");
+    if (!waitForWindowActive(&w)) qFatal("window not active");
   }
 
   void foca(QWidget* c) {

@@ -33,6 +33,9 @@
 #include "controls/style/Restyler.h"
 #include "controls/style/Gdi.h"
 #include "controls/style/Palette.h"
+#include "platform/testing/Waits.h"
+
+using platform::testing::waitForWindowActive;
 
 using controls::style::TEvXPStyle;
 
@@ -158,7 +161,7 @@ class StyleTest : public QObject {
     other->setGeometry(10, 50, 80, 22);
     w->show();
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(waitForWindowActive(w.get()));
     other->setFocus();
     if (state == "hot") hover(b);
     if (state == "focused") b->setFocus();
@@ -186,7 +189,7 @@ class StyleTest : public QObject {
     ed->setGeometry(10, 50, 80, 22);
     w->show();
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(waitForWindowActive(w.get()));
     ed->setFocus();
     QCOMPARE_PX(shot(def), 30, 1, QColor(188, 212, 246));
     other->setFocus();

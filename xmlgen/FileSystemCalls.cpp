@@ -1,5 +1,7 @@
 #include "xmlgen/FileSystemCalls.h"
 
+#include "platform/text/SystemErrors.h"
+
 #include <QFile>
 #include <atomic>
 #include <QRandomGenerator>
@@ -51,7 +53,7 @@ namespace files {
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString reason(int error) { return platform::text::systemErrorText(error); }
 
 QString saveError(const QString& path, const QString& why) {
   return QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(path, why);

@@ -1,12 +1,16 @@
 #include "platform/config/IniFile.h"
 
 #include "platform/text/Cp1252.h"
+#include "platform/text/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringView>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform::config {
 namespace {
@@ -35,18 +39,32 @@ IniFile::IniFile(const QString& path) : path_(path) {
     return;
   }
   if (!info.exists()) return;  // Missing
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Read with the system's calls, whose errno gives the reason the clerk is
+  // told (QFile keeps only an English text of it).
+  const auto unreadable = [this](int error) {
     state_ = State::Unreadable;
-    errorText_ = file.errorString();
+    errorText_ = text::systemErrorText(error);
+  };
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    unreadable(errno);
     return;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    state_ = State::Unreadable;
-    errorText_ = file.errorString();
-    return;
+  QByteArray bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      unreadable(error);
+      return;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, qsizetype(n));
   }
+  ::close(fd);
   if (bytes.contains('\0')) {
     state_ = State::NotText;
     return;

@@ -43,7 +43,8 @@ class IniFile {
     NotText,     // its bytes hold a NUL: not a text file, nothing is taken from it
   };
   State state() const { return state_; }
-  // The system's reason when the file could not be opened or read.
+  // The system's reason when the file could not be opened or read, in the
+  // clerk's words with the error's name ("permissão negada (EACCES)").
   const QString& errorText() const { return errorText_; }
 
  private:

@@ -209,7 +209,7 @@ TEST_F(Generation, ADiskThatFillsAtAnyByteOfARunLeavesTheOlderPair) {
   const qint64 total = journal + QFileInfo(dataPath(QStringLiteral("Partida_05_ug1.xml"))).size();
   std::vector<qint64> levels = {0, 1, journal - 1, journal, journal + 1, total - 1, total};
   for (qint64 room = 97; room < total; room += 331) levels.push_back(room);
-  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QString reason = QStringLiteral("não há espaço livre no dispositivo (ENOSPC)");
   for (const qint64 room : levels) {
     SCOPED_TRACE(room);
     putOlderPair(db.out);
@@ -347,7 +347,7 @@ TEST(GenerationOnDemoData, OnASmallDiskTheFolderHoldsTheOlderPairOrTheNewOne) {
   ASSERT_GT(needed, 5);
 
   const QString folder = dir.filePath(QStringLiteral("disco"));
-  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QString reason = QStringLiteral("não há espaço livre no dispositivo (ENOSPC)");
   // Every page count when the files are small, else twenty levels.
   std::set<qint64> levels = {0, 1, pages(journal.size()) - 1, pages(journal.size()), needed - 1, needed};
   for (int i = 1; i < 20; ++i) levels.insert(needed * i / 20);

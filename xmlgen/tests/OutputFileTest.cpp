@@ -17,6 +17,7 @@
 #include "SmallDisk.h"
 #include "TestDb.h"
 #include "platform/Errors.h"
+#include "platform/text/SystemErrors.h"
 #include "xmlgen/XmlListWriter.h"
 
 using namespace xmlgen;
@@ -24,7 +25,8 @@ using namespace xmlgen::testing;
 
 namespace {
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The system's reason as the clerk reads it after the file's name.
+QString systemReason(int error) { return platform::text::systemErrorText(error); }
 
 // A journal-like list; of about 190 KB (three full blocks and a short rest)
 // with 900 entries, of about 13 KB (under one block) with 60.
@@ -239,8 +241,8 @@ TEST(OutputFile, AFolderThatCannotTakeTheFileSaysWhy) {
     XmlListWriter xml(path);
     ADD_FAILURE() << "no failure";
   } catch (const platform::InOutError& e) {
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + path));
-    EXPECT_TRUE(e.message().endsWith(systemReason(ENOENT))) << e.message().toStdString();
+    EXPECT_EQ(e.message(),
+              QStringLiteral("Não foi possível criar o arquivo ") + path + QStringLiteral(": arquivo ou pasta inexistente (ENOENT)"));
   }
 }
 

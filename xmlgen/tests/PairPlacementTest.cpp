@@ -37,6 +37,7 @@
 #include "FaultyDisk.h"
 #include "TestDb.h"
 #include "platform/Errors.h"
+#include "platform/text/SystemErrors.h"
 #include "xmlgen/PairPlacement.h"
 
 using namespace xmlgen;
@@ -46,7 +47,8 @@ namespace {
 
 const QByteArray kOlder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <anterior/>\n</lista>\n";
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The system's reason as the clerk reads it after the file's name.
+QString systemReason(int error) { return platform::text::systemErrorText(error); }
 
 TEST(PairPlacement, FilesPutInPlaceTogetherAllMoveOrNone) {
   QTemporaryDir dir;

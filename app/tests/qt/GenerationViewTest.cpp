@@ -373,12 +373,12 @@ class GenerationViewTest : public QObject {
     QTest::addColumn<QStringList>("unsaid");
     QTest::newRow("full disk at the record")
         << true
-        << QStringList{QStringLiteral("/.tcera-pair-"), QStringLiteral(": No space left on device\n"),
+        << QStringList{QStringLiteral("/.tcera-pair-"), QStringLiteral(": não há espaço livre no dispositivo (ENOSPC)\n"),
                        QStringLiteral("\nOs arquivos anteriores da pasta foram mantidos.")}
-        << QStringList{QStringLiteral("Lancamento.xml: No space"), QStringLiteral("já é o novo")};
+        << QStringList{QStringLiteral("Lancamento.xml: não há espaço"), QStringLiteral("já é o novo")};
     QTest::newRow("second rename refused")
         << false
-        << QStringList{QStringLiteral("Partida.xml: Permission denied\n"),
+        << QStringList{QStringLiteral("Partida.xml: permissão negada (EACCES)\n"),
                        QStringLiteral("\nO arquivo Lancamento.xml já é o novo.\n"),
                        QStringLiteral("\nO arquivo Partida.xml ainda é o anterior: o novo ficou na pasta, e a "
                                       "próxima geração ou a próxima abertura desta janela tenta completar o par.")}

@@ -569,7 +569,7 @@ class GeraArqExecucaoTest : public QObject {
     const QString depois = erros->toPlainText();
     QVERIFY2(depois.startsWith(achado + QLatin1Char('\n') + QStringLiteral("Erro ao gravar os arquivos na pasta ") +
                                padrao + QStringLiteral(":\nErro ao gravar o arquivo ") + padrao +
-                               QStringLiteral("Lancamento.xml: Permission denied")),
+                               QStringLiteral("Lancamento.xml: permissão negada (EACCES)")),
              qPrintable(depois));
     QCOMPARE(legenda->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + padrao +
                                   QLatin1Char('.'));
@@ -705,21 +705,21 @@ class GeraArqExecucaoTest : public QObject {
     const QString alerta = QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO");
     QTest::newRow("no room") << -1 << 0 << -1 << alerta + QStringLiteral(" Lancamento.xml.")
                              << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
-                                    QStringLiteral("Lancamento.xml: No space left on device\n")
+                                    QStringLiteral("Lancamento.xml: não há espaço livre no dispositivo (ENOSPC)\n")
                              << false;
     QTest::newRow("room for the journal file")
         << 10 << 0 << -1 << alerta + QStringLiteral(": 459-REAVALIAÇÃO DE BENS MÓVEIS")
         << QStringLiteral("Erro ao gerar o arquivo Partida.xml:\n") + gravar +
-               QStringLiteral("Partida.xml: No space left on device\nO arquivo Lancamento.xml foi gerado")
+               QStringLiteral("Partida.xml: não há espaço livre no dispositivo (ENOSPC)\nO arquivo Lancamento.xml foi gerado")
         << false;
     QTest::newRow("sync fails") << INT_MAX << EIO << -1 << alerta + QStringLiteral(" Lancamento.xml.")
                                 << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
-                                       QStringLiteral("Lancamento.xml: Input/output error\n")
+                                       QStringLiteral("Lancamento.xml: erro de entrada/saída (EIO)\n")
                                 << false;
     QTest::newRow("rename fails") << INT_MAX << 0 << 0
                                   << QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA <pasta>.")
                                   << QStringLiteral("Erro ao gravar os arquivos na pasta <pasta>:\n") + gravar +
-                                         QStringLiteral("Lancamento.xml: Permission denied")
+                                         QStringLiteral("Lancamento.xml: permissão negada (EACCES)")
                                   << true;
   }
 

@@ -169,7 +169,7 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
     v.setCaptionAlert(true);
     v.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA /home/clerk/XML/."));
     v.showFailure(QStringLiteral("Erro ao gravar os arquivos na pasta /home/clerk/XML/:\nErro ao gravar o arquivo "
-                                 "/home/clerk/XML/Lancamento.xml: Permission denied\nOs arquivos anteriores da "
+                                 "/home/clerk/XML/Lancamento.xml: permissão negada (EACCES)\nOs arquivos anteriores da "
                                  "pasta foram mantidos."));
     v.showFailuresPage();
     save(w, QStringLiteral("gerar-erro"));

@@ -143,21 +143,22 @@ TEST_F(IniFileTest, AFileThatCannotBeUsedSaysWhy) {
   struct Caso {
     const char* nome;
     IniFile::State estado;
+    const char* motivo;  // the system's reason, as the clerk reads it
   };
   const Caso casos[] = {
-      {"NAO_EXISTE.INI", IniFile::State::Missing},
-      {"PASTA.INI", IniFile::State::Directory},
-      {"BINARIO.INI", IniFile::State::NotText},
-      {"VAZIO.INI", IniFile::State::Read},
-      {"SEM000.INI", root ? IniFile::State::Read : IniFile::State::Unreadable},
-      {"ERRO.INI", IniFile::State::Unreadable},
+      {"NAO_EXISTE.INI", IniFile::State::Missing, ""},
+      {"PASTA.INI", IniFile::State::Directory, ""},
+      {"BINARIO.INI", IniFile::State::NotText, ""},
+      {"VAZIO.INI", IniFile::State::Read, ""},
+      {"SEM000.INI", root ? IniFile::State::Read : IniFile::State::Unreadable, root ? "" : "permissão negada (EACCES)"},
+      {"ERRO.INI", IniFile::State::Unreadable, "erro de entrada/saída (EIO)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const IniFile ini(dir.filePath(QLatin1String(c.nome)));
     EXPECT_EQ(ini.state(), c.estado);
     EXPECT_EQ(ini.loaded(), c.estado == IniFile::State::Read);
-    EXPECT_EQ(ini.errorText().isEmpty(), c.estado != IniFile::State::Unreadable);
+    EXPECT_EQ(ini.errorText(), QString::fromUtf8(c.motivo));
     if (c.estado != IniFile::State::Read) {
       EXPECT_FALSE(ini.hasKey("VELQ", "Ano"));
     }

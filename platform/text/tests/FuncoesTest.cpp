@@ -193,8 +193,32 @@ TEST(Funcoes, ContaLinhasArquivo) {
   big.write(block);
   big.close();
   EXPECT_EQ(ContaLinhasArquivo(big.fileName()), 2);
+}
 
-  EXPECT_THROW(ContaLinhasArquivo(dir.filePath("nao_existe.xml")), platform::InOutError);
-  EXPECT_THROW(ContaLinhasArquivo(dir.path()), platform::InOutError);  // a folder
+// A file that cannot be read says why in the clerk's words: the system's
+// reason in Portuguese with the error's name.
+TEST(Funcoes, ContaLinhasArquivoSaysWhyAFileCannotBeRead) {
+  QTemporaryDir dir;
+  // Reading fails after the file opened (an input/output error).
+  const QString erro = dir.filePath("erro.xml");
+  ASSERT_TRUE(QFile::link("/proc/self/mem", erro));
+  const QString faltando = dir.filePath("nao_existe.xml");
+  const struct {
+    QString caminho;
+    QString mensagem;
+  } cases[] = {
+      {faltando, QStringLiteral("Arquivo não encontrado: ") + faltando},
+      {dir.path(), QStringLiteral("Erro de leitura do arquivo ") + dir.path() + QStringLiteral(": é uma pasta (EISDIR)")},
+      {erro, QStringLiteral("Erro de leitura do arquivo ") + erro + QStringLiteral(": erro de entrada/saída (EIO)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caminho.toStdString());
+    try {
+      ContaLinhasArquivo(c.caminho);
+      ADD_FAILURE() << "read";
+    } catch (const platform::InOutError& e) {
+      EXPECT_EQ(e.message(), c.mensagem);
+    }
+  }
 }
 

@@ -65,9 +65,31 @@ void PartsBar::endBusy() {
   setRange(0, 100);
 }
 
+QRect PartsBar::filledRect(const QStyleOptionProgressBar& opt) const {
+  const QRect inside = style()->subElementRect(QStyle::SE_ProgressBarContents, &opt, this);
+  const qint64 span = qint64(opt.maximum) - opt.minimum;
+  if (inside.isEmpty() || span <= 0) return QRect();
+  const qint64 done = std::clamp<qint64>(qint64(opt.progress) - opt.minimum, 0, span);
+  // The fill's length as a styled bar measures its chunk: the fraction done
+  // of the contents' length, cut down to whole pixels.
+  const bool vertical = !(opt.state & QStyle::State_Horizontal);
+  const int length = vertical ? inside.height() : inside.width();
+  const int filled = int(length * (double(done) / double(span)));
+  if (filled <= 0) return QRect();
+  // A horizontal bar fills from its start (the right end right to left), a
+  // vertical one from the bottom; an inverted appearance turns either round.
+  bool fromFarEnd = vertical || (opt.direction == Qt::RightToLeft);
+  if (opt.invertedAppearance) fromFarEnd = !fromFarEnd;
+  if (vertical)
+    return fromFarEnd ? QRect(inside.left(), inside.bottom() + 1 - filled, inside.width(), filled)
+                      : QRect(inside.left(), inside.top(), inside.width(), filled);
+  return fromFarEnd ? QRect(inside.right() + 1 - filled, inside.top(), filled, inside.height())
+                    : QRect(inside.left(), inside.top(), filled, inside.height());
+}
+
 void PartsBar::paintEvent(QPaintEvent* event) {
   if (!busy_) {
-    QProgressBar::paintEvent(event);
+    paintPercent(event);
     return;
   }
   QStylePainter p(this);
@@ -110,6 +132,37 @@ void PartsBar::paintEvent(QPaintEvent* event) {
   p.setClipRect(bloco);
   p.setPen(palette().color(QPalette::HighlightedText));
   p.drawText(inside, Qt::AlignCenter, busyText_);
+}
+
+void PartsBar::paintPercent(QPaintEvent* event) {
+  QStyleOptionProgressBar opt;
+  initStyleOption(&opt);
+  if (!opt.textVisible || opt.text.isEmpty() || opt.maximum == opt.minimum) {
+    QProgressBar::paintEvent(event);
+    return;
+  }
+  QStylePainter p(this);
+  opt.textVisible = false;
+  p.drawControl(QStyle::CE_ProgressBar, opt);
+  // The percent is drawn twice, each time seen only through its own part of
+  // the bar: in the bar's text colour over the empty part, and in its light
+  // colour (the highlighted text) over the fill. A styled fill may be as
+  // dark as the text at one end and as light as the empty part at the
+  // other: a single colour cannot be read over both.
+  opt.textVisible = true;
+  const QRect cheia = filledRect(opt);
+  opt.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &opt, this);
+  p.save();
+  p.setClipRegion(QRegion(rect()).subtracted(QRegion(cheia)));
+  p.drawControl(QStyle::CE_ProgressBarLabel, opt);
+  p.restore();
+  if (cheia.isEmpty()) return;
+  // Styles take the label's colour from different roles: all of them light.
+  const QColor clara = palette().color(QPalette::HighlightedText);
+  for (const QPalette::ColorRole papel : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    opt.palette.setColor(papel, clara);
+  p.setClipRect(cheia);
+  p.drawControl(QStyle::CE_ProgressBarLabel, opt);
 }
 
 void PartsBar::refresh() {

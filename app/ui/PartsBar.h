@@ -1,15 +1,20 @@
 #pragma once
 // The progress bar of the windows' runs, counted in parts: a total of parts
 // and the parts complete; it shows the whole percent done (a bar of no parts
-// shows empty). While the total is not known yet it shows that the work goes
+// shows empty). Its percent text is drawn in the bar's text colour over the
+// empty part and in its highlighted-text colour over the fill, so that each
+// part of a glyph stands out from what lies under it. While the total is not known yet it shows that the work goes
 // on (Qt's busy bar, a range of 0 .. 0): a block of the bar's own fill runs
 // along it, under a text of its own, centred (dark over the bar, light over
 // the block). It is the third-party pack's bar: it draws itself and the
 // restyler leaves it alone. Each window gives it its own look.
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QRect>
 #include <QString>
 #include <QTimer>
+
+class QStyleOptionProgressBar;
 
 namespace app {
 
@@ -38,6 +43,10 @@ class PartsBar : public QProgressBar {
  private:
   void refresh();
   void endBusy();
+  // The percent: the bar as the style draws it, the text in two colours.
+  void paintPercent(QPaintEvent* event);
+  // The part of the bar's contents the fill covers (empty when none).
+  QRect filledRect(const QStyleOptionProgressBar& opt) const;
   int totalParts_ = 0;
   int partsComplete_ = 0;
   bool busy_ = false;

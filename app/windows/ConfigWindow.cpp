@@ -172,8 +172,9 @@ void TFrmConfig::montaSequenciaDiario() {
 
   ProgTotal = new PartsBar(TabSheet1);
   ProgTotal->setObjectName(QStringLiteral("ProgTotal"));
+  // Teal text over the empty part, white over the teal-to-black fill.
   ProgTotal->setStyleSheet(QStringLiteral(
-      "QProgressBar { color: teal; font-family: Verdana; text-align: center; }"
+      "QProgressBar { color: teal; selection-color: white; font-family: Verdana; text-align: center; }"
       "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 teal, stop:1 black); }"));
   v->addWidget(ProgTotal);
 

@@ -12,7 +12,9 @@
 // their background under the mouse, disabled values are drawn in grey text
 // on the control's own colour, the generation window's bars are teal, the
 // edit menu has a frame, the group lookup's title fits, the progress caption
-// ends in an ellipsis, and the calendar's step buttons show their arrows.
+// ends in an ellipsis, the calendar's step buttons show their arrows, and the
+// configuration window's renumbering bar keeps its percent readable (4.5:1)
+// over both ends of its fill.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -59,6 +61,7 @@
 #include "database/Fixtures.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/testing/Waits.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/windows/GenerationWindow.h"
 #include "app/tests/qt/WindowControls.h"
@@ -509,6 +512,73 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     }
     saveWindow(cal, QStringLiteral("calendario"));
     cal->close();
+  }
+
+  // 10: the configuration window's renumbering bar (teal text, a
+  // teal-to-black fill) at every percent: each pixel of its percent text
+  // stands out at least 4.5:1 from the bar under it, over the fill's teal
+  // start and its black end alike, and over the empty part the text keeps
+  // the bar's teal. Where the glyphs lie is read from the same text drawn on
+  // the empty bar, so that a glyph drawn in the very colour under it counts
+  // as unreadable rather than as absent. Pictures at 25, 50 and 90%.
+  void renumberingBarText() {
+    app::TFrmConfig w(nullptr, dmConfig.get());
+    w.resize(1000, 650);
+    w.show();
+    QVERIFY(platform::testing::waitForWindowExposed(&w));
+    ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&w, "TabSheet1"));
+    auto* bar = ctl<app::PartsBar>(&w, "ProgTotal");
+    QVERIFY(platform::testing::waitUntil([bar] { return bar->isVisible(); }));
+    const QString formato = bar->format();
+    bar->setTotalParts(100);
+    struct Pior {
+      double ratio = 99;
+      QRgb text = 0, back = 0;
+      int pct = -1;
+    } vazia, cheia;
+    QStringList erros;
+    for (int pct = 0; pct <= 100; ++pct) {
+      bar->setPartsComplete(pct);
+      const QString texto = bar->text();
+      const QImage with = shot(bar);
+      bar->setTextVisible(false);
+      const QImage without = shot(bar);
+      bar->setPartsComplete(0);
+      bar->setFormat(texto);
+      const QImage empty = shot(bar);
+      bar->setTextVisible(true);
+      const QImage glyphs = shot(bar);
+      bar->setFormat(formato);
+      QVERIFY(with.size() == without.size() && with.size() == empty.size() && with.size() == glyphs.size());
+      if (pct == 25 || pct == 50 || pct == 90)
+        QVERIFY(with.save(pasta + QStringLiteral("numeracao-%1.png").arg(pct)));
+      bool anyGlyph = false;
+      for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+          if (glyphs.pixel(x, y) == empty.pixel(x, y)) continue;
+          anyGlyph = true;
+          const bool overFill = without.pixel(x, y) != empty.pixel(x, y);
+          const double q = ratio(with.pixel(x, y), without.pixel(x, y));
+          Pior& pior = overFill ? cheia : vazia;
+          if (q < pior.ratio) pior = {q, with.pixel(x, y), without.pixel(x, y), pct};
+          const QString onde = QStringLiteral("%1% at (%2,%3): %4 on %5")
+                                   .arg(pct).arg(x).arg(y).arg(rgb(with.pixel(x, y)), rgb(without.pixel(x, y)));
+          if (q < 4.5) erros << onde + QStringLiteral(" %1:1").arg(q, 0, 'f', 2);
+          if (!overFill && with.pixel(x, y) != glyphs.pixel(x, y))
+            erros << onde + QStringLiteral(", not the text's colour over the empty bar ") + rgb(glyphs.pixel(x, y));
+        }
+      QVERIFY2(anyGlyph, qPrintable(texto));
+    }
+    bar->setTotalParts(0);
+    qInfo("renumbering bar, lowest contrast over the empty part: %.2f:1, %s on %s at %d%%", vazia.ratio,
+          qPrintable(rgb(vazia.text)), qPrintable(rgb(vazia.back)), vazia.pct);
+    qInfo("renumbering bar, lowest contrast over the fill: %.2f:1, %s on %s at %d%%", cheia.ratio,
+          qPrintable(rgb(cheia.text)), qPrintable(rgb(cheia.back)), cheia.pct);
+    // Both parts of the bar were under the text at some percent.
+    QVERIFY(vazia.pct >= 0 && cheia.pct >= 0);
+    // The first pixels wrong say enough.
+    QVERIFY2(erros.isEmpty(), qPrintable(QStringLiteral("%1 pixels, among them:\n").arg(erros.size()) +
+                                         erros.mid(0, 20).join(QLatin1Char('\n'))));
   }
 
   // Every window, every control with a caption or value, every state.

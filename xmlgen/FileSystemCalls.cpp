@@ -18,11 +18,19 @@ namespace xmlgen {
 namespace {
 
 // Process-wide: the system calls are the process's (tests and the stop driver
-// stand others in for every file written).
-FileSystemCalls systemCalls;
+// stand others in for every file written). Never destroyed: a worker reading
+// a target ahead that was left in a read may still use them as the process
+// ends.
+union SystemCalls {
+  FileSystemCalls calls;
+  constexpr SystemCalls() : calls() {}
+  ~SystemCalls() {}
+};
+constinit SystemCalls systemCallsHolder;
+FileSystemCalls& systemCalls = systemCallsHolder.calls;
 // Atomic: a worker reading a target ahead (OutputFile) asks for the calls in
 // use while a test may put others in place.
-std::atomic<FileSystemCalls*> calls{&systemCalls};
+constinit std::atomic<FileSystemCalls*> calls{&systemCallsHolder.calls};
 
 constexpr int kSuffixLength = 7;
 

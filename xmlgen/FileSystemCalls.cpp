@@ -20,11 +20,19 @@ namespace xmlgen {
 namespace {
 
 // Process-wide: the system calls are the process's (tests and the stop driver
-// stand others in for every file written).
-FileSystemCalls systemCalls;
+// stand others in for every file written). Never destroyed: a worker reading
+// a target ahead that was left in a read may still use them as the process
+// ends.
+union SystemCalls {
+  FileSystemCalls calls;
+  constexpr SystemCalls() : calls() {}
+  ~SystemCalls() {}
+};
+constinit SystemCalls systemCallsHolder;
+FileSystemCalls& systemCalls = systemCallsHolder.calls;
 // Atomic: a worker reading a target ahead (OutputFile) asks for the calls in
 // use while a test may put others in place.
-std::atomic<FileSystemCalls*> calls{&systemCalls};
+constinit std::atomic<FileSystemCalls*> calls{&systemCallsHolder.calls};
 
 constexpr int kSuffixLength = 7;
 
@@ -72,8 +80,7 @@ QByteArray temporaryName(const QByteArray& target) {
   return QByteArray(kPrefix) + "temp-" + target + '.' + randomSuffix();
 }
 
-bool isTemporaryOf(const QByteArray& name, const QByteArray& target) {
-  const QByteArray head = QByteArray(kPrefix) + "temp-" + target + '.';
+bool isSuffixedName(const QByteArray& name, const QByteArray& head) {
   if (!name.startsWith(head) || name.size() != head.size() + kSuffixLength) return false;
   for (qsizetype i = head.size(); i < name.size(); ++i) {
     const char c = name[i];
@@ -81,6 +88,45 @@ bool isTemporaryOf(const QByteArray& name, const QByteArray& target) {
   }
   return true;
 }
+
+bool isTemporaryOf(const QByteArray& name, const QByteArray& target) {
+  return isSuffixedName(name, QByteArray(kPrefix) + "temp-" + target + '.');
+}
+
+namespace {
+
+// The mask as the process started, before any thread of it: for a system
+// without /proc. Reading it means setting it, so it is read only there.
+const mode_t startMask = [] {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}();
+
+}  // namespace
+
+mode_t fileMask() {
+  // Linux says it in the process's status ("Umask:\t0022").
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+      if (!line.startsWith("Umask:")) continue;
+      bool ok = false;
+      const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+      if (ok && mask <= 0777) return mode_t(mask);
+      break;
+    }
+  }
+  return startMask;
+}
+
+mode_t finalModeFor(const QByteArray& target) {
+  struct stat st;
+  if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return 0666 & ~fileMask();
+}
+
+bool keepsNoModes(int error) { return error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
 
 int writeAll(int fd, const char* data, qsizetype size) {
   FileSystemCalls& sys = FileSystemCalls::current();

@@ -24,7 +24,8 @@ class FileSystemCalls {
   virtual ssize_t write(int fd, const void* data, size_t size);
   // Every read of the folder's files: a record, a temporary file, a target.
   virtual ssize_t pread(int fd, void* data, size_t size, off_t at);
-  // The mode of the folder's lock file and of a record.
+  // The mode of the folder's lock file, and of a new file just before its
+  // rename over its target.
   virtual int fchmod(int fd, mode_t mode);
   virtual int sync(int fd);
   virtual int rename(const char* from, const char* to);
@@ -41,6 +42,11 @@ class FileSystemCalls {
   // found held by another program (-1), once each try.
   enum class Moment { Named, Recorded, Moved, Done, Waiting };
   virtual void reached(Moment moment, int file) { (void)moment; (void)file; }
+  // The calls a target's read ahead (OutputFile::readTargetAhead) reads
+  // with, asked as it starts: the system's own. A worker given up while a
+  // read of its holds it is left to end by itself, so calls that answer
+  // with themselves must outlive every worker they serve.
+  virtual FileSystemCalls& readAheadCalls() { return system(); }
 
   // Puts `calls` in use (nullptr: the system's); answers the previous ones.
   static FileSystemCalls* install(FileSystemCalls* calls);
@@ -68,11 +74,32 @@ QByteArray inFolder(const QByteArray& folder, const QByteArray& name);
 // Seven letters and digits (base 36 of a random 32-bit number, zero-filled).
 QByteArray randomSuffix();
 
+// Whether `name` is `head` followed by exactly randomSuffix()'s seven
+// characters (digits and lower-case letters), the form of every hidden file
+// this module names.
+bool isSuffixedName(const QByteArray& name, const QByteArray& head);
+
 // The hidden name of a temporary file of `target` (a file name):
 // ".tcera-temp-<target>.XXXXXXX"; and whether `name` is one, in exactly
 // that form.
 QByteArray temporaryName(const QByteArray& target);
 bool isTemporaryOf(const QByteArray& name, const QByteArray& target);
+
+// The process's file mask (umask), read without changing it: other threads
+// may be making files meanwhile.
+mode_t fileMask();
+
+// The mode a new file takes as it goes in place over `target` (a path): the
+// permissions of the regular file there now (those alone: never a
+// set-user, set-group or sticky bit), looked at without following a link;
+// the folder's default where there is none (or another kind, a link among
+// them): 0666 less the file mask. Until then a new file is open to its
+// owner alone (0600).
+mode_t finalModeFor(const QByteArray& target);
+
+// Whether a failed mode change says that the disk keeps no modes (FAT or
+// NTFS through FUSE, a network share): that stops nothing.
+bool keepsNoModes(int error);
 
 // Writes all of `size` bytes through the calls in use; 0 or the error.
 int writeAll(int fd, const char* data, qsizetype size);

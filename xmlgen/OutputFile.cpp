@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <system_error>
+#include <mutex>
 #include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,17 +24,20 @@ OutputFile::OutputFile(const QString& target)
   const QByteArray folder = encoded(folder_);
   int error = 0;
   if (FileSystemCalls::current().unnamedFiles()) {
-    fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     error = errno;
   } else {
     error = EOPNOTSUPP;
   }
   // Systems and file systems without unnamed files: a hidden named one,
   // locked as long as it is written (another program's clean-up leaves it).
+  // Either is open to this user alone until it goes in place (takeMode): no
+  // one else can read it, nor lock it so that the clean-up leaves it for
+  // good.
   if (fd_ < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
     const QByteArray name = encoded(QFileInfo(target_).fileName());
     QByteArray path;
-    fd_ = createLocked([&] { return inFolder(folder, temporaryName(name)); }, O_WRONLY, path);
+    fd_ = createLocked([&] { return inFolder(folder, temporaryName(name)); }, O_WRONLY, path, 0600);
     error = errno;
     if (fd_ >= 0) tempPath_ = QFile::decodeName(path);
   } else if (fd_ >= 0) {
@@ -40,63 +45,112 @@ OutputFile::OutputFile(const QString& target)
   }
   if (fd_ < 0)
     throw platform::InOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(target_, reason(error)));
-  // The new file keeps the permissions of the one it replaces (those alone:
-  // never a set-user or set-group bit).
-  struct stat existing;
-  if (::stat(encoded(target_).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
-    (void)::fchmod(fd_, existing.st_mode & 0777);
 }
 
+// The read ahead's state, shared by the file and its worker: a worker
+// given up while a read holds it (a network folder gone silent) is left to
+// end by itself, and keeps what it writes to alive until then.
 struct OutputFile::TargetRead {
-  std::atomic<bool> stop{false};
+  struct State {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;     // under `mutex`, as the two below
+    QByteArray content;    // empty when it could not be read
+    struct stat seen {};
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
   std::thread worker;
-  QByteArray content;  // empty when it could not be read
-  struct stat seen {};
 };
 
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::readTargetAhead() {
   if (ahead_) return;
-  auto read = std::make_unique<TargetRead>();
-  TargetRead* r = read.get();
-  const QByteArray target = encoded(target_);
   try {
-    // Through the system's own calls: the calls in use may be a test's,
-    // gone before this worker ends.
-    read->worker = std::thread([r, target] {
-      int error = 0;
-      const QByteArray content =
-          contentAt(target, &error, &r->seen, ReadWith{&FileSystemCalls::system(), &r->stop});
-      if (!error) r->content = content;
+    auto read = std::make_unique<TargetRead>();
+    FileSystemCalls* calls = &FileSystemCalls::current().readAheadCalls();
+    read->worker = std::thread([state = read->state, target = encoded(target_), calls] {
+      // Nothing leaves this thread: a read that fails for any reason (out
+      // of memory among them) gives an unknown content, which the placement
+      // reads again.
+      QByteArray content;
+      struct stat seen {};
+      try {
+        int error = 0;
+        content = contentAt(target, &error, &seen, ReadWith{calls, &state->stop});
+        if (error) content.clear();
+      } catch (...) {
+        content.clear();
+      }
+      try {
+        {
+          const std::lock_guard hold(state->mutex);
+          state->content = std::move(content);
+          state->seen = seen;
+          state->done = true;
+        }
+        state->ended.notify_all();
+      } catch (...) {
+      }
     });
-  } catch (const std::system_error&) {
-    return;  // no worker: the placement reads the target
+    ahead_ = std::move(read);
+  } catch (...) {
+    // No worker (no thread, no memory for one): the placement reads the
+    // target.
   }
-  ahead_ = std::move(read);
 }
 
-void OutputFile::endTargetRead(bool giveUp) {
+void OutputFile::waitTargetRead(const std::function<void()>& check) {
   if (!ahead_ || !ahead_->worker.joinable()) return;
-  if (giveUp) ahead_->stop = true;
+  TargetRead::State& s = *ahead_->state;
+  for (;;) {
+    {
+      std::unique_lock hold(s.mutex);
+      if (s.ended.wait_for(hold, std::chrono::milliseconds(25), [&] { return s.done; })) break;
+    }
+    if (check) check();
+  }
   ahead_->worker.join();
+}
+
+void OutputFile::endTargetRead() {
+  if (!ahead_ || !ahead_->worker.joinable()) return;
+  ahead_->state->stop = true;
+  bool done = false;
+  {
+    const std::lock_guard hold(ahead_->state->mutex);
+    done = ahead_->state->done;
+  }
+  // A worker still in a read is left to it: the state it writes is its own
+  // too.
+  if (done) ahead_->worker.join();
+  else ahead_->worker.detach();
 }
 
 QByteArray OutputFile::targetContent() {
   const QByteArray target = encoded(target_);
   if (ahead_) {
-    endTargetRead(false);
+    waitTargetRead({});
+    QByteArray content;
+    struct stat seen {};
+    {
+      const std::lock_guard hold(ahead_->state->mutex);
+      if (ahead_->state->done) {
+        content = ahead_->state->content;
+        seen = ahead_->state->seen;
+      }
+    }
     struct stat now;
     const bool there = ::lstat(target.constData(), &now) == 0;
     if (!there && errno == ENOENT) now = {};
-    if ((there || errno == ENOENT) && !ahead_->content.isEmpty() && sameState(now, ahead_->seen))
-      return ahead_->content;
+    if ((there || errno == ENOENT) && !content.isEmpty() && sameState(now, seen)) return content;
   }
   return contentAt(target);
 }
 
 void OutputFile::discard() {
-  endTargetRead(true);
+  endTargetRead();
   if (!placed_ && !tempPath_.isEmpty()) ::unlink(encoded(tempPath_).constData());
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -150,6 +204,12 @@ int OutputFile::name() {
   return errno;
 }
 
+int OutputFile::takeMode(mode_t mode) {
+  if (FileSystemCalls::current().fchmod(fd_, mode) == 0) return 0;
+  const int error = errno;
+  return keepsNoModes(error) ? 0 : error;
+}
+
 void OutputFile::putInPlace() {
   const auto failed = [&](int error) {
     discard();
@@ -161,6 +221,7 @@ void OutputFile::putInPlace() {
   struct stat st;
   if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) failed(EISDIR);
   if (const int error = name()) failed(error);
+  if (const int error = takeMode(finalModeFor(target))) failed(error);
   if (FileSystemCalls::current().rename(encoded(tempPath_).constData(), target.constData()) != 0) failed(errno);
   moved();
   // The rename reaches the disk with the folder's entries.

@@ -11,14 +11,21 @@
 // raises platform::InOutError with the system's own reason (for a full disk
 // "No space left on device"); an output file that is not put in place is
 // removed when it goes. The content's digest is taken as the bytes are
-// written (never read back), for the record of a pair.
+// written (never read back), for the record of a pair. The temporary file
+// is open to its owner alone (0600) while it is written and waits; just
+// before its rename it takes the permissions of the regular file it
+// replaces (a link there lends none of what it names), or the folder's
+// default where there is none (0666 less the file mask); a disk that keeps
+// no modes stops nothing.
 //
 // Files that go in place together (a pair) are put there by PairPlacement,
 // whose record needs what each target held: readTargetAhead() takes it
 // while the file is still being written.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <sys/types.h>
 
 #include "platform/Errors.h"
 #include "xmlgen/FileSystemCalls.h"
@@ -68,9 +75,11 @@ class OutputFile {
   // record of a pair keeps it) on a worker of this object's own, so that
   // putting the pair in place later reads again, under the folder's lock,
   // only a target that has changed since (its device, inode, size,
-  // modification or change time). The worker ends with the object, or as
-  // soon as it is given up (a failed or discarded file). Without it, the
-  // placement reads the target then.
+  // modification or change time). A read that fails, whatever the reason,
+  // leaves the content unknown: the placement then reads the target. The
+  // worker is given up with the file (failed, discarded or gone): it stops
+  // at its next read, and one held in a read is left to end by itself.
+  // Without it, the placement reads the target then.
   void readTargetAhead();
 
  private:
@@ -83,8 +92,15 @@ class OutputFile {
   void keep();  // leaves the named temporary file to the repair
   void moved();  // the rename has put it in place
   struct TargetRead;
-  // Ends the read ahead: waited for, or given up first.
-  void endTargetRead(bool giveUp);
+  // Waits for the read ahead to end; `check` (when given) runs while it
+  // waits and may raise to end the wait (the file is then discarded).
+  void waitTargetRead(const std::function<void()>& check);
+  // Gives the read ahead up.
+  void endTargetRead();
+  // Gives the file its mode (files::finalModeFor) just before its rename;
+  // 0, or the error of a change refused for another reason than a disk
+  // that keeps no modes.
+  int takeMode(mode_t mode);
   // What the target holds now, in contentAt's terms: the content read ahead
   // when the target is still as it was then, else read now.
   QByteArray targetContent();

@@ -49,8 +49,25 @@ constexpr int kLockRetryMs = 25;
 // held is in files::contentAt's terms ("-": nothing). The checksum
 // (SHA-256, hexadecimal) is of every line before the last, so a record cut
 // short or changed is known. Names are of files in the record's own folder.
-// A record without its last line was not finished, so no rename had
-// started.
+//
+// A record is made 0600 (its owner's alone, on every folder) as
+// ".tcera-pair-" and seven of randomSuffix()'s characters, written by one
+// write and synced before the first rename. A stop while it was written can
+// therefore leave any prefix of its text, and nothing else: no rename had
+// started then. So a record is taken as written in part (and removed, what
+// it names left to the clean-up) only when its text is such a prefix of a
+// record without its end line: nothing; or a prefix of the head line; or
+// the head line, whole entry lines of the targets (four fields, each target
+// once, each with a temporary file named after it), and at most one last
+// line without its line end that is a prefix of an entry line or of the end
+// line that the lines before it call for. A text holding a whole end line
+// was written whole: it is judged when it is a record of the targets and
+// its checksum holds; anything else (a checksum that fails, a line of
+// another form, bytes after the end line, an entry naming another file or a
+// target twice, no entry at all) was changed since it was written, and the
+// record cannot be judged: it stays with every temporary file of the
+// targets, and every repair says so. The same for a text that is no prefix
+// of a record at all.
 struct RecordEntry {
   QByteArray temp;
   QByteArray target;
@@ -69,49 +86,186 @@ QByteArray recordText(const std::vector<RecordEntry>& entries) {
   return text + kRecordEnd + ' ' + checksum(text) + '\n';
 }
 
-// Whether `text` is a record's (its head line): only such a file is this
-// module's to remove.
-bool headedAsRecord(const QByteArray& text) { return text.startsWith(kRecordHead + '\n'); }
+// Whether `name` is in the form of a record's name.
+bool isRecordName(const QByteArray& name) { return isSuffixedName(name, kRecordPrefix); }
 
-// The entries of a whole record for the given targets, each target once,
-// with a temporary file named after it; false for any other.
-bool parseRecord(const QByteArray& text, const QList<QByteArray>& targets, std::vector<RecordEntry>& entries) {
-  if (!headedAsRecord(text) || !text.endsWith('\n')) return false;
-  const QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
-  if (lines.size() < 3) return false;
-  const QByteArray summed = text.left(text.lastIndexOf('\n', text.size() - 2) + 1);
-  if (lines.back() != kRecordEnd + ' ' + checksum(summed)) return false;
-  for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
-    const QList<QByteArray> fields = lines[i].split('\t');
-    if (fields.size() != 4) return false;
-    RecordEntry e;
-    e.temp = fields[0];
-    e.target = fields[1];
-    e.content = fields[2];
-    e.earlier = fields[3];
-    if (!isContentText(e.content, false) || !isContentText(e.earlier, true) || !targets.contains(e.target) ||
-        !isTemporaryOf(e.temp, e.target))
-      return false;
-    for (const RecordEntry& other : entries)
-      if (other.target == e.target) return false;
-    entries.push_back(std::move(e));
+// How a record's text stands (see above).
+enum class RecordState { Whole, WrittenInPart, Changed, OtherFormat };
+
+struct RecordReading {
+  RecordState state = RecordState::Changed;
+  std::vector<RecordEntry> entries;  // of a whole one
+  QString why;                        // of a changed one, for the clerk
+  QByteArray whyText;                 // and for stderr
+};
+
+// Whether `text` is a prefix of a content text (contentAt's, the other forms
+// too when `withKind`).
+bool isContentPrefix(const QByteArray& text, bool withKind) {
+  if (withKind) {
+    for (const char* form : {"-", "other", "?", "link:"})
+      if (QByteArray(form).startsWith(text)) return true;
+    if (text.startsWith("link:")) return isContentPrefix(text.mid(5), false);
+  }
+  const qsizetype colon = text.indexOf(':');
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i == colon) continue;
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (colon < 0 || i < colon ? !digit : !(digit || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return colon != 0 && (colon < 0 || text.size() - colon - 1 <= 32);
+}
+
+// Whether `text` is the beginning of a temporary file's name of one of
+// the targets, or one whole.
+bool isTemporaryPrefix(const QByteArray& text, const QList<QByteArray>& targets) {
+  for (const QByteArray& t : targets) {
+    const QByteArray head = QByteArray(kPrefix) + "temp-" + t + '.';
+    if (head.startsWith(text)) return true;
+    if (!text.startsWith(head)) continue;
+    // Part of the suffix: some of its seven digits and lower-case letters.
+    const QByteArray suffix = text.mid(head.size());
+    bool begun = suffix.size() <= 7;
+    for (const char c : suffix) begun = begun && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'));
+    if (begun) return true;
+  }
+  return false;
+}
+
+// The entry of a whole line for the targets, none of `taken`; false for
+// any other line. `named` gets the target field of a line of four fields.
+bool parseEntry(const QByteArray& line, const QList<QByteArray>& targets, const std::vector<RecordEntry>& taken,
+                RecordEntry& e, QByteArray& named) {
+  const QList<QByteArray> fields = line.split('\t');
+  if (fields.size() != 4) return false;
+  e = RecordEntry{fields[0], fields[1], fields[2], fields[3]};
+  named = e.target;
+  if (!isContentText(e.content, false) || !isContentText(e.earlier, true) || !targets.contains(e.target) ||
+      !isTemporaryOf(e.temp, e.target))
+    return false;
+  for (const RecordEntry& other : taken)
+    if (other.target == e.target) return false;
+  return true;
+}
+
+// Whether `text` (without a line end) is the beginning of an entry line
+// for the targets, none of `taken`.
+bool isEntryPrefix(const QByteArray& text, const QList<QByteArray>& targets, const std::vector<RecordEntry>& taken) {
+  const QList<QByteArray> fields = text.split('\t');
+  if (fields.size() > 4) return false;
+  QList<QByteArray> free = targets;  // the targets of no line yet
+  for (const RecordEntry& other : taken) free.removeAll(other.target);
+  const qsizetype last = fields.size() - 1;
+  QByteArray target;  // of the temporary file's name, once whole
+  for (qsizetype i = 0; i <= last; ++i) {
+    const QByteArray& f = fields[i];
+    const bool whole = i < last;
+    switch (i) {
+      case 0:
+        if (!whole) return isTemporaryPrefix(f, free);
+        for (const QByteArray& t : free)
+          if (isTemporaryOf(f, t)) target = t;
+        if (target.isEmpty()) return false;
+        break;
+      case 1:
+        if (whole ? f != target : !target.startsWith(f)) return false;
+        break;
+      case 2:
+        if (whole ? !isContentText(f, false) : !isContentPrefix(f, false)) return false;
+        break;
+      default:
+        if (!isContentPrefix(f, true)) return false;
+    }
   }
   return true;
 }
 
-// The mode a lock file of the folder, and a record, must have: open only to
-// those who may write the folder (its owner, its group where the folder is
-// group-writable, everyone where everyone may write it).
+// Reads a record's text for the targets (see above).
+RecordReading readRecord(const QByteArray& text, const QList<QByteArray>& targets) {
+  RecordReading r;
+  const auto changed = [&](const QString& why, const QByteArray& english) {
+    r.state = RecordState::Changed;
+    r.entries.clear();
+    r.why = QStringLiteral("a anotação foi alterada depois de gravada (%1)").arg(why);
+    r.whyText = "changed since it was written: " + english;
+    return r;
+  };
+  const auto inPart = [&] {
+    r.state = RecordState::WrittenInPart;
+    r.entries.clear();
+    return r;
+  };
+  if (text.isEmpty()) return inPart();
+  const qsizetype cut = text.lastIndexOf('\n') + 1;  // the whole lines' end
+  const QList<QByteArray> lines = cut > 0 ? text.left(cut - 1).split('\n') : QList<QByteArray>();
+  const QByteArray rest = text.mid(cut);  // a last line without its line end
+  if (lines.isEmpty()) {
+    if (kRecordHead.startsWith(rest)) return inPart();
+    return changed(QStringLiteral("ela não começa como uma anotação"), "it does not begin as a record");
+  }
+  if (lines[0] != kRecordHead) {
+    if (lines[0].startsWith("tcera pair ")) {
+      r.state = RecordState::OtherFormat;
+      return r;
+    }
+    return changed(QStringLiteral("ela não começa como uma anotação"), "it does not begin as a record");
+  }
+  const QByteArray endMark = kRecordEnd + ' ';
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray& line = lines[i];
+    if (line.startsWith(endMark) || line == kRecordEnd) {
+      // The lines before the end line, as they were summed.
+      qsizetype at = 0;
+      for (qsizetype k = 0; k < i; ++k) at += lines[k].size() + 1;
+      if (line != endMark + checksum(text.left(at)))
+        return changed(QStringLiteral("a soma de verificação da última linha não confere com as linhas anteriores"),
+                       "its checksum does not match its lines");
+      if (i + 1 < lines.size() || !rest.isEmpty())
+        return changed(QStringLiteral("há texto depois da última linha"), "text after its end line");
+      if (r.entries.empty())
+        return changed(QStringLiteral("ela não nomeia arquivo algum"), "it names no file");
+      r.state = RecordState::Whole;
+      return r;
+    }
+    RecordEntry e;
+    QByteArray named;
+    if (!parseEntry(line, targets, r.entries, e, named)) {
+      if (!named.isEmpty() && !targets.contains(named)) {
+        QStringList files;
+        for (const QByteArray& t : targets) files << QFile::decodeName(t);
+        return changed(QStringLiteral("ela nomeia \"%1\", que não é %2")
+                           .arg(QFile::decodeName(named), files.join(QStringLiteral(" nem "))),
+                       "it names " + named + ", none of its targets");
+      }
+      for (const RecordEntry& other : r.entries)
+        if (other.target == named)
+          return changed(QStringLiteral("ela nomeia %1 duas vezes").arg(QFile::decodeName(named)),
+                         "it names " + named + " twice");
+      return changed(QStringLiteral("a linha %1 não é a de um arquivo").arg(i + 1),
+                     "line " + QByteArray::number(i + 1) + " is not a file's");
+    }
+    r.entries.push_back(std::move(e));
+  }
+  // No end line: written in part when its last line, if any, begins a line
+  // of the record.
+  if (rest.isEmpty() || (endMark + checksum(text.left(cut))).startsWith(rest) ||
+      isEntryPrefix(rest, targets, r.entries))
+    return inPart();
+  return changed(QStringLiteral("a última linha, sem fim de linha, não é o começo de uma linha da anotação"),
+                 "its last line, without a line end, begins no line of a record");
+}
+
+// The mode the folder's lock file must have: open only to those who may
+// write the folder (its owner, its group where the folder is
+// group-writable, everyone where everyone may write it). It is the only
+// file of the module that others open.
 mode_t lockModeFor(const struct stat& dir) {
   return 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
 }
 
-// Whether a failed mode change says that the disk keeps no modes (FAT or
-// NTFS through FUSE, a network share).
-bool keepsNoModes(int error) { return error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
-
 // Says on stderr, once a folder in the process, that its disk keeps no
-// modes: its lock file and records are open to whoever may open files
+// modes: its lock file (and records) are open to whoever may open files
 // there.
 void sayNoModes(const QByteArray& folder, const QByteArray& path, mode_t wanted, const char* why) {
   static std::mutex mutex;
@@ -124,7 +278,7 @@ void sayNoModes(const QByteArray& folder, const QByteArray& path, mode_t wanted,
                folder.constData(), path.constData(), unsigned(wanted), why);
 }
 
-// Sets the mode of a lock file or record open as `fd` (of the folder's group
+// Sets the mode of a lock file open as `fd` (of the folder's group
 // where the group may write the folder) and reads it back. A disk that keeps
 // no modes (the change refused as not supported, or taken without being
 // kept) stops nothing: it is said once. Answers 0, or the system's error of
@@ -150,23 +304,21 @@ int setMode(int fd, const QByteArray& folder, const QByteArray& path, const stru
 }
 
 // A record written and synced to the disk, locked while its pair goes in
-// place; remove() ends it, leave() leaves it in the folder. It is made with
-// the folder's lock mode: no one but the folder's writers can read or lock
-// it (the temporary files keep theirs: they become the clerk's files).
+// place; remove() ends it, leave() leaves it in the folder. It is made 0600
+// on every folder: no other user needs to open it (every repair passes over
+// other users' records), so no one else can change it, empty it or lock it.
 class PairRecord {
  public:
   ~PairRecord() { leave(); }
 
-  // Writes the record in the folder and syncs it and the folder's entries;
-  // answers 0 or the system's error (the record then gone).
-  int write(const QByteArray& folder, const struct stat& dir, const std::vector<RecordEntry>& entries) {
-    fd_ = createLocked([&] { return inFolder(folder, kRecordPrefix + randomSuffix()); }, O_RDWR, path_,
-                       lockModeFor(dir));
+  // Writes the record in the folder, by one write, and syncs it and the
+  // folder's entries; answers 0 or the system's error (the record then
+  // gone).
+  int write(const QByteArray& folder, const std::vector<RecordEntry>& entries) {
+    fd_ = createLocked([&] { return inFolder(folder, kRecordPrefix + randomSuffix()); }, O_RDWR, path_, 0600);
     if (fd_ < 0) return errno;
     const QByteArray text = recordText(entries);
-    bool set = false;
-    int error = setMode(fd_, folder, path_, dir, set);
-    if (!error) error = writeAll(fd_, text.constData(), text.size());
+    int error = writeAll(fd_, text.constData(), text.size());
     if (!error && FileSystemCalls::current().sync(fd_) != 0) error = errno;
     if (!error) error = syncFolder(folder);
     if (error) remove();
@@ -387,6 +539,21 @@ QString decodedList(const QList<QByteArray>& paths) {
   return names.join(QStringLiteral(", "));
 }
 
+// Gives a waiting temporary file of this user the mode of the file it
+// replaces (files::finalModeFor) just before its rename: until then it is
+// its owner's alone. Answers 0, or the error of a change refused for
+// another reason than a disk that keeps no modes; a file gone meanwhile is
+// left to its rename to say.
+int giveFinalMode(const QByteArray& temp, const QByteArray& target) {
+  struct stat st;
+  const int fd = openOwnRegular(temp, st);
+  if (fd < 0) return 0;
+  const Closer closer{fd};
+  if (FileSystemCalls::current().fchmod(fd, finalModeFor(target)) == 0) return 0;
+  const int error = errno;
+  return keepsNoModes(error) ? 0 : error;
+}
+
 // What the repair of one record leaves: what the clerk must know (said on
 // stderr too), and the record kept in the folder. A record judged (new
 // files beside others) is the folder's mark, with the temporary files it
@@ -433,11 +600,11 @@ Resolution unjudged(const QByteArray& path, const QString& why, const QByteArray
 
 // A record left by a program stopped while its pair went in place (see
 // PairPlacement.h), decided by what the files hold. A record of another
-// user or of another kind is left alone, and so is a file so named whose
-// text is not a record; a record that is not whole, or not for `targets`,
-// is removed and what it names left alone. A record that cannot be read
-// (its mode, an input/output error), that another program holds, that is
-// of a format this version does not read, or that names a file that cannot
+// user or of another kind is left alone. A record written in part (see the
+// record's format) is removed and what it names left to the clean-up. A
+// record that cannot be read (its mode, an input/output error), that
+// another program holds, that is of a format this version does not read,
+// that was changed since it was written, or that names a file that cannot
 // be read, is not judged (see unjudged). Raises, naming the target and the
 // record, when a file cannot be moved.
 Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets) {
@@ -475,33 +642,37 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
     text.append(buffer, n);
     at += n;
   }
-  // A whole head line of another format: a record of another version of
-  // this module, whose pair this one cannot judge.
-  const qsizetype headEnd = text.indexOf('\n');
-  const QByteArray head = text.left(headEnd);
-  if (headEnd > 0 && head.startsWith("tcera pair ") && head != kRecordHead) {
-    const QByteArray shown = head.left(40);
-    QStringList files;
-    for (const QByteArray& t : targets) files << QFile::decodeName(t);
-    return unjudged(path,
-                    QStringLiteral("a anotação é de um formato que esta versão do módulo não lê (\"%1\")")
-                        .arg(QString::fromLatin1(shown)),
-                    "a record of another format: " + shown,
-                    QStringLiteral("enquanto ela estiver na pasta: abra a pasta com a versão do módulo que a gravou, "
-                                   "que a completa, ou confira %1 e remova a anotação")
-                        .arg(files.join(QStringLiteral(" e "))));
+  QStringList files;
+  for (const QByteArray& t : targets) files << QFile::decodeName(t);
+  // What no version of this module would leave stays until the clerk has
+  // looked at the folder.
+  const QString untilRemoved =
+      QStringLiteral("enquanto ela estiver na pasta: confira %1 e remova a anotação").arg(files.join(QStringLiteral(" e ")));
+  RecordReading reading = readRecord(text, targets);
+  switch (reading.state) {
+    case RecordState::OtherFormat: {
+      // A whole head line of another format: a record of another version of
+      // this module, whose pair this one cannot judge.
+      const QByteArray shown = text.left(text.indexOf('\n')).left(40);
+      return unjudged(path,
+                      QStringLiteral("a anotação é de um formato que esta versão do módulo não lê (\"%1\")")
+                          .arg(QString::fromLatin1(shown)),
+                      "a record of another format: " + shown,
+                      QStringLiteral("enquanto ela estiver na pasta: abra a pasta com a versão do módulo que a gravou, "
+                                     "que a completa, ou confira %1 e remova a anotação")
+                          .arg(files.join(QStringLiteral(" e "))));
+    }
+    case RecordState::Changed:
+      return unjudged(path, reading.why, reading.whyText, untilRemoved);
+    case RecordState::WrittenInPart:
+      // No rename had started: the files it names are left to the
+      // clean-up, which removes only temporary files.
+      removeRecord(folder, path);
+      return {};
+    case RecordState::Whole:
+      break;
   }
-  if (!headedAsRecord(text)) {
-    leftAlone(path, "not a record of a pair");
-    return {};
-  }
-  std::vector<RecordEntry> entries;
-  if (!parseRecord(text, targets, entries)) {
-    // Written only in part (no file had moved), or changed: the files it
-    // names are left to the clean-up, which removes only temporary files.
-    removeRecord(folder, path);
-    return {};
-  }
+  const std::vector<RecordEntry>& entries = reading.entries;
   const std::size_t n = entries.size();
   const auto temp = [&](std::size_t i) { return inFolder(folder, entries[i].temp); };
   const auto target = [&](std::size_t i) { return inFolder(folder, entries[i].target); };
@@ -566,8 +737,9 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
         if (const QString why = blockedTarget(folder, target(i)); !why.isEmpty()) throw failed(why);
     for (std::size_t i = 0; i < n; ++i) {
       if (holdsNew[i]) continue;
-      if (sys.rename(temp(i).constData(), target(i).constData()) != 0)
-        throw failed(saveError(QFile::decodeName(target(i)), errno));
+      int error = giveFinalMode(temp(i), target(i));
+      if (!error && sys.rename(temp(i).constData(), target(i).constData()) != 0) error = errno;
+      if (error) throw failed(saveError(QFile::decodeName(target(i)), error));
     }
     for (std::size_t i = 0; i < n; ++i)
       if (holdsNew[i] && whole[i]) removeIfUnused(temp(i));
@@ -645,7 +817,7 @@ HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targe
   while (const dirent* e = ::readdir(dir)) {
     const QByteArray name(e->d_name);
     if (name == kLockName) found.lockFile = true;
-    else if (name.startsWith(kRecordPrefix) && name.size() > kRecordPrefix.size()) found.records.push_back(name);
+    else if (isRecordName(name)) found.records.push_back(name);
     for (const QByteArray& t : targets)
       if (isTemporaryOf(name, t)) found.temporaries.push_back(name);
   }
@@ -692,9 +864,20 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     if (const QString why = blockedTarget(folder, encoded(f->target_)); !why.isEmpty()) failBecause(why);
   FileSystemCalls& sys = FileSystemCalls::current();
   // What the targets held, read ahead while the files were written, is
-  // waited for before the folder's lock: under it, only a target changed
-  // since is read again.
-  for (OutputFile* f : files) f->endTargetRead(false);
+  // waited for before the folder's lock (under it, only a target changed
+  // since is read again), as the lock is: a stop request or the caller
+  // giving up ends the wait, every temporary file going. A worker still in
+  // a read (a folder that no longer answers) is left to end by itself.
+  try {
+    for (OutputFile* f : files)
+      f->waitTargetRead([&] {
+        if (platform::stop::stopRequested()) throw platform::StopRequested();
+        if (watch.givenUp && watch.givenUp()) throw platform::Abort();
+      });
+  } catch (...) {
+    discardAll();
+    throw;
+  }
   // Another program putting its pair in place in this folder, or repairing
   // it, finishes first; a pair it left half in place is resolved before
   // this one goes there, so that it can never go over this one later.
@@ -734,10 +917,12 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     entries.push_back(RecordEntry{encoded(QFileInfo(f->tempPath_).fileName()), targets[qsizetype(i)],
                                   f->content_.text(), f->targetContent()});
   }
-  struct stat dir;
-  if (::stat(folder.constData(), &dir) != 0) failBefore(files.front()->folder_, errno);
+  // The mode each file takes just before its rename: the file it replaces
+  // is looked at under the folder's lock.
+  std::vector<mode_t> modes;
+  for (OutputFile* f : files) modes.push_back(finalModeFor(encoded(f->target_)));
   PairRecord record;
-  if (const int error = record.write(folder, dir, entries)) failBefore(QFile::decodeName(record.path()), error);
+  if (const int error = record.write(folder, entries)) failBefore(QFile::decodeName(record.path()), error);
   sys.reached(FileSystemCalls::Moment::Recorded, -1);
   {
     // The renames and the status that says they happened are held against
@@ -747,8 +932,11 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     QStringList moved;
     for (std::size_t i = 0; i < files.size(); ++i) {
       OutputFile* f = files[i];
-      if (sys.rename(encoded(f->tempPath_).constData(), encoded(f->target_).constData()) != 0) {
-        const int error = errno;
+      // Each file is its owner's alone until its rename: one left waiting
+      // by a stop between the renames too.
+      int error = f->takeMode(modes[i]);
+      if (!error && sys.rename(encoded(f->tempPath_).constData(), encoded(f->target_).constData()) != 0) error = errno;
+      if (error) {
         // Nothing moved: the temporary files go, and the record with them.
         if (i == 0) {
           record.remove();

@@ -28,7 +28,10 @@
 //    ends the mark and the temporary files it names.
 //  - A file the repair cannot read (its mode, an input/output error, a file
 //    gone or changed while it was read), a record another program holds,
-//    or one of a format this version does not read: nothing is judged.
+//    one of a format this version does not read, or one written whole and
+//    changed since (a checksum that fails, a line of another form, bytes
+//    after its end, a file named that is not one of the targets): nothing
+//    is judged.
 //    Nothing of that record moves or goes (the record, every temporary file
 //    of the targets, every target), and the repair raises
 //    UnjudgedPairError naming the file and the system's reason, at every
@@ -37,12 +40,15 @@
 // before a sync of the folder's entries that puts its renames on the disk.
 //
 // Only files in the forms this module gives its own go: a record is a file
-// whose text is a record of this version (its head line, its lines, its
-// checksum), a temporary file one named exactly as OutputFile names them;
-// either only when it is this user's, a regular file, and not locked
-// (flock) by the program that writes it. Anything else in the folder is
-// left alone. Records have the folder's lock mode, so that only the
-// folder's writers can read or lock them.
+// named exactly as records are (".tcera-pair-" and seven digits and
+// lower-case letters), a temporary file one named exactly as OutputFile
+// names them; either only when it is this user's, a regular file, and not
+// locked (flock) by the program that writes it. A record goes when its pair
+// is resolved, or when it was written only in part (a prefix of a record
+// without its end line: no rename had started); a record that cannot be
+// judged stays, whatever it holds. Anything else in the folder is left
+// alone. Records are made 0600 on every folder: only their owner can read,
+// change or lock them (each user's repair passes over the others' records).
 //
 // Putting a pair in place and the repair hold the folder's lock
 // (".tcera-lock", open only to those who may write the folder: a lock file

@@ -303,7 +303,7 @@ TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
 }
 
 // A disk that keeps no modes (FAT or NTFS through FUSE, a share): the mode
-// change of the lock file and of the record refused as not supported
+// change of the lock file and of the new files refused as not supported
 // (ENOSYS, EOPNOTSUPP, EPERM), or taken without being kept, stops nothing.
 // The run (its repair, then its placement) puts its pair in place, stderr
 // never says a mode was set, and says the disk keeps no modes once, for a
@@ -344,7 +344,7 @@ TEST(FolderLock, ADiskThatKeepsNoModesStopsNothing) {
       EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Lancamento.xml"))), QByteArray("novo lancamento"));
       EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Partida.xml"))), QByteArray("nova partida"));
       EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
-      EXPECT_GE(calls.changes, 2);  // the lock file and the record
+      EXPECT_GE(calls.changes, 3);  // the lock file and the two new files
       EXPECT_FALSE(text.contains(QStringLiteral(" set to "))) << text.toStdString();
       EXPECT_EQ(text.count(QStringLiteral("keeps no file modes")), 1) << text.toStdString();
     }

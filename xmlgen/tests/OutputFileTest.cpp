@@ -234,6 +234,92 @@ TEST(OutputFile, TheNewFileKeepsTheEarlierFilesPermissions) {
   }
 }
 
+// A file put in place alone is its owner's only while it is written
+// (0600), then takes, just before its rename, the mode of the regular file
+// it replaces, or the folder's default (0666 less the file mask) where
+// there is none; a link at the target lends nothing of the file it names,
+// which stays as it was.
+TEST(OutputFile, TheNewFileIsItsOwnersAloneUntilItGoesInPlace) {
+  // The file's mode as it is synced (written) and as it is renamed.
+  struct Modes : FileSystemCalls {
+    FileSystemCalls* previous = FileSystemCalls::install(this);
+    bool unnamed = true;
+    int written = -1, renamed = -1;
+    ~Modes() override { FileSystemCalls::install(previous); }
+    bool unnamedFiles() override { return unnamed && FileSystemCalls::unnamedFiles(); }
+    int sync(int fd) override {
+      struct stat st;
+      if (::fstat(fd, &st) == 0) written = int(st.st_mode & 07777);
+      return FileSystemCalls::sync(fd);
+    }
+    int rename(const char* from, const char* to) override {
+      struct stat st;
+      if (::lstat(from, &st) == 0) renamed = int(st.st_mode & 07777);
+      return FileSystemCalls::rename(from, to);
+    }
+  };
+  enum Kind { File, Link, Nothing };
+  struct Case {
+    const char* name;
+    Kind kind;
+    mode_t earlier;  // of the file there, or of the one the link names
+    mode_t mask;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"an earlier file of 0640", File, 0640, 022, 0640},
+      {"an earlier file of 0666, a narrow mask", File, 0666, 077, 0666},
+      {"no earlier file", Nothing, 0, 022, 0644},
+      {"no earlier file, a group's mask", Nothing, 0, 002, 0664},
+      {"a link to a file of 0600 elsewhere", Link, 0600, 022, 0644},
+      {"a link to a file of 0666 elsewhere, a narrow mask", Link, 0666, 027, 0640},
+  };
+  for (const Case& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
+      QTemporaryDir dir, elsewhere;
+      const QString path = dir.filePath(QStringLiteral("Partida.xml"));
+      const QString named = elsewhere.filePath(QStringLiteral("outro.xml"));
+      const QString made = c.kind == Link ? named : path;
+      if (c.kind != Nothing) {
+        QFile f(made);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOlder);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.earlier), 0);
+      }
+      if (c.kind == Link) {
+        ASSERT_TRUE(QFile::link(named, path));
+      }
+      const mode_t mask = ::umask(c.mask);
+      Modes modes;
+      modes.unnamed = unnamed;
+      {
+        OutputFile f(path);
+        f.write("nova", 4);
+        f.finish();
+        f.putInPlace();
+      }
+      ::umask(mask);
+      EXPECT_EQ(modes.written, 0600);
+      EXPECT_EQ(modes.renamed, int(c.after));
+      struct stat st;
+      ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, c.after);
+      if (c.kind == Link) {
+        ASSERT_EQ(::stat(QFile::encodeName(named).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.earlier);
+        QFile f(named);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), kOlder);
+      }
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                QStringList{QStringLiteral("Partida.xml")});
+    }
+  }
+}
+
 TEST(OutputFile, AFolderThatCannotTakeTheFileSaysWhy) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("nao-existe/Lancamento.xml"));

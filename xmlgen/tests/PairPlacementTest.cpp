@@ -37,6 +37,7 @@
 #include "FaultyDisk.h"
 #include "TestDb.h"
 #include "platform/Errors.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/text/SystemErrors.h"
 #include "xmlgen/PairPlacement.h"
 
@@ -383,14 +384,17 @@ struct ReadAndSyncFaults : FileSystemCalls {
 // system, with the same outcome: the recovery completes a record of its own
 // pair while every target holds its new file or the one it held, removes a
 // record with its temporary files when nothing of it is in place or every
-// target was replaced since, says at every repair when new files stay
-// beside others or a target changed beside one untouched or moved (and
-// keeps the record to say it again), keeps and says whatever it cannot
-// judge (a file it cannot read, a record in use or of another format:
-// nothing of it moves or goes), removes the temporary files nobody writes,
-// and leaves alone what is not this module's, not this user's or no
-// regular file; no record makes it touch another file, and none makes it
-// wait. A record goes only after a sync of the folder. Another pair put in
+// target was replaced since, removes a record written only in part (a
+// prefix of one without its end line: no rename had started), says at
+// every repair when new files stay beside others or a target changed beside
+// one untouched or moved (and keeps the record to say it again), keeps and
+// says whatever it cannot judge (a file it cannot read, a record in use, of
+// another format, or written whole and changed since, by a single byte
+// too: nothing of it moves or goes, every temporary file stays), removes
+// the temporary files nobody writes, and leaves alone what is not this
+// module's (a file not named exactly as a record is, whatever it holds),
+// not this user's or no regular file; no record makes it touch another
+// file, and none makes it wait. A record goes only after a sync of the folder. Another pair put in
 // place afterwards ends the marks of new files beside others, and leaves
 // what could not be judged.
 TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTemporaryFiles) {
@@ -399,7 +403,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
   const QString tempA = QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a");
   const QString tempB = QStringLiteral(".tcera-temp-Partida.xml.b2b2b2b");
   const QString journal = QStringLiteral("Lancamento.xml"), postings = QStringLiteral("Partida.xml");
-  const QString recordName = QStringLiteral(".tcera-pair-r1");
+  const QString recordName = QStringLiteral(".tcera-pair-r1r1r1r");
   using Odd = std::function<void(const QDir&)>;
   using Record = std::function<QByteArray(const QDir&)>;
   // The record of both files, the first `movedFiles` of them already moved.
@@ -434,7 +438,34 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
     putFile(d.filePath(postings), otherPostings);
   };
   const QStringList halfPair = {QStringLiteral("gere os arquivos novamente"), QStringLiteral("%1/Lancamento.xml novo"),
-                                QStringLiteral("%1/Partida.xml anterior"), QStringLiteral("%1/.tcera-pair-r1")};
+                                QStringLiteral("%1/Partida.xml anterior"), QStringLiteral("%1/.tcera-pair-r1r1r1r")};
+  // A record written whole and changed since: nothing of it moves or goes,
+  // every temporary file of the targets stays, and every repair says why.
+  const QStringList keptWhole = {recordName, tempA, tempB};
+  const auto changedSays = [](const QString& why) {
+    return QStringList{QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"),
+                       QStringLiteral("foi alterada depois de gravada (") + why + ')',
+                       QStringLiteral("confira Lancamento.xml e Partida.xml e remova a anotação")};
+  };
+  const QString otherTarget = QStringLiteral("\", que não é Lancamento.xml nem Partida.xml");
+  // A whole record (of both files, the journal moved) with one byte changed
+  // at `at` (counted from its end when negative).
+  const auto changedByOneByte = [&](std::function<qsizetype(const QByteArray&)> at) {
+    return [=](const QDir& d) {
+      QByteArray text = pairRecord(1)(d);
+      char& c = text[at(text)];
+      c = c == '0' ? '1' : '0';
+      return text;
+    };
+  };
+  // A whole record of both files, nothing moved, cut after `keep` bytes
+  // (counted from its end when negative).
+  const auto cut = [&](qsizetype keep) {
+    return [=](const QDir& d) {
+      const QByteArray text = pairRecord(0)(d);
+      return text.left(keep >= 0 ? keep : text.size() + keep);
+    };
+  };
   QTemporaryDir elsewhere;
   const QString outside = elsewhere.filePath(QStringLiteral("registro"));
   const QByteArray outsideText =
@@ -459,7 +490,52 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        [&](const QDir& d) {
          return pairRecord(0)(d).replace("\t" + content(newPostings) + "\t", "\t" + content("nova partida!") + "\t");
        },
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("a soma de verificação da última linha não confere com as linhas anteriores"))},
+      {"a whole record changed by one byte in a temporary file's name, the journal moved",
+       changedByOneByte([&](const QByteArray& text) { return text.indexOf(tempB.toUtf8()) + tempB.size() - 1; }),
+       false, true, false, 1, newJournal, kOlderPostings, {}, {recordName, tempB}, false,
+       changedSays(QStringLiteral("a soma de verificação da última linha não confere com as linhas anteriores"))},
+      {"a whole record changed by one byte in its end line, the journal moved",
+       changedByOneByte([](const QByteArray& text) { return text.size() - 2; }), false, true, false, 1, newJournal,
+       kOlderPostings, {}, {recordName, tempB}, false,
+       changedSays(QStringLiteral("a soma de verificação da última linha não confere com as linhas anteriores"))},
+      {"a whole record with a line after its end, the journal moved",
+       [&](const QDir& d) { return pairRecord(1)(d) + "x\n"; }, false, true, false, 1, newJournal, kOlderPostings, {},
+       {recordName, tempB}, false, changedSays(QStringLiteral("há texto depois da última linha"))},
+      {"a whole record with a byte appended after its end, the journal moved",
+       [&](const QDir& d) { return pairRecord(1)(d) + "x"; }, false, true, false, 1, newJournal, kOlderPostings, {},
+       {recordName, tempB}, false, changedSays(QStringLiteral("há texto depois da última linha"))},
+      {"a whole record of another pair of files",
+       [&](const QDir&) {
+         return summedRecord({".tcera-temp-Empenho.xml.c3c3c3c\tEmpenho.xml\t" + content(newJournal) + "\t-",
+                              ".tcera-temp-Liquidacao.xml.d4d4d4d\tLiquidacao.xml\t" + content(newPostings) + "\t-"});
+       },
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("ela nomeia \"Empenho.xml") + otherTarget)},
+      {"a record emptied", [](const QDir&) { return QByteArray(); }, true, true, false, 0, kOlder, kOlderPostings},
+      {"a record cut in its head line", cut(8), true, true, false, 0, kOlder, kOlderPostings},
+      {"a record cut in a temporary file's name", cut(20), true, true, false, 0, kOlder, kOlderPostings},
+      {"a record cut in a file's content", [&](const QDir& d) { return cut(pairRecord(0)(d).indexOf(':') + 5)(d); },
        true, true, false, 0, kOlder, kOlderPostings},
+      {"a record cut in its end line", cut(-20), true, true, false, 0, kOlder, kOlderPostings},
+      {"a record whole but for its last line end", cut(-1), true, true, false, 0, kOlder, kOlderPostings},
+      {"a record cut in its end line, a digit of it changed",
+       [&](const QDir& d) {
+         QByteArray text = cut(-20)(d);
+         char& c = text[text.size() - 1];
+         c = c == '0' ? '1' : '0';
+         return text;
+       },
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("a última linha, sem fim de linha, não é o começo de uma linha da anotação"))},
+      {"a record cut, a line of another form before its cut",
+       [&](const QDir& d) { return "tcera pair 4\nnotas\n" + waiting(d, tempA, journal).left(10); }, true, true,
+       false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("a linha 2 não é a de um arquivo"))},
+      {"a record that does not begin as one", [](const QDir&) { return QByteArray("notas do escritório\n"); }, true,
+       true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("ela não começa como uma anotação"))},
       {"a temporary file cut short", pairRecord(0), true, true, true, 0, kOlder, kOlderPostings},
       {"a temporary file missing", pairRecord(0), true, false, false, 0, kOlder, kOlderPostings},
       {"a record naming a file outside",
@@ -467,26 +543,30 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
          return summedRecord(
              {waiting(d, tempA, journal), ".tcera-temp-x.c3c3c3c\t../Partida.xml\t" + content(newPostings) + "\t-"});
        },
-       true, true, false, 0, kOlder, kOlderPostings},
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("ela nomeia \"../Partida.xml") + otherTarget)},
       {"temporary files without record", {}, true, true, false, 0, kOlder, kOlderPostings},
       {"a record naming the configuration",
        [&](const QDir& d) {
          return summedRecord({".tcera-temp-Lancamento.xml.a1a1a1a\tVELQ.INI\t" + content(newJournal) + "\t-",
                               waiting(d, tempB, postings)});
        },
-       true, true, false, 0, kOlder, kOlderPostings},
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("ela nomeia \"VELQ.INI") + otherTarget)},
       {"a record naming a hidden file of the user",
        [&](const QDir& d) {
          return summedRecord(
              {waiting(d, tempA, journal), ".tcera-temp-Partida.xml.b2b2b2b\t.bashrc\t" + content(newPostings) + "\t-"});
        },
-       true, true, false, 0, kOlder, kOlderPostings},
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("ela nomeia \".bashrc") + otherTarget)},
       {"a temporary file of another target's form",
        [&](const QDir& d) { return summedRecord({waiting(d, tempB, journal)}); }, true, true, false, 0, kOlder,
-       kOlderPostings},
+       kOlderPostings, {}, keptWhole, false, changedSays(QStringLiteral("a linha 2 não é a de um arquivo"))},
       {"one target twice",
        [&](const QDir& d) { return summedRecord({waiting(d, tempA, journal), waiting(d, tempA, journal)}); }, true,
-       true, false, 0, kOlder, kOlderPostings},
+       true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("ela nomeia Lancamento.xml duas vezes"))},
       {"a stale record: journal moved, then another pair put in place", pairRecord(1), false, true, false, 1,
        otherJournal, otherPostings, anotherPair},
       {"a stale record: nothing moved, then another pair put in place", pairRecord(0), true, true, false, 0,
@@ -495,7 +575,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        0, kOlder, otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); },
        {recordName, tempA, tempB}, false,
        {QStringLiteral("%1/Lancamento.xml anterior"), QStringLiteral("%1/Partida.xml diferente do novo e do anterior"),
-        QStringLiteral("%1/.tcera-pair-r1")},
+        QStringLiteral("%1/.tcera-pair-r1r1r1r")},
        {}, false, false, false, QStringList{}},
       {"the moved journal changed in place (as long, a nanosecond later) beside the untouched posting file",
        pairRecord(1), false, true, false, 1, "NOVO LANCAMENTO", kOlderPostings,
@@ -516,13 +596,13 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        kOlderPostings,
        [&](const QDir& d) { ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(journal)).constData(), 0), 0); },
        {recordName, tempB}, true,
-       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"),
         QStringLiteral("%1/Lancamento.xml (") + systemReason(EACCES) + ')',
         QStringLiteral("Nenhum arquivo da pasta foi movido ou removido")},
        {}, false, true},
       {"the moved journal's read fails", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings, {},
        {recordName, tempB}, false,
-       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"),
         QStringLiteral("%1/Lancamento.xml (") + systemReason(EIO) + ')'},
        "Lancamento.xml"},
       {"the moved journal changes while it is read", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
@@ -535,7 +615,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        tempB.toUtf8()},
       {"a record held by another program, the journal moved", pairRecord(1), false, true, false, 1, newJournal,
        kOlderPostings, {}, {recordName, tempB}, false,
-       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"),
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"),
         QStringLiteral("em uso por outro programa")},
        {}, false, false, true},
       {"a record of the earlier format beside its temporary file, the journal moved",
@@ -543,7 +623,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
          return QByteArray("tcera pair 3\n") + tempB.toUtf8() + "\tPartida.xml\t1f2e3d4c\nend 5a6b7c\n";
        },
        false, true, false, 1, newJournal, kOlderPostings, {}, {recordName, tempB}, false,
-       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1"), QStringLiteral("\"tcera pair 3\""),
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"), QStringLiteral("\"tcera pair 3\""),
         QStringLiteral("Lancamento.xml e Partida.xml")}},
       {"a run ended after both renames and before its sync: the folder's sync fails at the repair", pairRecord(2),
        false, false, false, 2, newJournal, newPostings, {}, {recordName}, false, {}, {}, true, false, false,
@@ -556,7 +636,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
       {"journal moved, then the posting file replaced", pairRecord(1), false, true, false, 1, newJournal,
        otherPostings, [&](const QDir& d) { putFile(d.filePath(postings), otherPostings); }, {recordName, tempB}, false,
        {QStringLiteral("%1/Lancamento.xml novo"), QStringLiteral("%1/Partida.xml diferente do novo e do anterior"),
-        QStringLiteral("a anotação foi mantida"), QStringLiteral("%1/.tcera-pair-r1")},
+        QStringLiteral("a anotação foi mantida"), QStringLiteral("%1/.tcera-pair-r1r1r1r")},
        {}, false, false, false, QStringList{}},
       {"a temporary file of another user", pairRecord(0), true, true, false, 0, kOlder, kOlderPostings,
        [&](const QDir& d) { giveAway(d.filePath(tempB)); }, {tempB}, true},
@@ -592,6 +672,11 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
       {QStringLiteral(".Partida.xml.bak-1"), "x"},      {QStringLiteral(".Lancamento.xml.old"), "x"},
       {QStringLiteral(".Partida.xml.bak2"), "x"},       {QStringLiteral(".tcera-notes"), "x"},
       {QStringLiteral(".tcera-pair-notes"), "notas do escritório\n"},
+      // Headed as a record, in names that are not a record's: another
+      // length, capitals.
+      {QStringLiteral(".tcera-pair-headed"), "tcera pair 4\nnotas do escritório\nmais notas\n"},
+      {QStringLiteral(".tcera-pair-notas012"), "tcera pair 4\n"},
+      {QStringLiteral(".tcera-pair-NOTAS01"), "tcera pair 4\n"},
       {QStringLiteral(".tcera-temp-Partida.xml.b2"), "x"},
       {QStringLiteral(".tcera-temp-Lancamento.xml.copia001"), "x"},
       {QStringLiteral(".outro"), "x"},                  {QStringLiteral("VELQ.INI"), "ini"},
@@ -700,7 +785,7 @@ TEST(PairPlacement, TheRepairChecksEveryTargetBeforeItMovesAnything) {
   // The journal file moved; where the posting file goes, a folder.
   putFile(d.filePath(journal), "novo lancamento");
   putFile(d.filePath(tempB), "nova partida");
-  putFile(d.filePath(QStringLiteral(".tcera-pair-r1")),
+  putFile(d.filePath(QStringLiteral(".tcera-pair-r1r1r1r")),
           summedRecord({moved(d, QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a"), journal, kOlder),
                         waiting(d, tempB, postings)}));
   makeFolder(d.filePath(postings));
@@ -712,11 +797,11 @@ TEST(PairPlacement, TheRepairChecksEveryTargetBeforeItMovesAnything) {
       ADD_FAILURE() << "no failure";
     } catch (const platform::InOutError& e) {
       EXPECT_TRUE(e.message().contains(d.filePath(QStringLiteral("Partida.xml")))) << e.message().toStdString();
-      EXPECT_TRUE(e.message().contains(d.filePath(QStringLiteral(".tcera-pair-r1")))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(d.filePath(QStringLiteral(".tcera-pair-r1r1r1r")))) << e.message().toStdString();
       EXPECT_FALSE(e.message().contains(QStringLiteral("//"))) << e.message().toStdString();
     }
     EXPECT_EQ(readBytes(d.filePath(tempB)), QByteArray("nova partida"));
-    EXPECT_TRUE(QFileInfo::exists(d.filePath(QStringLiteral(".tcera-pair-r1"))));
+    EXPECT_TRUE(QFileInfo::exists(d.filePath(QStringLiteral(".tcera-pair-r1r1r1r"))));
   }
   ASSERT_TRUE(d.rmdir(QStringLiteral("Partida.xml")));
   PairPlacement::recoverFolder(dir.path(), kPair);
@@ -940,12 +1025,12 @@ bool openableBy(uid_t uid, const QString& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The folder's lock, and the record of a pair, are open only to those who
-// may write the folder: its owner, its group where the folder is
-// group-writable (the file then of the folder's group), everyone where
-// everyone may write it; whatever the user's file mask. A user who may only
-// read the folder cannot hold every run up, nor hold a record so that the
-// repair cannot judge it.
+// The folder's lock is open only to those who may write the folder: its
+// owner, its group where the folder is group-writable (the file then of the
+// folder's group), everyone where everyone may write it; whatever the
+// user's file mask. A user who may only read the folder cannot hold every
+// run up. The record of a pair is its owner's alone on every folder: no one
+// else can change it or hold it so that the repair cannot judge it.
 TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
   struct Case {
     mode_t folder;
@@ -994,18 +1079,167 @@ TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
     watch.folder = folder;
     placeNewPair(folder);
     for (const Seen* file : {&watch.lock, &watch.record}) {
-      SCOPED_TRACE(file == &watch.lock ? "lock" : "record");
+      const bool lock = file == &watch.lock;
+      SCOPED_TRACE(lock ? "lock" : "record");
       ASSERT_TRUE(file->seen);
-      EXPECT_EQ(file->st.st_mode & 07777, c.lock);
+      EXPECT_EQ(file->st.st_mode & 07777, lock ? c.lock : 0600);
       if (root) {
-        EXPECT_EQ(file->st.st_gid, c.lock & 0060 ? kOtherUser + 1 : 0u);
-        EXPECT_EQ(file->readerOpens, c.readerOpens);
+        EXPECT_EQ(file->st.st_gid, lock && c.lock & 0060 ? kOtherUser + 1 : 0u);
+        EXPECT_EQ(file->readerOpens, lock && c.readerOpens);
       }
     }
     EXPECT_EQ(hiddenAndVisible(folder), kPair);
   }
   ::umask(mask);
   if (::geteuid() != 0) ADD_FAILURE() << "the files' group and another user's access need root; not checked";
+}
+
+// The mode of what `path` names (not followed); -1 when nothing is there.
+int modeAt(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The folder's files whose names begin with `prefix`.
+QStringList namedLike(const QString& folder, const QString& prefix) {
+  return QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A record is its owner's alone (0600) on every folder, a shared one too,
+// and so is each new file while it is written and until its own rename (the
+// one a stop between the renames leaves waiting too): no other user, not
+// even one of the folder's group, can read, change or lock them. Just
+// before its rename a new file takes the mode of the regular file it
+// replaces, or the folder's default where there is none (0666 less the
+// file mask); a link at the target lends nothing of the file it names,
+// which stays as it was. The repair that completes a pair gives the waiting
+// file its mode as it moves it.
+TEST(PairPlacement, RecordsAndNewFilesAreTheirOwnersAloneUntilTheyGoInPlace) {
+  // What a target holds before: a file of `mode`, a link to a file of
+  // `mode` elsewhere, or nothing.
+  enum Kind { File, Link, Nothing };
+  struct Earlier {
+    Kind kind;
+    mode_t mode;
+  };
+  struct Case {
+    const char* name;
+    mode_t folder;
+    Earlier journal, postings;
+    mode_t journalAfter, postingsAfter;  // under a file mask of 022
+  };
+  const Case cases[] = {
+      {"shared with everyone (1777), earlier files 0640 and 0664", 01777, {File, 0640}, {File, 0664}, 0640, 0664},
+      {"shared with everyone (1777), links to files of 0600 and 0666 elsewhere", 01777, {Link, 0600}, {Link, 0666},
+       0644, 0644},
+      {"shared with a group (2770), no earlier files", 02770, {Nothing, 0}, {Nothing, 0}, 0644, 0644},
+      {"shared with a group (2770), an earlier file 0660 and a link to a file of 0600", 02770, {File, 0660},
+       {Link, 0600}, 0660, 0644},
+  };
+  const mode_t mask = ::umask(022);
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
+      QTemporaryDir dir, elsewhere;
+      ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+      const QString folder = dir.filePath(QStringLiteral("compartilhada"));
+      makeFolder(folder);
+      const QDir d(folder);
+      // The group's folder is the other user's group: a clerk of the group
+      // who did not write the files.
+      if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kOtherUser), 0);
+      }
+      ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folder), 0);
+      const QList<std::pair<QString, Earlier>> earlier = {{kPair[0], c.journal}, {kPair[1], c.postings}};
+      const auto prepare = [&] {
+        for (const auto& [name, e] : earlier) {
+          QFile::remove(d.filePath(name));
+          if (e.kind == File) {
+            putFile(d.filePath(name), kOlder);
+            ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(name)).constData(), e.mode), 0);
+          } else if (e.kind == Link) {
+            putFile(elsewhere.filePath(name), "de outro lugar");
+            ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.filePath(name)).constData(), e.mode), 0);
+            ASSERT_TRUE(QFile::link(elsewhere.filePath(name), d.filePath(name)));
+          }
+        }
+      };
+      // No one but their owner can open them (as root only: another user).
+      const auto ownersAlone = [&](const QStringList& names) {
+        for (const QString& name : names) {
+          EXPECT_EQ(modeAt(d.filePath(name)), 0600) << name.toStdString();
+          if (root) {
+            EXPECT_FALSE(openableBy(kOtherUser, d.filePath(name))) << name.toStdString();
+          }
+        }
+      };
+      const auto afterwards = [&] {
+        EXPECT_EQ(modeAt(d.filePath(kPair[0])), int(c.journalAfter));
+        EXPECT_EQ(modeAt(d.filePath(kPair[1])), int(c.postingsAfter));
+        for (const auto& [name, e] : earlier) {
+          if (e.kind != Link) continue;
+          EXPECT_EQ(modeAt(elsewhere.filePath(name)), int(e.mode)) << name.toStdString();
+          EXPECT_EQ(readBytes(elsewhere.filePath(name)), QByteArray("de outro lugar"));
+        }
+      };
+
+      // A pair put in place: its files while written, and its record and
+      // files once recorded.
+      prepare();
+      {
+      struct Watch : FileSystemCalls {
+        FileSystemCalls* previous = FileSystemCalls::install(this);
+        bool unnamed = true;
+        std::function<void()> recorded;
+        ~Watch() override { FileSystemCalls::install(previous); }
+        bool unnamedFiles() override { return unnamed && FileSystemCalls::unnamedFiles(); }
+        void reached(Moment moment, int) override {
+          if (moment == Moment::Recorded) recorded();
+        }
+      } watch;
+      watch.unnamed = unnamed;
+      bool recorded = false;
+      watch.recorded = [&] {
+        const QStringList records = namedLike(folder, QStringLiteral(".tcera-pair-"));
+        const QStringList temps = namedLike(folder, QStringLiteral(".tcera-temp-"));
+        EXPECT_EQ(records.size(), 1);
+        EXPECT_EQ(temps.size(), 2);
+        ownersAlone(records + temps);
+        recorded = true;
+      };
+      {
+        OutputFile a(d.filePath(kPair[0])), b(d.filePath(kPair[1]));
+        a.write("novo", 4);
+        b.write("nova", 4);
+        a.finish();
+        b.finish();
+        // Named while written where the system makes no unnamed files.
+        EXPECT_EQ(namedLike(folder, QStringLiteral(".tcera-temp-")).size(), unnamed ? 0 : 2);
+        ownersAlone(namedLike(folder, QStringLiteral(".tcera-temp-")));
+        PairPlacement::putInPlace({&a, &b});
+      }
+      EXPECT_TRUE(recorded);
+      }
+      EXPECT_EQ(hiddenAndVisible(folder), kPair);
+      afterwards();
+
+      // A run stopped between its renames: the record and the file left
+      // waiting are their owner's alone, the moved one has its mode; the
+      // repair moves the waiting one with its own.
+      prepare();
+      ASSERT_TRUE(killedWhilePlacing(folder, FileSystemCalls::Moment::Moved, 0, unnamed));
+      ASSERT_EQ(namedLike(folder, QStringLiteral(".tcera-temp-")).size(), 1);
+      ownersAlone(namedLike(folder, QStringLiteral(".tcera-pair-")) + namedLike(folder, QStringLiteral(".tcera-temp-")));
+      EXPECT_EQ(modeAt(d.filePath(kPair[0])), int(c.journalAfter));
+      PairPlacement::recoverFolder(folder, kPair);
+      EXPECT_EQ(hiddenAndVisible(folder), kPair);
+      EXPECT_EQ(readBytes(d.filePath(kPair[1])), QByteArray("nova partida"));
+      afterwards();
+    }
+  }
+  ::umask(mask);
 }
 
 // What each target holds is read ahead, while the files are written: the
@@ -1105,6 +1339,154 @@ TEST(PairPlacement, WhatTheTargetsHoldIsReadAheadAndAgainOnlyWhereTheyChanged) {
   EXPECT_GT(watch.targetReads, 0);
 }
 
+// Reads of the targets by their read-ahead workers (any thread but the one
+// that made the calls): each throws std::bad_alloc, or blocks until let go.
+// Every other read goes through.
+struct AheadReads : FileSystemCalls {
+  FileSystemCalls* previous = FileSystemCalls::install(this);
+  const std::thread::id placing = std::this_thread::get_id();
+  bool blocks = false;  // else throws
+  bool unnamed = true;  // unnamed temporary files allowed
+  std::mutex mutex;
+  std::condition_variable changed;
+  int thrown = 0, entered = 0, left = 0;
+  bool letGo = false;
+  QByteArray record;  // as written
+  QString folder;
+  ~AheadReads() override { FileSystemCalls::install(previous); }
+  FileSystemCalls& readAheadCalls() override { return *this; }
+  bool unnamedFiles() override { return unnamed && FileSystemCalls::unnamedFiles(); }
+  ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+    if (std::this_thread::get_id() == placing) return FileSystemCalls::pread(fd, data, size, at);
+    std::unique_lock hold(mutex);
+    if (!blocks) {
+      ++thrown;
+      throw std::bad_alloc();
+    }
+    ++entered;
+    changed.notify_all();
+    changed.wait(hold, [&] { return letGo; });
+    ++left;
+    changed.notify_all();
+    errno = EIO;
+    return -1;
+  }
+  void reached(Moment moment, int) override {
+    if (moment != Moment::Recorded) return;
+    const QStringList records = namedLike(folder, QStringLiteral(".tcera-pair-"));
+    if (records.size() == 1) record = readBytes(QDir(folder).filePath(records[0]));
+  }
+  bool blocked() {
+    const std::lock_guard hold(mutex);
+    return entered > 0;
+  }
+  // Lets the blocked reads go, and waits until they have left these calls.
+  void release() {
+    std::unique_lock hold(mutex);
+    letGo = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return left == entered; });
+  }
+};
+
+// A read ahead that fails in any way, out of memory too, leaves what the
+// target held unknown: the placement reads it, and the pair goes in place
+// with a record of what each target held.
+TEST(PairPlacement, AReadAheadThatRunsOutOfMemoryLeavesTheTargetToBeReadAgain) {
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  putFile(d.filePath(kPair[0]), kOlder);
+  putFile(d.filePath(kPair[1]), kOlderPostings);
+  AheadReads reads;
+  reads.folder = dir.path();
+  {
+    OutputFile a(d.filePath(kPair[0])), b(d.filePath(kPair[1]));
+    a.readTargetAhead();
+    b.readTargetAhead();
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    PairPlacement::putInPlace({&a, &b});
+  }
+  EXPECT_EQ(reads.thrown, 2);
+  EXPECT_TRUE(reads.record.contains("\tLancamento.xml\t" + content("novo") + '\t' + content(kOlder) + '\n'))
+      << reads.record.toStdString();
+  EXPECT_TRUE(reads.record.contains("\tPartida.xml\t" + content("nova") + '\t' + content(kOlderPostings) + '\n'))
+      << reads.record.toStdString();
+  EXPECT_EQ(readBytes(d.filePath(kPair[0])), QByteArray("novo"));
+  EXPECT_EQ(readBytes(d.filePath(kPair[1])), QByteArray("nova"));
+  EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+}
+
+// A read ahead held in a read (a folder that no longer answers) holds the
+// placement only until a stop request comes or its caller gives up: the
+// placement then ends as the wait for the folder's lock would, with
+// platform::StopRequested or platform::Abort, nothing moved and every
+// temporary file gone; the worker, let go later, ends on state of its own.
+// Each case runs in a process of its own (a stop request stays).
+TEST(PairPlacement, AReadAheadHeldInAReadHoldsThePlacementOnlyUntilAStopOrAGiveUp) {
+  enum Outcome { Stopped = 10, GivenUp, OtherFailure, NoFailure, FolderChanged };
+  struct Case {
+    const char* name;
+    bool stop;  // a stop request, else the caller gives up
+    Outcome outcome;
+  };
+  const Case cases[] = {{"a stop request", true, Stopped}, {"given up", false, GivenUp}};
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? " (unnamed)" : " (named)"));
+      QTemporaryDir dir;
+      const QDir d(dir.path());
+      putFile(d.filePath(kPair[0]), kOlder);
+      putFile(d.filePath(kPair[1]), kOlderPostings);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        AheadReads reads;
+        reads.blocks = true;
+        reads.unnamed = unnamed;
+        Outcome outcome = NoFailure;
+        {
+          OutputFile a(d.filePath(kPair[0])), b(d.filePath(kPair[1]));
+          a.readTargetAhead();
+          a.write("novo", 4);
+          b.write("nova", 4);
+          a.finish();
+          b.finish();
+          PlacementWatch watch;
+          watch.givenUp = [&] {
+            if (!reads.blocked()) return false;
+            if (!c.stop) return true;
+            platform::stop::noteRequest();
+            return false;
+          };
+          try {
+            PairPlacement::putInPlace({&a, &b}, {}, watch);
+          } catch (const platform::StopRequested&) {
+            outcome = Stopped;
+          } catch (const platform::Abort&) {
+            outcome = GivenUp;
+          } catch (...) {
+            outcome = OtherFailure;
+          }
+        }
+        // The files are gone (their worker's state is its own): nothing
+        // moved, no temporary file left.
+        if (hiddenAndVisible(dir.path()) != kPair || readBytes(d.filePath(kPair[0])) != kOlder) outcome = FolderChanged;
+        reads.release();
+        ::_exit(outcome);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), c.outcome);
+      EXPECT_EQ(hiddenAndVisible(dir.path()), kPair);
+      EXPECT_EQ(readBytes(d.filePath(kPair[0])), kOlder);
+      EXPECT_EQ(readBytes(d.filePath(kPair[1])), kOlderPostings);
+    }
+  }
+}
+
 // A program whose second rename failed (as a stop there would) leaves its
 // record; a later pair put in place in the folder resolves it first, and
 // no repair afterwards puts the stale file over the later pair.
@@ -1199,13 +1581,13 @@ TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
   OutputFile writing(lancamento);
   writing.write("novo", 4);
   putFile(dir.filePath(QStringLiteral(".tcera-temp-Partida.xml.b2b2b2b")), "nova partida");
-  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1")), "tcera pair 4\n");
-  const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1"))).constData(), O_RDONLY);
+  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r")), "tcera pair 4\n");
+  const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r"))).constData(), O_RDONLY);
   ASSERT_GE(record, 0);
   ASSERT_EQ(::flock(record, LOCK_EX), 0);
   EXPECT_THROW(PairPlacement::recoverFolder(dir.path(), kPair), UnjudgedPairError);
   EXPECT_EQ(hiddenAndVisible(dir.path()).size(), 3);
-  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".tcera-pair-r1"))));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r"))));
   // Once no one uses them, they go.
   ::close(record);
   PairPlacement::recoverFolder(dir.path(), kPair);

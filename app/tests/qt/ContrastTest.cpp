@@ -69,6 +69,7 @@
 
 using platform::testing::waitForWindowActive;
 using platform::testing::waitForWindowExposed;
+using platform::testing::waitUntil;
 
 #ifndef PICTURE_DIR
 #define PICTURE_DIR "pictures"
@@ -525,10 +526,10 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     app::TFrmConfig w(nullptr, dmConfig.get());
     w.resize(1000, 650);
     w.show();
-    QVERIFY(platform::testing::waitForWindowExposed(&w));
+    QVERIFY(waitForWindowExposed(&w));
     ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&w, "TabSheet1"));
     auto* bar = ctl<app::PartsBar>(&w, "ProgTotal");
-    QVERIFY(platform::testing::waitUntil([bar] { return bar->isVisible(); }));
+    QVERIFY(waitUntil([bar] { return bar->isVisible(); }));
     const QString formato = bar->format();
     bar->setTotalParts(100);
     struct Pior {

@@ -110,9 +110,11 @@ class EllipsisLabel : public QLabel {
 };
 
 // The line under the caption: it goes on to a second line where the window
-// is too narrow for it (a long path breaks anywhere) and ends in "…" where
-// two are too few; its whole text stays in it and in its tooltip, and it
-// never widens the window. Its height follows the lines it shows.
+// is too narrow for it (a long path breaks anywhere), and where two are too
+// few the second is shortened in its middle ("…"), so that the text's end
+// (the system's reason, after the path) stays in sight. Its whole text
+// stays in it and in its tooltip, and it never widens the window. Its
+// height follows the lines it shows.
 class NoteLabel : public QLabel {
  public:
   using QLabel::QLabel;
@@ -143,8 +145,8 @@ class NoteLabel : public QLabel {
   }
 
  private:
-  // The lines shown in `largura`: up to kLinhas, the last ending in "…"
-  // when text is left over.
+  // The lines shown in `largura`: up to kLinhas, the last shortened in its
+  // middle when text is left over.
   QStringList linhas(int largura) const {
     QStringList out;
     const QString t = text();
@@ -157,7 +159,7 @@ class NoteLabel : public QLabel {
     for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
       l.setLineWidth(largura);
       if (out.size() == kLinhas - 1) {
-        out << fontMetrics().elidedText(t.mid(l.textStart()).trimmed(), Qt::ElideRight, largura);
+        out << fontMetrics().elidedText(t.mid(l.textStart()).trimmed(), Qt::ElideMiddle, largura);
         break;
       }
       out << t.mid(l.textStart(), l.textLength()).trimmed();

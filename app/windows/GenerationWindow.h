@@ -107,7 +107,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   // nothing more. A run that ended while the question was open leaves
   // nothing to give up: Yes closes the window.
   bool emExecucao() const { return emExecucao_; }
-  // True from a close given up the run until the window closes.
+  // True from a close that gave the run up until the window closes.
   bool interrompendo() const { return fechaAoTerminar_; }
   // The question a close during a run asks, and the line under the caption
   // once it is answered Yes: the run is being given up, or (its pair already

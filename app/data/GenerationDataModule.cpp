@@ -283,14 +283,7 @@ void TdmGeraArqXML::mostraFalha(const QString& etapa, const QString& motivo, std
     const QString nome = w.statusRowName(linha) + QStringLiteral(".xml");
     if (nome != etapa) naoGravados << nome;
   }
-  bool abandonada = false;
-  try {
-    if (falha) std::rethrow_exception(falha);
-  } catch (const platform::Abort&) {
-    abandonada = true;
-  } catch (...) {
-  }
-  if (abandonada) {
+  if (abandonada(falha)) {
     // Given up (or dropped before it began): nothing of it reached the
     // folder.
     w.showFailure(QStringLiteral("A geração dos arquivos na pasta ") + pasta_ +
@@ -340,6 +333,7 @@ void TdmGeraArqXML::Gera_Arq() {
   // rows, whatever an earlier run or the window's opening left in front.
   w.showStatusPage();
   w.setCaptionAlert(false);
+  w.setCaptionNote(QString(), false);
   // The caption says this run's steps from here on (a failure before its
   // first one says which file).
   if (!esperando_) w.setCaption(QString());
@@ -372,6 +366,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   RunFiles arquivos;
   QString etapa;  // the file of the step that runs; empty while the pair goes in place
   QString metade;  // new files of an earlier run beside older ones, as the repair found them
+  bool naoAvaliado = false;  // among them, a record the repair could not judge
   std::exception_ptr falha;
   execucao_ = &execucao;
   relator_ = &relator;
@@ -381,11 +376,15 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // and temporary files nobody writes go, before anything else. New files
     // left beside others (said on stderr) are what this run replaces: its
     // pair, once in place, ends the folder's mark of them; a run that fails
-    // says them with its failure.
+    // says them with its failure. A record the repair could not judge stays
+    // whatever this run does: it is said when the run succeeds too.
     {
       const auto fim = fimDaEsperaAoSair();
       try {
         recoverFolder(execucao.pasta, vigia());
+      } catch (const xmlgen::UnjudgedPairError& e) {
+        metade = e.message();
+        naoAvaliado = true;
       } catch (const xmlgen::MixedPairError& e) {
         metade = e.message();
       }
@@ -424,6 +423,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // well.
     {
       const auto fim = fimDaEsperaAoSair();
+      colocandoPar_ = true;
       arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigia());
     }
     naJanela([this] {
@@ -432,17 +432,25 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   } catch (...) {
     falha = std::current_exception();
   }
+  colocandoPar_ = false;
   execucao_ = nullptr;
   relator_ = nullptr;
   arquivos_ = nullptr;
   leituras_ = nullptr;
-  naJanela([this, etapa, falha, metade, pasta = execucao.pasta] {
+  naJanela([this, etapa, falha, metade, naoAvaliado, pasta = execucao.pasta] {
     termina(etapa, falha);
-    // What this run's own repair found, which its pair would have ended:
-    // the folder holds new files beside earlier ones.
-    if (falha && !metade.isEmpty() && view_) {
+    if (metade.isEmpty() || !view_) return;
+    if (falha) {
+      // What this run's own repair found, which its pair would have ended:
+      // the folder holds new files beside earlier ones.
       view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
       view_->showFailuresPage();
+    } else if (naoAvaliado) {
+      // The run's pair is in place, which ends what the repair judged; what
+      // it could not judge is still in the folder. The run's outcome stays
+      // in front, and a line under it sends the clerk to "Erros".
+      view_->showFailure(TextoDoNaoAvaliado(pasta, metade));
+      view_->setCaptionNote(NotaDoNaoAvaliado(), true);
     }
   });
 }
@@ -471,6 +479,9 @@ void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
       const QString motivo = textoDaFalha(falha);
       w.setCaptionAlert(true);
       w.setCaption(legendaDaFalha(etapa, w.caption(), falha));
+      // The cause stands under the caption, where the clerk looks; "Erros"
+      // has its whole text. A run given up has none: its caption says it.
+      w.setCaptionNote(abandonada(falha) ? QString() : NotaDaFalha(motivo), true);
       mostraFalha(etapa, motivo, falha);
     }
   }
@@ -485,6 +496,41 @@ void TdmGeraArqXML::termina(const QString& etapa, std::exception_ptr falha) {
   platform::stop::setStopStatus(StatusDaParada());
   emExecucao_ = false;
   emit execucaoTerminada();
+}
+
+bool TdmGeraArqXML::abandonada(std::exception_ptr falha) {
+  try {
+    if (falha) std::rethrow_exception(falha);
+  } catch (const platform::Abort&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+QString TdmGeraArqXML::NotaDaFalha(const QString& motivo) {
+  // One line of text: the cause's lines one after the other (the database
+  // says a failure in several short ones), a line that ends without a stop
+  // followed by "; ".
+  QString nota;
+  for (const QString& linha : motivo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString texto = linha.trimmed();
+    if (texto.isEmpty()) continue;
+    if (!nota.isEmpty()) nota += QStringLiteral(".:;!?").contains(nota.back()) ? QStringLiteral(" ") : QStringLiteral("; ");
+    nota += texto;
+  }
+  return nota;
+}
+
+QString TdmGeraArqXML::NotaDoNaoAvaliado() {
+  return QStringLiteral("Atenção: a pasta ainda guarda o que a verificação antes da geração não pôde avaliar; veja a "
+                        "página Erros.");
+}
+
+QString TdmGeraArqXML::TextoDoNaoAvaliado(const QString& pasta, const QString& achado) {
+  return QStringLiteral("Verificação da pasta %1 antes da geração:\n%2\nOs arquivos desta geração foram gravados na "
+                        "pasta; o que a verificação não pôde avaliar continua nela.")
+      .arg(pasta, achado);
 }
 
 QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legenda, std::exception_ptr falha) const {

@@ -96,6 +96,10 @@ class TdmGeraArqXML : public GenerationWorker {
   void Gera_Arq();
   // True from Gera_Arq() until execucaoTerminada().
   bool emExecucao() const { return emExecucao_; }
+  // True once the run's pair has begun to go in place, until its end: a
+  // give-up then ends only a wait for the folder another program writes;
+  // once the folder is the run's, its pair goes in place whole.
+  bool colocandoPar() const { return colocandoPar_.load(); }
   // The folder's repair (RecuperaPasta) and the give-up (Desiste,
   // Interrompe) are the worker's (GenerationWorker): a run the give-up
   // drops still ends here, as given up (platform::Abort), with
@@ -127,6 +131,14 @@ class TdmGeraArqXML : public GenerationWorker {
   static QString MensagemEntidadeInvalida(const QString& codigo);
   static QString MensagemGrupoInvalido(const QString& codigo);
   static QString MensagemEntidadeNaoEncontrada(const QString& codigo);
+  // The line under the caption of a failed run: its cause as one line of
+  // text (the file and the system's reason first).
+  static QString NotaDaFalha(const QString& motivo);
+  // After a run that succeeded while its repair could not judge something
+  // in the folder: the line under the caption, and the "Erros" page's text
+  // with the repair's finding.
+  static QString NotaDoNaoAvaliado();
+  static QString TextoDoNaoAvaliado(const QString& pasta, const QString& achado);
 
 
   // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:
@@ -174,6 +186,8 @@ class TdmGeraArqXML : public GenerationWorker {
   xmlgen::GenerationInput entrada();
   // A failed run's reason: the failure's own text.
   static QString textoDaFalha(std::exception_ptr falha);
+  // The run was given up (or dropped before it began): platform::Abort.
+  static bool abandonada(std::exception_ptr falha);
   // A failed run's caption: what failed (the folder, the part or file of the
   // step under way), or that the run was given up.
   QString legendaDaFalha(const QString& etapa, const QString& legenda, std::exception_ptr falha) const;
@@ -202,6 +216,7 @@ class TdmGeraArqXML : public GenerationWorker {
   // place was ending. Set on the worker, read on this thread.
   std::atomic<bool> parNoLugar_{false};
   std::atomic<bool> paradaAposGravar_{false};
+  std::atomic<bool> colocandoPar_{false};  // the run's pair goes in place (set on the worker)
   // The run's pair is in place: so says the stop status too.
   void marcaParNoLugar();
 

@@ -33,6 +33,11 @@ class GenerationView {
   // The caption; `alert` shows it in red (a failed run), else in blue.
   virtual void setCaption(const QString& text) = 0;
   virtual void setCaptionAlert(bool alert) = 0;
+  // A line under the caption, for what the clerk must see beside the run's
+  // outcome without looking further: a failed run's cause, or what the
+  // folder still holds after a run that succeeded. `alert` shows it in red,
+  // else in blue. An empty text takes the line away; a run's start does.
+  virtual void setCaptionNote(const QString& text, bool alert) = 0;
   // The per-query bar (Part) and the bar of the whole run (All): `total`
   // parts, `complete` of them done. A negative total: the count is not
   // known yet; the bar shows that it works, with `complete` rows written so

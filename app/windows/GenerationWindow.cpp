@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -104,6 +106,79 @@ class EllipsisLabel : public QLabel {
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
     style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown,
                           foregroundRole());
+  }
+};
+
+// The line under the caption: it goes on to a second line where the window
+// is too narrow for it (a long path breaks anywhere), and where two are too
+// few the second is shortened in its middle ("…"), so that the text's end
+// (the system's reason, after the path) stays in sight. Its whole text
+// stays in it and in its tooltip, and it never widens the window. Its
+// height follows the lines it shows.
+class NoteLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  static constexpr int kLinhas = 2;
+  QSize minimumSizeHint() const override { return QSize(0, altura(contentsRect().width())); }
+  QSize sizeHint() const override { return minimumSizeHint(); }
+  void setNote(const QString& text) {
+    setText(text);
+    setToolTip(text);
+    ajustaAltura();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    ajustaAltura();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const int passo = fontMetrics().lineSpacing();
+    int y = r.top();
+    for (const QString& linha : linhas(r.width())) {
+      style()->drawItemText(&p, QRect(r.left(), y, r.width(), passo), int(Qt::AlignLeft | Qt::AlignVCenter) |
+                                Qt::TextSingleLine, palette(), isEnabled(), linha, foregroundRole());
+      y += passo;
+    }
+  }
+
+ private:
+  // The lines shown in `largura`: up to kLinhas, the last shortened in its
+  // middle when text is left over.
+  QStringList linhas(int largura) const {
+    QStringList out;
+    const QString t = text();
+    if (t.isEmpty() || largura <= 0) return out;
+    QTextLayout layout(t, font());
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opcao);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+      l.setLineWidth(largura);
+      if (out.size() == kLinhas - 1) {
+        out << fontMetrics().elidedText(t.mid(l.textStart()).trimmed(), Qt::ElideMiddle, largura);
+        break;
+      }
+      out << t.mid(l.textStart(), l.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+  }
+  int altura(int largura) const {
+    const int n = std::max<int>(1, int(linhas(largura).size()));
+    const QMargins m = contentsMargins();
+    return n * fontMetrics().lineSpacing() + m.top() + m.bottom();
+  }
+  void ajustaAltura() {
+    const int h = altura(contentsRect().width());
+    if (h != height() || minimumHeight() != h) {
+      setFixedHeight(h);
+      updateGeometry();
+    }
+    update();
   }
 };
 
@@ -389,6 +464,10 @@ void TfrmGeraArquivoXML::buildProgress(QVBoxLayout* root) {
   pBase->setObjectName(QStringLiteral("pBase"));
   auto* base = new QVBoxLayout(pBase);
   lblArq = navyLabel(pBase, QStringLiteral("lblArq"));
+  lblNota = new NoteLabel(pBase);
+  lblNota->setObjectName(QStringLiteral("lblNota"));
+  lblNota->setFont(verdanaNavy());
+  lblNota->setVisible(false);
   GParte = new app::PartsBar(pBase);
   GParte->setObjectName(QStringLiteral("GParte"));
   GTodos = new app::PartsBar(pBase);
@@ -402,6 +481,7 @@ void TfrmGeraArquivoXML::buildProgress(QVBoxLayout* root) {
         " stop:0.5 rgb(0, 128, 128), stop:1 rgb(0, 96, 96)); }"));
   }
   base->addWidget(lblArq);
+  base->addWidget(lblNota);
   base->addWidget(GParte);
   base->addWidget(GTodos);
   root->addWidget(pBase);
@@ -460,6 +540,14 @@ void TfrmGeraArquivoXML::setCaptionAlert(bool alert) {
   QPalette pal = lblArq->palette();
   pal.setColor(QPalette::WindowText, alert ? QColor(255, 0, 0) : QColor(0, 0, 255));
   lblArq->setPalette(pal);
+}
+
+void TfrmGeraArquivoXML::setCaptionNote(const QString& text, bool alert) {
+  QPalette pal = lblNota->palette();
+  pal.setColor(QPalette::WindowText, alert ? QColor(255, 0, 0) : QColor(0, 0, 255));
+  lblNota->setPalette(pal);
+  static_cast<NoteLabel*>(lblNota)->setNote(text);
+  lblNota->setVisible(!text.isEmpty());
 }
 
 void TfrmGeraArquivoXML::setBar(Bar bar, int total, int complete) {
@@ -544,6 +632,19 @@ void TfrmGeraArquivoXML::showEvent(QShowEvent* event) {
   }
 }
 
+QString TfrmGeraArquivoXML::PerguntaDeInterrupcao() {
+  return QStringLiteral("A geração dos arquivos está em andamento. Deseja interrompê-la e fechar a janela?");
+}
+
+QString TfrmGeraArquivoXML::NotaDeInterrupcao() {
+  return QStringLiteral("Interrompendo a geração; a janela será fechada quando ela terminar.");
+}
+
+QString TfrmGeraArquivoXML::NotaDeColocacao() {
+  return QStringLiteral("Os arquivos desta geração já estão sendo gravados na pasta; a janela será fechada quando a "
+                        "gravação terminar.");
+}
+
 void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
   // A run, or the folder's repair, that waits for a folder another program
   // is writing is given up: the clerk need not wait for the other one. The
@@ -552,14 +653,40 @@ void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
   if (aguardandoPasta_) {
     if (GenerationWorker* t = trabalhador()) t->Desiste();
     aguardandoPasta_ = false;
-    if (emExecucao_) fechaAoTerminar_ = true;
+    if (emExecucao_) {
+      fechaAoTerminar_ = true;
+      setCaptionNote(NotaDeInterrupcao(), false);
+    }
   }
-  if (emExecucao_) {
-    // A run works on this window's controls until it ends.
-    event->ignore();
+  if (!emExecucao_) {
+    QWidget::closeEvent(event);
     return;
   }
-  QWidget::closeEvent(event);
+  // A run works on this window's controls until it ends: the window closes
+  // on its end. Already given up, or already asked: nothing more.
+  event->ignore();
+  if (fechaAoTerminar_ || perguntando_) return;
+  perguntando_ = true;
+  QPointer<TfrmGeraArquivoXML> janela(this);
+  // The run goes on while the question is open (its reports are shown
+  // behind the box), and may end meanwhile.
+  const bool interrompe = platform::ui::askYesNoDefaultNo(QStringLiteral("Confirmação"), PerguntaDeInterrupcao(), this);
+  if (!janela) return;
+  perguntando_ = false;
+  if (!interrompe) return;
+  if (!emExecucao_) {
+    // Ended while the question was open: nothing is left to give up.
+    event->accept();
+    QWidget::closeEvent(event);
+    return;
+  }
+  // The give-up returns at once; wherever the run is, it ends on the worker
+  // with the folder as it was, except once its pair goes in place, which is
+  // finished first. Its end closes the window.
+  const bool colocando = dm_ && dm_->colocandoPar();
+  if (GenerationWorker* t = trabalhador()) t->Desiste();
+  fechaAoTerminar_ = true;
+  setCaptionNote(colocando ? NotaDeColocacao() : NotaDeInterrupcao(), false);
 }
 
 void TfrmGeraArquivoXML::fechaJanela() {

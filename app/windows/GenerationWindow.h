@@ -74,6 +74,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QString caption() const override;
   void setCaption(const QString& text) override;
   void setCaptionAlert(bool alert) override;
+  void setCaptionNote(const QString& text, bool alert) override;
   void setBar(Bar bar, int total, int complete) override;
   int addStatusRow(const QString& name) override;
   bool hasStatusRow(int row) const override;
@@ -97,11 +98,23 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
 
   // True while a run is in progress (from the click to the data module's
   // execucaoTerminada): the choices are disabled, a second run does not
-  // start and the window does not close, except while the run waits for a
-  // folder another program is writing: closing the window then gives the
-  // run up and returns, and the window closes on the run's end (nothing of
-  // the window waits for the worker).
+  // start and the window does not close at once. While the run waits for a
+  // folder another program is writing, closing the window gives the run up;
+  // otherwise the window asks first (PerguntaDeInterrupcao, No by default),
+  // and Yes gives it up. Either way the close returns, the line under the
+  // caption says what happens, and the window closes on the run's end
+  // (nothing of the window waits for the worker); a close meanwhile does
+  // nothing more. A run that ended while the question was open leaves
+  // nothing to give up: Yes closes the window.
   bool emExecucao() const { return emExecucao_; }
+  // True from a close that gave the run up until the window closes.
+  bool interrompendo() const { return fechaAoTerminar_; }
+  // The question a close during a run asks, and the line under the caption
+  // once it is answered Yes: the run is being given up, or (its pair already
+  // going in place, which is never cut short) it ends first.
+  static QString PerguntaDeInterrupcao();
+  static QString NotaDeInterrupcao();
+  static QString NotaDeColocacao();
   // True while the run, or the folder's repair, waits for that folder.
   bool aguardandoPasta() const { return aguardandoPasta_; }
 
@@ -172,7 +185,8 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   bool shown_ = false;
   bool emExecucao_ = false;
   bool aguardandoPasta_ = false;
-  bool fechaAoTerminar_ = false;  // closed while the run waited: it closes at the run's end
+  bool fechaAoTerminar_ = false;  // closed during the run: it closes at the run's end
+  bool perguntando_ = false;      // the question of a close during a run is open
   // The repair of a window without a data module runs on a worker of its
   // own, given up and waited for as the window goes.
   std::unique_ptr<GenerationWorker> proprio_;
@@ -208,6 +222,7 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   QPushButton* Button1;
   QPushButton* btnVisualizar;
   QLabel* lblArq;
+  QLabel* lblNota;  // the line under the caption (hidden while empty)
   PartsBar* GParte;
   PartsBar* GTodos;
   QPushButton* btnGeraArq;

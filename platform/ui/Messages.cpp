@@ -94,6 +94,10 @@ bool askYesNo(const QString& caption, const QString& text, QWidget* owner, MsgIc
   return ask(caption, text, owner, icon, QMessageBox::Yes, QMessageBox::No, QMessageBox::Yes);
 }
 
+bool askYesNoDefaultNo(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon) {
+  return ask(caption, text, owner, icon, QMessageBox::Yes, QMessageBox::No, QMessageBox::No);
+}
+
 bool askOkCancel(const QString& caption, const QString& text, QWidget* owner, MsgIcon icon) {
   return ask(caption, text, owner, icon, QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Cancel);
 }

@@ -23,6 +23,12 @@ void showMessage(const QString& caption, const QString& text, MsgIcon icon, QWid
 bool askYesNo(const QString& caption, const QString& text, QWidget* owner = nullptr,
               MsgIcon icon = MsgIcon::Question);
 
+// The same box with No the default (Enter and Escape both answer No): for a
+// question whose Yes gives up work under way, which a hurried Enter must
+// not answer. True when the user chose Yes.
+bool askYesNoDefaultNo(const QString& caption, const QString& text, QWidget* owner = nullptr,
+                       MsgIcon icon = MsgIcon::Question);
+
 // A modal box with OK and Cancel buttons, Cancel the default (Enter and
 // Escape both answer Cancel); true when the user chose OK.
 bool askOkCancel(const QString& caption, const QString& text, QWidget* owner = nullptr,

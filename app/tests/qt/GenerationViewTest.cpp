@@ -40,6 +40,8 @@ struct FakeView : GenerationView {
   QList<Choice> focused;
   QString shownCaption;
   bool alert = false;
+  QString note;                     // the line under the caption
+  bool noteAlert = false;
   QMap<Bar, QPair<int, int>> bars;
   QStringList rows;                 // the status rows' names
   QMap<int, int> images;            // row -> state image
@@ -62,6 +64,10 @@ struct FakeView : GenerationView {
   QString caption() const override { return shownCaption; }
   void setCaption(const QString& text) override { shownCaption = text; }
   void setCaptionAlert(bool on) override { alert = on; }
+  void setCaptionNote(const QString& text, bool on) override {
+    note = text;
+    noteAlert = on;
+  }
   void setBar(Bar bar, int total, int complete) override {
     bars[bar] = {total, complete};
     if (bar == Bar::Part) partCalls.append({total, complete, std::chrono::steady_clock::now()});
@@ -252,6 +258,9 @@ class GenerationViewTest : public QObject {
     QCOMPARE(v.failures.size(), 1);
     QVERIFY(v.failures.front().startsWith(QStringLiteral("Erro ao gerar o arquivo Partida.xml:\nfalhou: conversão\n")));
     QVERIFY(v.failures.front().contains(QStringLiteral("O arquivo Lancamento.xml foi gerado, mas não foi gravado")));
+    // The cause stands under the caption too, in red.
+    QCOMPARE(v.note, QStringLiteral("falhou: conversão"));
+    QVERIFY(v.noteAlert);
 
     // A failure that is no platform error still says what it is; the rows
     // of earlier runs keep their state.
@@ -267,6 +276,38 @@ class GenerationViewTest : public QObject {
     QCOMPARE(v.failures.size(), 2);
     QVERIFY(v.failures.back().startsWith(QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\nsem memória\n")));
     QVERIFY(!v.failures.back().contains(QStringLiteral("foi gerado")));
+    QCOMPARE(v.note, QStringLiteral("sem memória"));
+
+    // The next run's start takes the line away; a run that succeeds leaves
+    // none.
+    dm.lancamentoStep = [&v](const xmlgen::GenerationInput&) {
+      naVista([&v] { QVERIFY(v.note.isEmpty()); });
+    };
+    dm.partidaStep = {};
+    executa(dm);
+    QVERIFY(!dm.erro);
+    QVERIFY(v.note.isEmpty());
+  }
+
+  // The line under a failed run's caption is its cause on one line: the
+  // database says a failure in several short lines, a file's failure in
+  // one with what the folder holds after it.
+  void theCauseOfAFailureIsOneLine_data() {
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<QString>("nota");
+    QTest::newRow("one line") << QStringLiteral("Erro ao gravar o arquivo /x/Lancamento.xml: permissão negada (EACCES)")
+                              << QStringLiteral("Erro ao gravar o arquivo /x/Lancamento.xml: permissão negada (EACCES)");
+    QTest::newRow("database lines")
+        << QStringLiteral("Dynamic SQL Error\nSQL error code = -204\nTable unknown\nTABELA_QUE_NAO_EXISTE\n")
+        << QStringLiteral("Dynamic SQL Error; SQL error code = -204; Table unknown; TABELA_QUE_NAO_EXISTE");
+    QTest::newRow("sentences and blank lines")
+        << QStringLiteral("A pasta está em uso.\n\n  A anotação foi mantida.  ")
+        << QStringLiteral("A pasta está em uso. A anotação foi mantida.");
+  }
+  void theCauseOfAFailureIsOneLine() {
+    QFETCH(QString, motivo);
+    QFETCH(QString, nota);
+    QCOMPARE(TdmGeraArqXML::NotaDaFalha(motivo), nota);
   }
 
   void twoEarlyFailuresInARowSayTheAlertOnce() {
@@ -332,6 +373,8 @@ class GenerationViewTest : public QObject {
     QVERIFY(!v.waiting);
     QVERIFY(v.alert);
     QCOMPARE(v.shownCaption, QStringLiteral("ATENÇÃO: A GERAÇÃO DOS ARQUIVOS FOI INTERROMPIDA."));
+    // Its caption says all: no cause under it.
+    QVERIFY(v.note.isEmpty());
     QCOMPARE(v.failures, QStringList{QStringLiteral("A geração dos arquivos na pasta ") + pasta +
                                      QStringLiteral(" foi interrompida; nenhum arquivo desta geração foi gravado "
                                                     "na pasta.")});

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QApplication>
+#include <utility>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,6 +43,7 @@
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/testing/Waits.h"
 #include "platform/ui/Messages.h"
 #include "app/ui/PartsBar.h"
 #include "app/windows/GenerationWindow.h"
@@ -54,6 +58,7 @@ using platform::testing::waitForWindowActive;
 using platform::testing::waitForWindowExposed;
 using platform::testing::waitUntil;
 
+using platform::testing::waitUntil;
 using platform::ui::MessageRecorder;
 using app::TdmGeraArqXML;
 using app::TfrmGeraArquivoXML;
@@ -264,7 +269,15 @@ class GeraArqExecucaoTest : public QObject {
         QVERIFY(!ctl<QLineEdit>(w, "edEmpresa")->isEnabled());
         QVERIFY(!ctl<QComboBox>(w, "cbGeraTalmoPor")->isEnabled());
         QVERIFY(!ctl<QLineEdit>(w, "edCaminho")->isEnabled());
-        QVERIFY(!w->close());
+        {
+          // Closing it asks whether to give the run up; No leaves it be.
+          MessageRecorder pergunta;
+          QVERIFY(!w->close());
+          QCOMPARE(pergunta.count(), 1);
+          QCOMPARE(pergunta.last().text, TfrmGeraArquivoXML::PerguntaDeInterrupcao());
+          QVERIFY(!pergunta.last().answer);
+          QVERIFY(!w->interrompendo());
+        }
         w->btnGeraArqClick();
         QCOMPARE(journalSteps, 1);
       });
@@ -692,6 +705,11 @@ class GeraArqExecucaoTest : public QObject {
     QTest::addColumn<QString>("caption");  // "<pasta>" stands for the output folder
     QTest::addColumn<QString>("reason");  // how the "Erros" page begins
     QTest::addColumn<bool>("errorsInFront");
+    QTest::addColumn<int>("writeError");  // errno of every write of the output files, 0: none
+    // The line under the caption: the file the cause names and the system's
+    // reason.
+    QTest::addColumn<QString>("noteFile");
+    QTest::addColumn<int>("noteError");
     // No room at all; room for the journal file and a little more, so that
     // the posting file (the root alone this month) does not fit; and a disk
     // that takes every byte but fails to sync them (at the journal file's
@@ -706,21 +724,27 @@ class GeraArqExecucaoTest : public QObject {
     QTest::newRow("no room") << -1 << 0 << -1 << alerta + QStringLiteral(" Lancamento.xml.")
                              << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
                                     QStringLiteral("Lancamento.xml: não há espaço livre no dispositivo (ENOSPC)\n")
-                             << false;
+                             << false << 0 << QStringLiteral("Lancamento.xml") << ENOSPC;
     QTest::newRow("room for the journal file")
         << 10 << 0 << -1 << alerta + QStringLiteral(": 459-REAVALIAÇÃO DE BENS MÓVEIS")
         << QStringLiteral("Erro ao gerar o arquivo Partida.xml:\n") + gravar +
                QStringLiteral("Partida.xml: não há espaço livre no dispositivo (ENOSPC)\nO arquivo Lancamento.xml foi gerado")
-        << false;
+        << false << 0 << QStringLiteral("Partida.xml") << ENOSPC;
     QTest::newRow("sync fails") << INT_MAX << EIO << -1 << alerta + QStringLiteral(" Lancamento.xml.")
                                 << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
                                        QStringLiteral("Lancamento.xml: erro de entrada/saída (EIO)\n")
-                                << false;
+                                << false << 0 << QStringLiteral("Lancamento.xml") << EIO;
     QTest::newRow("rename fails") << INT_MAX << 0 << 0
                                   << QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA <pasta>.")
                                   << QStringLiteral("Erro ao gravar os arquivos na pasta <pasta>:\n") + gravar +
                                          QStringLiteral("Lancamento.xml: permissão negada (EACCES)")
-                                  << true;
+                                  << true << 0 << QStringLiteral("Lancamento.xml") << EACCES;
+    // A folder the clerk may not write into (as the system refuses it even
+    // to a superuser, here through the calls the files are written with).
+    QTest::newRow("writes refused") << INT_MAX << 0 << -1 << alerta + QStringLiteral(" Lancamento.xml.")
+                                    << QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\n") + gravar +
+                                           QStringLiteral("Lancamento.xml: permissão negada (EACCES)\n")
+                                    << false << EACCES << QStringLiteral("Lancamento.xml") << EACCES;
   }
 
   void aDiskThatFillsOrFailsKeepsTheOlderPairAndShowsTheFailure() {
@@ -730,6 +754,9 @@ class GeraArqExecucaoTest : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, reason);
     QFETCH(bool, errorsInFront);
+    QFETCH(int, writeError);
+    QFETCH(QString, noteFile);
+    QFETCH(int, noteError);
     // The month's journal file, written elsewhere, gives its size.
     QTemporaryDir outra;
     xmlgen::Gera_Lancamento(
@@ -742,10 +769,18 @@ class GeraArqExecucaoTest : public QObject {
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
     {
-      xmlgen::testing::FaultyDisk disk;
+      struct Disco : xmlgen::testing::FaultyDisk {
+        int writeError = 0;
+        ssize_t write(int fd, const void* data, size_t size) override {
+          if (!writeError) return FaultyDisk::write(fd, data, size);
+          errno = writeError;
+          return -1;
+        }
+      } disk;
       disk.room = room;
       disk.syncError = syncError;
       disk.renameFailing = renameFailing;
+      disk.writeError = writeError;
       clicaGerar();
     }
     QVERIFY(dm->erro);
@@ -765,6 +800,200 @@ class GeraArqExecucaoTest : public QObject {
     const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
     QVERIFY2(erros.startsWith(QString(reason).replace(QStringLiteral("<pasta>"), pasta)), qPrintable(erros));
     QVERIFY2(!erros.contains(QStringLiteral("Unknown error")), qPrintable(erros));
+    // The cause is in sight without a click, under the caption, in red.
+    auto* nota = ctl<QLabel>(w, "lblNota");
+    QVERIFY(nota->isVisible());
+    QCOMPARE(nota->text(), xmlgen::files::saveError(pasta + noteFile, noteError));
+    QCOMPARE(nota->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY2(erros.contains(nota->text()), qPrintable(erros));
+  }
+
+  // A run that succeeds beside a record another program holds (which its
+  // repair cannot judge) keeps its outcome in front, its rows green, and a
+  // line under the caption says the folder still holds what could not be
+  // judged, listed on "Erros". The record, and its temporary file, stay. Once
+  // the other program lets it go, the next run's repair judges it, and that
+  // run ends without the line.
+  void aRunThatSucceedsBesideARecordItCannotJudgeSaysSo() {
+    QVERIFY(escreveParAntigo());
+    parMeioGravado(pasta);
+    const QStringList registros =
+        QDir(pasta).entryList({QStringLiteral(".tcera-pair-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(registros.size(), 1);
+    const QString registro = pasta + registros.front();
+    const int fd = ::open(QFile::encodeName(registro).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    clicaGerar();
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(!dm->erro);
+    auto* legenda = ctl<QLabel>(w, "lblArq");
+    auto* nota = ctl<QLabel>(w, "lblNota");
+    auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
+    QCOMPARE(legenda->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QCOMPARE(legenda->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(w, "tsGerador"));
+    QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 2);
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
+    checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
+    QVERIFY(nota->isVisible());
+    QCOMPARE(nota->text(), TdmGeraArqXML::NotaDoNaoAvaliado());
+    QCOMPARE(nota->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
+    const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
+    QVERIFY2(erros.startsWith(QStringLiteral("Verificação da pasta ") + pasta + QStringLiteral(" antes da geração:\n")),
+             qPrintable(erros));
+    QVERIFY2(erros.contains(registro), qPrintable(erros));
+    QVERIFY2(erros.contains(QStringLiteral("em uso por outro programa")), qPrintable(erros));
+    // The run's pair is in place beside what was kept.
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+    QVERIFY(QFile::exists(registro));
+    QCOMPARE(QDir(pasta).entryList({QStringLiteral(".tcera-temp-Partida.xml.*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    clicaGerar();
+    QVERIFY(!dm->erro);
+    QCOMPARE(legenda->text(), QStringLiteral("ARQUIVOS GERADOS."));
+    QVERIFY(!nota->isVisible());
+    QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+  }
+
+  // Closing the window while its run works asks whether to give the run up
+  // (No the default). Yes while a step reads and writes gives it up: the
+  // line under the caption says so, a second close asks nothing more, and
+  // the window closes as the run ends with the folder's earlier pair. Yes
+  // once the pair goes in place lets it go in place whole first, and says
+  // so. No leaves the run to finish, and the window stays.
+  void closingTheWindowDuringARunAsksFirst_data() {
+    QTest::addColumn<bool>("atPlacement");  // asked once the pair goes in place, else in the journal step
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("note");      // the line under the caption after the answer
+    QTest::addColumn<bool>("newPair");      // the folder holds the run's pair (else the earlier one)
+    QTest::newRow("yes during a step") << false << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
+    QTest::newRow("yes as the pair goes in place") << true << true << TfrmGeraArquivoXML::NotaDeColocacao() << true;
+    QTest::newRow("no during a step") << false << false << QString() << true;
+  }
+  void closingTheWindowDuringARunAsksFirst() {
+    QFETCH(bool, atPlacement);
+    QFETCH(bool, yes);
+    QFETCH(QString, note);
+    QFETCH(bool, newPair);
+    QVERIFY(escreveParAntigo());
+    QPointer<TfrmGeraArquivoXML> p(w);
+    int perguntas = -1;
+    QString notaVista;
+    bool fechou = true, segunda = true;
+    // The clerk's two clicks on the X, made while the worker waits.
+    const auto fecha = [&] {
+      naJanela([&] {
+        MessageRecorder rec;
+        rec.queueAnswer(yes);
+        fechou = w->close();
+        notaVista = ctl<QLabel>(w, "lblNota")->isVisible() ? ctl<QLabel>(w, "lblNota")->text() : QString();
+        segunda = w->close();
+        perguntas = int(rec.count());
+        for (const platform::ui::RecordedMessage& m : rec.messages()) {
+          QVERIFY(m.question);
+          QCOMPARE(m.caption, QStringLiteral("Confirmação"));
+          QCOMPARE(m.text, TfrmGeraArquivoXML::PerguntaDeInterrupcao());
+          QVERIFY(m.owner == w);
+        }
+      });
+    };
+    struct NaColocacao : xmlgen::testing::FaultyDisk {
+      std::function<void()> acao;
+      void reached(Moment moment, int) override {
+        if (moment == Moment::Named && acao) std::exchange(acao, nullptr)();
+      }
+    } disco;
+    if (atPlacement)
+      disco.acao = fecha;
+    else
+      dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+        fecha();
+        xmlgen::Gera_Lancamento(in);
+      };
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
+    QVERIFY(!fechou);
+    QVERIFY(!segunda);
+    // Asked once when answered Yes (the second close while the run is given
+    // up asks nothing); twice when answered No.
+    QCOMPARE(perguntas, yes ? 1 : 2);
+    QCOMPARE(notaVista, note);
+    if (yes) {
+      QVERIFY(waitUntil([&] { return p.isNull(); }));
+      w = nullptr;
+    } else {
+      QVERIFY(!p.isNull());
+      QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
+      QVERIFY(ctl<QPushButton>(w, "btnGeraArq")->isEnabled());
+    }
+    QCOMPARE(dm->erro, !newPair);
+    if (newPair) {
+      QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
+      QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
+               (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+    } else {
+      verificaParAntigo();
+    }
+  }
+
+  // The run ends while the question is open (the box shown, its own event
+  // loop running the run's end): Yes then just closes the window, whose
+  // close succeeds. The box's default button is No.
+  void aRunThatEndsWhileTheQuestionIsOpenLeavesYesOnlyToClose() {
+    std::mutex mutex;
+    std::condition_variable mudou;
+    bool noPasso = false, solto = false;
+    dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      {
+        std::unique_lock lock(mutex);
+        noPasso = true;
+        mudou.wait(lock, [&] { return solto; });
+      }
+      xmlgen::Gera_Lancamento(in);
+    };
+    const auto solta = [&] {
+      const std::lock_guard lock(mutex);
+      solto = true;
+      mudou.notify_all();
+    };
+    const auto travado = [&] {
+      const std::lock_guard lock(mutex);
+      return noPasso;
+    };
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(waitUntil(travado));
+    QPointer<TfrmGeraArquivoXML> p(w);
+    bool padraoNao = false, abertaAoFim = false;
+    QTimer::singleShot(0, w, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        solta();
+        return;
+      }
+      padraoNao = box->defaultButton() == box->button(QMessageBox::No) && box->text() == TfrmGeraArquivoXML::PerguntaDeInterrupcao();
+      solta();
+      waitUntil([&] { return !dm->emExecucao(); });
+      abertaAoFim = box->isVisible();
+      box->button(QMessageBox::Yes)->click();
+    });
+    const bool fechou = w->close();
+    QVERIFY(padraoNao);
+    QVERIFY(abertaAoFim);
+    QVERIFY(fechou);
+    QVERIFY(waitUntil([&] { return p.isNull(); }));
+    w = nullptr;
+    QVERIFY(!dm->erro);
+    QCOMPARE(countElements(pasta + QStringLiteral("Lancamento.xml"), QStringLiteral("lancamento")), 25);
   }
 
   void linesSavedDuringARunAppearInNeitherFile() {
@@ -888,10 +1117,16 @@ class GeraArqExecucaoTest : public QObject {
       naJanela([&] {
         ++corridas;
         // Neither "Sair", nor "Gerar TXT", nor closing the program takes the
-        // window away while its run works.
+        // window away while its run works: each asks, and No leaves it.
+        MessageRecorder perguntas;
         principal->spSairClick();
         principal->btnGerarClick();
         QVERIFY(!principal->close());
+        QCOMPARE(perguntas.count(), 3);
+        for (const platform::ui::RecordedMessage& m : perguntas.messages()) {
+          QVERIFY(m.question);
+          QCOMPARE(m.text, TfrmGeraArquivoXML::PerguntaDeInterrupcao());
+        }
         QCOMPARE(aberta(), w);
         QCOMPARE(ctl<QMdiArea>(principal, "mdiArea")->subWindowList().size(), 1);
       });

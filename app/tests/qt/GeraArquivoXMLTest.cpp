@@ -35,6 +35,7 @@
 #include "app/data/ConfigDataModule.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/testing/Waits.h"
 #include "platform/ui/Messages.h"
 #include "app/windows/GenerationWindow.h"
 #include "app/data/GenerationDataModule.h"
@@ -44,6 +45,7 @@
 using platform::testing::waitForWindowActive;
 using platform::testing::waitUntil;
 
+using platform::testing::waitUntil;
 using platform::ui::MessageRecorder;
 using app::TdmGeraArqXML;
 using app::TfrmGeraArquivoXML;
@@ -530,6 +532,35 @@ class GeraArquivoXMLTest : public QObject {
     QCOMPARE(rec.count(), 0);
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QVERIFY(errosVisible());
+  }
+
+  // The line under the caption holds a long cause (a deep folder's path) in
+  // at most two lines, the second ending in "…", without widening the
+  // window; its whole text stays in it and in its tooltip. A short one takes
+  // one line, and without a text it takes no room.
+  void aLongCauseUnderTheCaptionTakesAtMostTwoLines() {
+    w->resize(1000, 650);
+    auto* nota = ctl<QLabel>(w, "lblNota");
+    QVERIFY(!nota->isVisible());
+    const QString longo = QStringLiteral("Erro ao gravar o arquivo /home/clerk/") +
+                          QStringLiteral("pasta-de-arquivos-do-tribunal/").repeated(12) +
+                          QStringLiteral("Lancamento.xml: permissão negada (EACCES)");
+    const int linha = nota->fontMetrics().lineSpacing();
+    struct Caso {
+      QString texto;
+      int linhas;
+    };
+    for (const Caso& c : {Caso{longo, 2}, Caso{QStringLiteral("Erro ao gravar o arquivo /x/Partida.xml: erro de entrada/saída (EIO)"), 1}}) {
+      w->setCaptionNote(c.texto, true);
+      QVERIFY(waitUntil([&] { return nota->isVisible() && nota->height() == nota->minimumHeight(); }));
+      QCOMPARE(nota->height(), c.linhas * linha);
+      QCOMPARE(w->width(), 1000);
+      QCOMPARE(nota->text(), c.texto);
+      QCOMPARE(nota->toolTip(), c.texto);
+      QCOMPARE(nota->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    }
+    w->setCaptionNote(QString(), false);
+    QVERIFY(!nota->isVisible());
   }
 
   // --- Status list -----------------------------------------------------------

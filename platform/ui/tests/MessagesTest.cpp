@@ -108,6 +108,19 @@ class MessagesTest : public QObject {
     QVERIFY(!askYesNo(QStringLiteral("Confirma"), QStringLiteral("Renumerar?")));
   }
 
+  void yesNoQuestionWithNoByDefault() {
+    onNextBox([](QMessageBox* box) {
+      QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+      QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!askYesNoDefaultNo(QStringLiteral("Confirmação"), QStringLiteral("Interromper?")));
+    onNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QVERIFY(!askYesNoDefaultNo(QStringLiteral("Confirmação"), QStringLiteral("Interromper?")));
+    onNextBox([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    QVERIFY(askYesNoDefaultNo(QStringLiteral("Confirmação"), QStringLiteral("Interromper?")));
+  }
+
   void okCancelQuestionDefaultsToCancel() {
     onNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
     QVERIFY(!askOkCancel(QStringLiteral("Confirma"), QStringLiteral("Excluir Responsável?")));

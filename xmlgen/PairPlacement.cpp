@@ -614,7 +614,7 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
   const int fd = openOwnRegular(path, own, &error);
   if (fd < 0) {
     if (!error) return {};
-    return unjudged(path, QStringLiteral("não foi possível ler a anotação (%1)").arg(reason(error)),
+    return unjudged(path, QStringLiteral("não foi possível ler a anotação: %1").arg(reason(error)),
                     QByteArray("the record cannot be opened: ") + std::strerror(error));
   }
   Closer closer{fd};
@@ -624,7 +624,7 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
     if (lockError == EWOULDBLOCK)
       return unjudged(path, QStringLiteral("a anotação está em uso por outro programa"), "held by another program",
                       QStringLiteral("até que o outro programa a deixe"));
-    return unjudged(path, QStringLiteral("não foi possível travar a anotação (%1)").arg(reason(lockError)),
+    return unjudged(path, QStringLiteral("não foi possível travar a anotação: %1").arg(reason(lockError)),
                     QByteArray("the record cannot be locked: ") + std::strerror(lockError));
   }
   if (!isNamed(fd, path)) return {};  // gone meanwhile
@@ -635,7 +635,7 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int readError = errno;
-      return unjudged(path, QStringLiteral("não foi possível ler a anotação (%1)").arg(reason(readError)),
+      return unjudged(path, QStringLiteral("não foi possível ler a anotação: %1").arg(reason(readError)),
                       QByteArray("the record cannot be read: ") + std::strerror(readError));
     }
     if (n == 0 || text.size() > 65536) break;
@@ -686,7 +686,7 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
   QStringList unread;
   QList<QByteArray> unreadText;
   const auto cannotRead = [&](const QByteArray& file, int why) {
-    unread << QStringLiteral("%1 (%2)").arg(QFile::decodeName(file), readFailure(why));
+    unread << QStringLiteral("%1: %2").arg(QFile::decodeName(file), readFailure(why));
     unreadText << file + ": " + readFailureText(why);
   };
   for (std::size_t i = 0; i < n; ++i) {
@@ -709,7 +709,7 @@ Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const
     return unjudged(path,
                     (unread.size() == 1 ? QStringLiteral("não foi possível ler o arquivo %1")
                                         : QStringLiteral("não foi possível ler os arquivos %1"))
-                        .arg(unread.join(QStringLiteral(", "))),
+                        .arg(unread.join(QStringLiteral("; "))),
                     "cannot read " + unreadText.join(", "));
   // A target is moved when it holds the new content, untouched when it
   // holds its earlier one and not the new, replaced when neither.

@@ -60,7 +60,7 @@ QString ProblemaArquivoIni(const IniFile& ini) {
     }
     case IniFile::State::Directory: motivo = ehPasta; break;
     case IniFile::State::Unreadable:
-      motivo = QStringLiteral("não pôde ser lido (") + ini.errorText() + QLatin1Char(')');
+      motivo = QStringLiteral("não pôde ser lido: ") + ini.errorText();
       break;
     case IniFile::State::NotText: motivo = QStringLiteral("não é um arquivo de texto"); break;
   }

@@ -307,7 +307,7 @@ TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedIsNamedInTheBox) {
       {"a folder", [](const Instalacao& i) { QDir(i.exe).mkdir(QStringLiteral("velq.ini")); }, "velq.ini",
        QStringLiteral("é uma pasta, não um arquivo.")},
       {"unreadable", [](const Instalacao& i) { QFile::link(QStringLiteral("/proc/self/mem"), i.exe + QStringLiteral("Velq.ini")); },
-       "Velq.ini", QStringLiteral("não pôde ser lido (erro de entrada/saída (EIO)).")},
+       "Velq.ini", QStringLiteral("não pôde ser lido: erro de entrada/saída (EIO).")},
   };
   if (geteuid() != 0)  // the superuser reads a file of mode 000
     casos.push_back({"mode 000",
@@ -315,7 +315,7 @@ TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedIsNamedInTheBox) {
                        i.iniLocal();
                        QFile::setPermissions(i.exe + QStringLiteral("VELQ.INI"), QFileDevice::Permissions());
                      },
-                     "VELQ.INI", QStringLiteral("não pôde ser lido (permissão negada (EACCES)).")});
+                     "VELQ.INI", QStringLiteral("não pôde ser lido: permissão negada (EACCES).")});
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.caso);
     app::LimpaTerminoAplicacao();

@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # A clerk's own login on the Firebird server, granted the role the module
-# asks for (RoleName), with its password in a file of the clerk's alone that
-# the start script reads (README, "Install it for the clerks"):
+# asks for (RoleName), with its name and password in a file of the clerk's
+# alone that the start script reads (README, "Install it for the clerks"):
 #
 #   scripts/clerk-login.sh [--ini FILE] [--admin LOGIN] add CLERK
 #   scripts/clerk-login.sh [--ini FILE] [--admin LOGIN] remove CLERK
 #
-# CLERK is the clerk's user name on this machine; the server's login has the
-# same name (the server keeps it in upper case). "add" makes the login, or
-# gives it a new password, made up here and shown to no one; grants it the
-# role in the accounting database and in the reference database that
-# VELQ.INI names (--ini, by default /opt/tcera/VELQ.INI); puts the password
-# into ~CLERK/.tcera-password (mode 600, the clerk's own, written whole by
-# the clerk's own user and then renamed into place); and connects as the
+# CLERK is the clerk's user name on this machine: a letter, then letters,
+# digits, '.', '-' or '_' (joao.silva, ana-b). The server's login is made
+# from it by one rule: '.' and '-' become '_', letters become upper case, and
+# the first 31 characters are kept (joao.silva: JOAO_SILVA). The login is
+# marked with the user name it was made for; a name whose login is another
+# user's (joao-silva when joao.silva has JOAO_SILVA), the databases'
+# owner's, an administrator's of the server's logins or SYSDBA is refused.
+#
+# "add" makes the login, or gives it a new password, made up here and shown
+# to no one; grants it the role in the accounting database and in the
+# reference database that VELQ.INI names (--ini, by default
+# /opt/tcera/VELQ.INI); puts the password and, on the next line, the login's
+# name into ~CLERK/.tcera-password (mode 600, the clerk's own, written whole
+# by the clerk's own user and then renamed into place); and connects as the
 # clerk to check it. "remove" takes the role back in both databases, drops
-# the login and removes the file. Both are safe to run again.
+# the login and removes the file; a clerk whose home folder is gone (or open
+# to others) loses his login and role all the same, and the command says
+# what it could not remove. Both are safe to run again, and one run at a
+# time for one login: a second run waits for the first to end.
 #
 # Run as root on the clerk's machine, with the server running. The
 # administrator's login (--admin, by default TCERA_ADM: the databases' owner,
@@ -25,7 +35,7 @@
 # standard input. Every check is made before anything is changed.
 set -euo pipefail
 
-usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
 fail() { echo "clerk-login.sh: $*" >&2; exit 1; }
 
 ini=/opt/tcera/VELQ.INI
@@ -50,37 +60,62 @@ clerk="${args[1]}"
 # --- Checks: nothing is changed until all of them have passed. ---
 
 [ "$(id -u)" = 0 ] || fail "run it as root (it writes into the clerk's home folder as the clerk)"
-for tool in isql-fb runuser mktemp; do
+for tool in isql-fb runuser mktemp flock; do
   command -v "$tool" >/dev/null || fail "$tool is missing (isql-fb: Debian package firebird3.0-utils)"
 done
 
-# A plain name, the same for the server and this machine: unquoted, the
-# server takes it in upper case, as it takes the name the module connects
-# with.
-[[ "$clerk" =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]] ||
-  fail "'$clerk' cannot be a server login: a letter, then letters, digits or '_', 31 at most"
+# The login: the user name with '.' and '-' as '_', in upper case (the case
+# the server keeps an unquoted name in, as it takes the name the module
+# connects with), 31 characters at most.
+[[ "$clerk" =~ ^[A-Za-z][A-Za-z0-9._-]*$ ]] ||
+  fail "'$clerk' cannot be given a server login: a letter, then letters, digits, '.', '-' or '_'"
 [[ "$admin" =~ ^[A-Za-z][A-Za-z0-9_$]{0,30}$ ]] || fail "'$admin' is not a login name"
-login="${clerk^^}"
+login="${clerk//[.-]/_}"
+login="${login^^}"
+login="${login:0:31}"
 case "$login" in
-  SYSDBA|"${admin^^}") fail "$login is the server's administrator, not a clerk" ;;
+  SYSDBA|"${admin^^}") fail "$clerk's login would be $login, the server's administrator, not a clerk" ;;
 esac
 
-# The clerk's home folder, where the password file goes. It must be the
-# clerk's and closed to other writers, or another user could put his own
-# file in its place.
+# The clerk's home folder, where the password file goes. For "add" it must
+# be the clerk's and closed to other writers, or another user could put his
+# own file in its place. "remove" only removes, as the clerk: it goes on
+# without the folder and says what it could not remove.
 home=""
+home_problem=""
 if entry="$(getent passwd "$clerk")"; then
   IFS=: read -r _ _ uid _ _ home _ <<<"$entry"
-  [ -d "$home" ] || fail "the home folder of $clerk ($home) is not there"
-  read -r owner mode <<<"$(stat -L -c '%u %a' -- "$home")"
-  [ "$owner" = "$uid" ] || fail "the home folder $home is not $clerk's own"
-  (( (8#$mode & 8#022) == 0 )) || fail "others may write into $home (mode $mode): the password file would not be $clerk's alone"
   file="$home/.tcera-password"
-  if [ -e "$file" ] && [ ! -L "$file" ] && [ ! -f "$file" ]; then
-    fail "$file is there and is not a file: remove it first"
+  if [ ! -d "$home" ]; then
+    home_problem="the home folder of $clerk ($home) is not there"
+  else
+    read -r owner mode <<<"$(stat -L -c '%u %a' -- "$home")"
+    if [ "$owner" != "$uid" ]; then
+      home_problem="the home folder $home is not $clerk's own"
+    elif (( (8#$mode & 8#022) != 0 )); then
+      home_problem="others may write into $home (mode $mode): the password file would not be $clerk's alone"
+    elif [ -e "$file" ] && [ ! -L "$file" ] && [ ! -f "$file" ]; then
+      home_problem="$file is there and is not a file: remove it first"
+    fi
   fi
+  [ "$action" = add ] && [ -n "$home_problem" ] && fail "$home_problem"
 elif [ "$action" = add ]; then
   fail "no user $clerk on this machine"
+fi
+
+# One run at a time for one login: two runs at once could give the server
+# one password and leave the other in the file. The lock lies in a folder
+# of root's alone; a second run waits for the first. It is taken once the
+# clerk is known (a name refused leaves no lock file behind), before
+# anything is read from the server.
+locks=/run/tcera-clerk-login
+mkdir -p -m 700 "$locks" 2>/dev/null || true
+[ -d "$locks" ] && [ ! -L "$locks" ] && [ "$(stat -c %u "$locks")" = 0 ] ||
+  fail "$locks, the folder of this command's locks, is not a folder of root's"
+exec 9>"$locks/$login.lock"
+if ! flock -n 9; then
+  echo "clerk-login.sh: another run for the login $login is under way; waiting for it to end" >&2
+  flock 9
 fi
 
 # VELQ.INI as the module reads it (platform/config/IniFile.cpp): section
@@ -117,8 +152,14 @@ sep='\'
 # The two databases the module opens (app/startup/PathResolver.cpp, codes B
 # and TB): the reference database's folder is the data folder up to its first
 # VELQ_8, unless VELQ.INI gives it.
-accounting="$server:${data}ARQ$year${sep}VELQ$year.FDB"
 ref_server="$(ini_value ServidorTABDEF)"
+# A database name goes to isql-fb as an argument: one that begins with '-'
+# would be taken for an option.
+for key in Servidor ServidorTABDEF; do
+  value="$(ini_value "$key")"
+  [[ "$value" != -* ]] || fail "$key=$value in $ini begins with '-': isql-fb would take it for an option, not a server"
+done
+accounting="$server:${data}ARQ$year${sep}VELQ$year.FDB"
 ref_data="$(ini_value Caminho_Base_Dados_TABDEF)"
 if [ -z "$ref_data" ]; then
   upper="${data^^}"
@@ -151,7 +192,7 @@ run_isql() {
 
 # The administrator reaches both databases with the role RDB$ADMIN (given to
 # the databases' owner by the grant scripts), may make logins, and the
-# module's role is there.
+# module's role is there. The databases' owners are no clerks.
 databases=("$accounting")
 [ "$reference" != "$accounting" ] && databases+=("$reference")
 for database in "${databases[@]}"; do
@@ -159,21 +200,55 @@ for database in "${databases[@]}"; do
 set heading off;
 select 'state:' || trim(current_role) || ':'
        || (select count(*) from rdb$roles where rdb$role_name = 'ROLENAME') || ':'
-       || coalesce((select iif(sec$admin, 1, 0) from sec$users where sec$user_name = current_user), 0)
+       || coalesce((select iif(sec$admin, 1, 0) from sec$users where sec$user_name = current_user), 0) || ':'
+       || (select trim(rdb$owner_name) from rdb$relations where rdb$relation_name = 'RDB$DATABASE')
   from rdb$database;
 SQL
 )" || fail "$admin could not reach $database:
 $state"
   state="$(grep -o 'state:.*' <<<"$state" | tr -d ' ' || true)"
   case "$state" in
-    state:RDB\$ADMIN:1:1) ;;
+    state:RDB\$ADMIN:1:1:*) ;;
     state:RDB\$ADMIN:0:*) fail "$database has no role RoleName: run the grant scripts on it first (README, \"Server mode\" step 4)" ;;
-    state:RDB\$ADMIN:*:0) fail "$admin may not make logins: make it with \"grant admin role\" (README, \"Server mode\" step 2)" ;;
+    state:RDB\$ADMIN:*:0:*) fail "$admin may not make logins: make it with \"grant admin role\" (README, \"Server mode\" step 2)" ;;
     *) fail "$admin holds no role RDB\$ADMIN in $database: run the grant scripts on it as its owner (README, \"Server mode\" step 4)" ;;
   esac
+  [ "${state##*:}" != "$login" ] || fail "$clerk's login would be $login, the owner of $database, not a clerk"
 done
 
+# Whose the login is: the user name it was made for (its tag TCERA_USER).
+# A login without the tag was made before logins were tagged, when the
+# login was the user name itself in upper case, or by hand: it is taken as
+# this clerk's only when his name gives it without any change but the case.
+who="$(run_isql "$accounting" "$admin" "$admin_pw" 'RDB$ADMIN' <<SQL
+set heading off;
+select 'who:' || iif(u.sec\$admin, 1, 0) || ':'
+       || coalesce((select a.sec\$value from sec\$user_attributes a
+                     where a.sec\$user_name = u.sec\$user_name and a.sec\$key = 'TCERA_USER'), '')
+  from sec\$users u where u.sec\$user_name = '$login';
+SQL
+)" || fail "$admin could not read the server's logins:
+$who"
+who="$(grep -o 'who:.*' <<<"$who" | sed 's/[[:space:]]*$//' || true)"
+if [ -n "$who" ]; then
+  IFS=: read -r _ is_admin tagged <<<"$who"
+  [ "$is_admin" = 0 ] || fail "$clerk's login would be $login, an administrator of the server's logins, not a clerk"
+  if [ -n "$tagged" ]; then
+    [ "$tagged" = "$clerk" ] || fail "$clerk's login would be $login, which is the login of the user $tagged"
+  elif [ "$login" != "${clerk^^}" ]; then
+    fail "$clerk's login would be $login, a login made for someone else (not by this command for $clerk)"
+  fi
+fi
+
 # --- Changes. ---
+
+# Removes, as the clerk, the temporary files of this command's runs in his
+# home folder that a run killed before its end left there (only one run for
+# this login works at a time: none is another run's).
+drop_leftovers() {
+  [ -n "$home" ] && [ -d "$home" ] || return 0
+  runuser -u "$clerk" -- find "$home/" -maxdepth 1 -name '.tcera-password.??????' -type f -delete 2>/dev/null
+}
 
 if [ "$action" = remove ]; then
   for database in "${databases[@]}"; do
@@ -203,46 +278,71 @@ commit;
 SQL
 )" || fail "the login $login could not be dropped:
 $out"
-  where="no user $clerk on this machine"
-  if [ -n "$home" ]; then
-    runuser -u "$clerk" -- rm -f -- "$file"
-    where="$file"
+  echo "No login $login on the server, no role for it in ${databases[*]}."
+  if [ -z "$home" ]; then
+    echo "No user $clerk on this machine: no password file was looked for."
+  elif [ ! -d "$home" ]; then
+    echo "No password file: the home folder of $clerk ($home) is not there."
+  else
+    drop_leftovers || true
+    if ! runuser -u "$clerk" -- rm -f -- "$file" 2>/dev/null || [ -e "$file" ] || [ -L "$file" ]; then
+      fail "$file could not be removed${home_problem:+ ($home_problem)}: remove it by hand"
+    fi
+    echo "No password file ($file)."
   fi
-  echo "No login $login on the server, no role for it in ${databases[*]}, no password file ($where)."
   exit 0
 fi
+
+drop_leftovers ||
+  fail "the leftovers of an earlier run (.tcera-password.XXXXXX) could not be removed from $home as $clerk"
 
 # A new password: 24 letters and digits, never typed by anyone.
 clerk_pw="$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 || true)"
 [ "${#clerk_pw}" = 24 ] || fail "no password could be made"
 
+# On any end before the file is in place (an error, an interrupt, a kill
+# that can be caught): when the server already holds the new password the
+# file takes it, else the temporary goes.
+tmp=""
+altering=0
+placed=0
+finish() {
+  [ -n "$tmp" ] && [ "$placed" = 0 ] || return 0
+  if [ "$altering" = 1 ] && run_isql "$accounting" "$login" "$clerk_pw" NONE <<<'quit;' >/dev/null; then
+    runuser -u "$clerk" -- mv -f -T -- "$tmp" "$file" && return 0
+  fi
+  runuser -u "$clerk" -- rm -f -- "$tmp"
+}
+trap finish EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 # Written first, whole, beside the final file by the clerk's own user (so
 # that no link or other trick in the clerk's folder makes root write
-# elsewhere), renamed into place once the server holds the password.
-tmp="$(printf '%s\n' "$clerk_pw" | runuser -u "$clerk" -- sh -c \
+# elsewhere), renamed into place once the server holds the password. The
+# first line is the password, the second the login's name.
+tmp="$(printf '%s\n%s\n' "$clerk_pw" "$login" | runuser -u "$clerk" -- sh -c \
   'umask 077 && t="$(mktemp "$1/.tcera-password.XXXXXX")" && cat >"$t" && sync "$t" && printf %s "$t"' sh "$home")" ||
   fail "the password file could not be written into $home as $clerk"
-drop_tmp() { runuser -u "$clerk" -- rm -f -- "$tmp"; }
 
 for database in "${databases[@]}"; do
-  out="$(run_isql "$database" "$admin" "$admin_pw" 'RDB$ADMIN' <<<"grant RoleName to user \"$login\"; commit;")" || {
-    drop_tmp
+  out="$(run_isql "$database" "$admin" "$admin_pw" 'RDB$ADMIN' <<<"grant RoleName to user \"$login\"; commit;")" ||
     fail "the role could not be granted to $login in $database:
 $out"
-  }
 done
-out="$(printf "create or alter user \"%s\" password '%s'; commit;\n" "$login" "$clerk_pw" |
-  run_isql "$accounting" "$admin" "$admin_pw" 'RDB$ADMIN')" || {
-  drop_tmp
+altering=1
+out="$(printf "create or alter user \"%s\" password '%s' tags (TCERA_USER = '%s'); commit;\n" "$login" "$clerk_pw" "$clerk" |
+  run_isql "$accounting" "$admin" "$admin_pw" 'RDB$ADMIN')" ||
   fail "the login $login could not be made:
 $out"
-}
 runuser -u "$clerk" -- mv -f -T -- "$tmp" "$file" ||
   fail "the password file could not be put in place: run the command again"
+placed=1
 
 # The check: the clerk's login, with the role the module asks for, reads the
 # accounting database.
-out="$(run_isql "$accounting" "$clerk" "$clerk_pw" RoleName <<'SQL'
+out="$(run_isql "$accounting" "$login" "$clerk_pw" RoleName <<'SQL'
 set heading off;
 select 'check:' || trim(current_user) || ':' || trim(current_role) || ':' || (select count(*) from CADCLI)
   from rdb$database;

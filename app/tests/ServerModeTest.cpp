@@ -7,8 +7,10 @@
 // locked down as the README sets it up, each clerk's own login, made by
 // scripts/clerk-login.sh, does the module's work through the role that
 // database/sql/clerks_*.sql give the rights to, and nothing more.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "app/data/ConfigDataModule.h"
@@ -371,9 +374,69 @@ TEST_F(ModoServidor, AStopRequestEndsTheModuleWhileTheServerNoLongerAnswers) {
   EXPECT_EQ(le(pasta + QStringLiteral("Partida.xml")), partida);
 }
 
-// Two users of this machine for the clerks, made for the test (it must run
-// as the superuser) with home folders of their own (mode 700), and removed
-// at its end. Their names are plain, as the clerks' command asks.
+// A Firebird server kept as an installed one keeps it, its locks in the
+// engine's default lock folder, restarted again and again while module
+// processes of the superuser open their databases with the embedded engine,
+// after one of them was killed while it held its database: each of them
+// opens its database and writes its files, and the server takes
+// connections after each restart. (An embedded engine killed in the
+// server's lock folder can leave a lock of the server's own taken, which
+// the server then waits for.)
+class ServidorDaMaquina : public ModoServidor {
+ protected:
+  ServidorDaMaquina() { servidor.usaPastaDeTravasDoMotor(); }
+};
+
+TEST_F(ServidorDaMaquina, TheSuperusersEmbeddedEngineWorksWhileALocalServerRestarts) {
+  if (::geteuid() != 0) GTEST_SKIP() << "about the superuser's embedded engine";
+  const QString copia = dir.filePath(QStringLiteral("embutido.fdb"));
+  ASSERT_TRUE(QFile::copy(bancoAno(), copia));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("FIREBIRD_LOCK"));  // the module's own choice
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  {
+    QProcess morto;
+    morto.setProcessEnvironment(env);
+    const QString pasta = dir.filePath(QStringLiteral("xml-morto/"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    morto.start(QStringLiteral(TCERA_GENERATION_RUN),
+                {copia, pasta, QStringLiteral("12"), QStringLiteral("1"), QStringLiteral("kill-between-renames")});
+    ASSERT_TRUE(morto.waitForFinished(-1));
+    ASSERT_EQ(morto.exitStatus(), QProcess::CrashExit) << morto.readAllStandardError().toStdString();
+  }
+  for (int vez = 1; vez <= 3; ++vez) {
+    SCOPED_TRACE(vez);
+    const QString pasta = dir.filePath(QStringLiteral("xml-%1/").arg(vez));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(TCERA_GENERATION_RUN), {copia, pasta, QStringLiteral("12"), QStringLiteral("1")});
+    ASSERT_TRUE(run.waitForStarted(-1));
+    // Restarts for as long as the run lasts (one at least).
+    for (;;) {
+      servidor.para();
+      ASSERT_TRUE(servidor.inicia()) << servidor.motivo().toStdString();
+      if (run.state() == QProcess::NotRunning || run.waitForFinished(0)) break;
+    }
+    run.waitForFinished(-1);
+    const std::string erros = run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << erros;
+    EXPECT_EQ(run.exitCode(), 0) << erros;
+    for (const char* nome : {"Lancamento.xml", "Partida.xml"})
+      EXPECT_GT(QFileInfo(pasta + QLatin1String(nome)).size(), 1000) << nome << '\n' << erros;
+  }
+  Connection c;
+  c.params().database = servidor.banco(bancoAno());
+  platform::db::applyCredentials(c.params());
+  EXPECT_NO_THROW(c.open());
+}
+
+// Users of this machine for the clerks, made for the test (it must run as
+// the superuser) with home folders of their own (mode 700), and removed at
+// its end: the two clerks, one with a plain name and one named as machines
+// joined to a directory name their users ("tclerk<pid>.b"), and a third
+// whose name gives the second one's login ("tclerk<pid>-b", left out of
+// nomes()).
 class UsuariosDaMaquina {
  public:
   UsuariosDaMaquina() {
@@ -390,8 +453,8 @@ class UsuariosDaMaquina {
       motivo_ = QStringLiteral("no folder for the clerks' homes");
       return;
     }
-    for (const char letra : {'a', 'b'}) {
-      const QString nome = QStringLiteral("tclerk%1%2").arg(::getpid()).arg(QLatin1Char(letra));
+    for (const char* sufixo : {"a", ".b", "-b"}) {
+      const QString nome = QStringLiteral("tclerk%1%2").arg(::getpid()).arg(QLatin1String(sufixo));
       const QString casa = pasta_.filePath(nome);
       QProcess useradd;
       useradd.setProcessChannelMode(QProcess::MergedChannels);
@@ -413,23 +476,36 @@ class UsuariosDaMaquina {
     }
   }
   ~UsuariosDaMaquina() {
-    for (const QString& nome : nomes_) QProcess::execute(QStringLiteral("/usr/sbin/userdel"), {nome});
+    for (const QString& nome : nomes_) {
+      QProcess::execute(QStringLiteral("/usr/sbin/userdel"), {nome});
+      // The clerks' command's lock for the user's login.
+      QFile::remove(QStringLiteral("/run/tcera-clerk-login/%1.lock")
+                        .arg(QString(nome).replace(QLatin1Char('.'), QLatin1Char('_')).replace(QLatin1Char('-'), QLatin1Char('_')).toUpper()));
+    }
   }
   UsuariosDaMaquina(const UsuariosDaMaquina&) = delete;
   UsuariosDaMaquina& operator=(const UsuariosDaMaquina&) = delete;
 
   // Empty when the users are there; otherwise why not (the test is skipped).
   const QString& motivo() const { return motivo_; }
-  const QStringList& nomes() const { return nomes_; }
+  QStringList nomes() const { return nomes_.mid(0, 2); }
+  // The user whose name gives the same login as nomes()[1].
+  QString homonimo() const { return nomes_.value(2); }
   QString casa(const QString& nome) const { return pasta_.filePath(nome); }
   uid_t uid(const QString& nome) const { return uids_.value(nomes_.indexOf(nome)); }
-  // The password in the clerk's file, as the start script reads it.
-  QString senha(const QString& nome) const {
-    QFile f(casa(nome) + QStringLiteral("/.tcera-password"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
-  }
+  // The password in the clerk's file (its first line) and the login's name
+  // (its second), as the start script reads them.
+  QString senha(const QString& nome) const { return linha(nome, 0); }
+  QString login(const QString& nome) const { return linha(nome, 1); }
 
  private:
+  QString linha(const QString& nome, int n) const {
+    QFile f(casa(nome) + QStringLiteral("/.tcera-password"));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    return n < linhas.size() ? QString::fromUtf8(linhas[n]) : QString();
+  }
+
   QTemporaryDir pasta_;
   QString motivo_;
   QStringList nomes_;
@@ -485,15 +561,25 @@ class ServidorFechado : public ModoServidor {
   };
   // The clerks' command on this installation's VELQ.INI, the owner's password
   // given on its standard input as an administrator types it.
-  Saida comando(QStringList argumentos, const QString& senhaDono = kSenhaDono) const {
+  Saida comando(const QStringList& argumentos, const QString& senhaDono = kSenhaDono) const {
+    QProcess p;
+    lanca(p, argumentos, senhaDono);
+    return espera(p);
+  }
+  // The same, started and left running; espera() waits for its end.
+  void lanca(QProcess& p, QStringList argumentos, const QString& senhaDono = kSenhaDono) const {
     if (!argumentos.contains(QStringLiteral("--ini")))
       argumentos = QStringList{QStringLiteral("--ini"), exe + QStringLiteral("VELQ.INI")} + argumentos;
-    QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("/bin/bash"),
             QStringList{QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/clerk-login.sh"))} + argumentos);
+    // Written out now, not when this process next waits for p: a run that
+    // holds the lock waits for its password while another is waited for.
     p.write((senhaDono + QLatin1Char('\n')).toUtf8());
+    p.waitForBytesWritten(-1);
     p.closeWriteChannel();
+  }
+  static Saida espera(QProcess& p) {
     Saida s;
     if (!p.waitForFinished(-1)) {
       s.texto = "the command did not end\n";
@@ -502,6 +588,23 @@ class ServidorFechado : public ModoServidor {
     }
     s.texto += p.readAll().toStdString();
     return s;
+  }
+
+  // A connection as the owner, with the role that shows him every login.
+  void comoDono(Connection& c) const {
+    c.params().database = servidor.banco(bancoAno());
+    c.params().user = kDono;
+    c.params().password = kSenhaDono;
+    c.params().role = QStringLiteral("RDB$ADMIN");
+  }
+  int loginsChamados(const QString& login) const {
+    Connection c;
+    comoDono(c);
+    platform::db::Dataset ds(c);
+    ds.setCommandText(QStringLiteral("select count(*) from sec$users where sec$user_name = ?"));
+    ds.setParams({login});
+    ds.open();
+    return ds.field(0).asInteger();
   }
 
   UsuariosDaMaquina usuarios;
@@ -553,8 +656,9 @@ TEST_F(ServidorFechado, EachClerksOwnLoginDoesTheModulesWorkAndNothingMore) {
       const Saida s = comando({QStringLiteral("add"), b});
       ASSERT_EQ(s.status, 0) << s.texto;
     }
-  // Each password in a file of its clerk's alone.
-  QStringList senhas;
+  // Each password in a file of its clerk's alone, beside the login made from
+  // the clerk's name: '.' and '-' as '_', in upper case.
+  QStringList senhas, logins;
   for (const QString& b : balconistas) {
     const QString arquivo = usuarios.casa(b) + QStringLiteral("/.tcera-password");
     struct stat st {};
@@ -564,6 +668,8 @@ TEST_F(ServidorFechado, EachClerksOwnLoginDoesTheModulesWorkAndNothingMore) {
     EXPECT_EQ(st.st_uid, usuarios.uid(b));
     senhas << usuarios.senha(b);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{24}$")).match(senhas.back()).hasMatch());
+    logins << usuarios.login(b);
+    EXPECT_EQ(logins.back(), QString(b).replace(QLatin1Char('.'), QLatin1Char('_')).toUpper());
     // Nothing else left in the home folder: the temporary file was renamed.
     EXPECT_EQ(QDir(usuarios.casa(b)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral(".tcera-password")});
@@ -586,13 +692,13 @@ TEST_F(ServidorFechado, EachClerksOwnLoginDoesTheModulesWorkAndNothingMore) {
   for (qsizetype i = 0; i < balconistas.size(); ++i) {
     const QString& b = balconistas[i];
     SCOPED_TRACE(b.toStdString());
-    const Login login(b, senhas[i]);
+    const Login login(logins[i], senhas[i]);
     MessageRecorder rec;
     Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
     ASSERT_TRUE(dm.Conexao.connected());
     EXPECT_EQ(dm.Conexao.params().role, QStringLiteral("RoleName"));
-    EXPECT_EQ(anexo(dm.Conexao), std::make_pair(b.toUpper(), QStringLiteral("ROLENAME")));
+    EXPECT_EQ(anexo(dm.Conexao), std::make_pair(logins[i], QStringLiteral("ROLENAME")));
 
     const QString pasta = dir.filePath(QStringLiteral("xml-") + b);
     gera(dm.Conexao, pasta);
@@ -614,13 +720,13 @@ TEST_F(ServidorFechado, EachClerksOwnLoginDoesTheModulesWorkAndNothingMore) {
   }
 
   // Anything beyond: refused by the server, with its reason.
-  const Login login(balconistas[0], senhas[0]);
+  const Login login(logins[0], senhas[0]);
   MessageRecorder rec;
   Tdm dm(testsupport::caixas());
   ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
   const QString linhas = QStringLiteral("select count(*) from condia_tce");
   const int antes = conta(dm.Conexao, linhas);
-  const QString outro = balconistas[1].toUpper();
+  const QString outro = logins[1];
   const std::pair<QString, QString> recusas[] = {
       {QStringLiteral("delete from condia_tce"), QStringLiteral("no permission for DELETE access to TABLE CONDIA_TCE")},
       {QStringLiteral("update condia_tce set debit = 0"), QStringLiteral("no permission for UPDATE access to")},
@@ -655,13 +761,13 @@ TEST_F(ServidorFechado, EachClerksOwnLoginDoesTheModulesWorkAndNothingMore) {
   EXPECT_EQ(conta(dm.Conexao, linhas), antes);
   EXPECT_EQ(rec.count(), 0) << rec.last().text.toStdString();
   // The other clerk's login is as it was.
-  EXPECT_EQ(inicia(balconistas[1], senhas[1]), QString());
+  EXPECT_EQ(inicia(logins[1], senhas[1]), QString());
 
   // The reference database likewise: read, not written.
   Connection referencia;
   referencia.params().database = servidor.banco(bancoReferencia());
   platform::db::applyCredentials(referencia.params());
-  EXPECT_EQ(anexo(referencia), std::make_pair(balconistas[0].toUpper(), QStringLiteral("ROLENAME")));
+  EXPECT_EQ(anexo(referencia), std::make_pair(logins[0], QStringLiteral("ROLENAME")));
   EXPECT_GT(conta(referencia, QStringLiteral("select count(*) from estados_pcasp")), 0);
   EXPECT_THROW(referencia.execute(QStringLiteral("delete from estados_pcasp")), DriverError);
 }
@@ -674,23 +780,24 @@ TEST_F(ServidorFechado, AClerkWhoChangesHisOwnPasswordLocksOutHimselfAlone) {
     ASSERT_EQ(s.status, 0) << s.texto;
   }
   const QString senhaA = usuarios.senha(a), senhaB = usuarios.senha(b);
+  const QString la = usuarios.login(a), lb = usuarios.login(b);
   {
-    const Login login(a, senhaA);
+    const Login login(la, senhaA);
     MessageRecorder rec;
     Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 0) << rec.last().text.toStdString();
     dm.Conexao.execute(QStringLiteral("alter current user set password 'Minha-123'"));
   }
   // His start script's password no longer opens; the other clerk's does.
-  EXPECT_TRUE(inicia(a, senhaA).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(a, senhaA).toStdString();
-  EXPECT_EQ(inicia(b, senhaB), QString());
+  EXPECT_TRUE(inicia(la, senhaA).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(la, senhaA).toStdString();
+  EXPECT_EQ(inicia(lb, senhaB), QString());
 
   // The administrator gives him a new one with the same command.
   const Saida s = comando({QStringLiteral("add"), a});
   ASSERT_EQ(s.status, 0) << s.texto;
   EXPECT_NE(usuarios.senha(a), senhaA);
-  EXPECT_EQ(inicia(a, usuarios.senha(a)), QString());
-  EXPECT_EQ(inicia(b, senhaB), QString());
+  EXPECT_EQ(inicia(la, usuarios.senha(a)), QString());
+  EXPECT_EQ(inicia(lb, senhaB), QString());
 
   // And takes a login away with it (twice: the second finds nothing to do).
   for (int vez = 1; vez <= 2; ++vez) {
@@ -699,8 +806,8 @@ TEST_F(ServidorFechado, AClerkWhoChangesHisOwnPasswordLocksOutHimselfAlone) {
     ASSERT_EQ(r.status, 0) << r.texto;
   }
   EXPECT_FALSE(QFileInfo::exists(usuarios.casa(b) + QStringLiteral("/.tcera-password")));
-  EXPECT_TRUE(inicia(b, senhaB).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(b, senhaB).toStdString();
-  EXPECT_EQ(inicia(a, usuarios.senha(a)), QString());
+  EXPECT_TRUE(inicia(lb, senhaB).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(lb, senhaB).toStdString();
+  EXPECT_EQ(inicia(la, usuarios.senha(a)), QString());
 }
 
 // A login the server knows but that is not granted the role connects, and
@@ -733,15 +840,23 @@ TEST_F(ServidorFechado, ALoginWithoutTheRoleReadsNothing) {
 TEST_F(ServidorFechado, TheClerksCommandRefusesBeforeAnythingIsDone) {
   EXIGE_BALCONISTAS();
   const QString a = usuarios.nomes()[0];
-  const QString semServidor = dir.filePath(QStringLiteral("sem-servidor.ini"));
-  {
-    QFile f(semServidor);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[VELQ]\r\nAno=%1\r\nServidor=\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=%2/\r\n")
-                .arg(fixtures::kDemoYear)
-                .arg(dados)
-                .toUtf8());
-  }
+  // Installations whose server is none, or a value isql-fb would take for
+  // one of its options.
+  const auto ini = [this](const QString& nome, const QString& servidorIni, const QString& servidorTabdef) {
+    const QString caminho = dir.filePath(nome);
+    QFile f(caminho);
+    if (f.open(QIODevice::WriteOnly))
+      f.write(QStringLiteral("[VELQ]\r\nAno=%1\r\nServidor=%3\r\nServidorTABDEF=%4\r\nSO_Servidor=LINUX\r\n"
+                             "Caminho_Base_Dados=%2/\r\n")
+                  .arg(fixtures::kDemoYear)
+                  .arg(dados, servidorIni, servidorTabdef)
+                  .toUtf8());
+    return caminho;
+  };
+  const QString semServidor = ini(QStringLiteral("sem-servidor.ini"), QString(), QString());
+  const QString servidorOpcao = ini(QStringLiteral("servidor-opcao.ini"), QStringLiteral("-zz"), QString());
+  const QString tabdefOpcao =
+      ini(QStringLiteral("tabdef-opcao.ini"), servidor.servidor(), QStringLiteral("-ch UTF8 localhost"));
   struct Caso {
     QStringList argumentos;
     QString senhaDono;
@@ -749,11 +864,20 @@ TEST_F(ServidorFechado, TheClerksCommandRefusesBeforeAnythingIsDone) {
     bool casaAberta = false;  // the home folder open to every writer meanwhile
   };
   const Caso casos[] = {
-      {{QStringLiteral("add"), QStringLiteral("joao-silva")}, kSenhaDono, "cannot be a server login"},
+      {{QStringLiteral("add"), QStringLiteral("joao@escritorio")}, kSenhaDono, "cannot be given a server login"},
+      {{QStringLiteral("add"), QStringLiteral("-joao")}, kSenhaDono, "unknown option -joao"},
+      {{QStringLiteral("add"), QStringLiteral("_joao")}, kSenhaDono, "cannot be given a server login"},
+      {{QStringLiteral("add"), QStringLiteral("SysDBA")}, kSenhaDono, "the server's administrator, not a clerk"},
+      {{QStringLiteral("add"), QStringLiteral("tcera.adm")}, kSenhaDono, "login would be TCERA_ADM, the server's administrator"},
+      {{QStringLiteral("add"), QStringLiteral("joao-silva")}, kSenhaDono, "no user joao-silva on this machine"},
       {{QStringLiteral("add"), QStringLiteral("ninguem_aqui_9")}, kSenhaDono, "no user ninguem_aqui_9 on this machine"},
       {{QStringLiteral("add"), a}, QStringLiteral("senha-errada"), "could not reach"},
       {{QStringLiteral("add"), a}, QString(), "no password given"},
       {{QStringLiteral("--ini"), semServidor, QStringLiteral("add"), a}, kSenhaDono, "names no server"},
+      {{QStringLiteral("--ini"), servidorOpcao, QStringLiteral("add"), a}, kSenhaDono,
+       "Servidor=-zz in " + servidorOpcao.toStdString() + " begins with '-'"},
+      {{QStringLiteral("--ini"), tabdefOpcao, QStringLiteral("remove"), a}, kSenhaDono,
+       "ServidorTABDEF=-ch UTF8 localhost in " + tabdefOpcao.toStdString() + " begins with '-'"},
       {{QStringLiteral("--admin"), kForasteiro, QStringLiteral("add"), a}, kSenhaForasteiro, "holds no role RDB$ADMIN"},
       {{QStringLiteral("add"), a}, kSenhaDono, "others may write into", true},
   };
@@ -765,7 +889,7 @@ TEST_F(ServidorFechado, TheClerksCommandRefusesBeforeAnythingIsDone) {
     }
     const Saida s = comando(c.argumentos, c.senhaDono);
     if (c.casaAberta) ::chmod(casa.constData(), 0700);
-    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_EQ(s.status, c.motivo.starts_with("unknown option") ? 2 : 1) << s.texto;
     EXPECT_NE(s.texto.find(c.motivo), std::string::npos) << s.texto;
   }
   EXPECT_TRUE(QDir(usuarios.casa(a)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -776,6 +900,134 @@ TEST_F(ServidorFechado, TheClerksCommandRefusesBeforeAnythingIsDone) {
   c.params().role = QStringLiteral("RDB$ADMIN");
   EXPECT_EQ(conta(c, QStringLiteral("select count(*) from sec$users where sec$user_name = '%1'").arg(a.toUpper())), 0);
   EXPECT_GT(conta(c, QStringLiteral("select count(*) from sec$users")), 1);  // the role lets it see every login
+}
+
+// A login is its user's: a name whose login another user has (by the rule,
+// "x.b" and "x-b" give one login), or a login made by hand, is refused for
+// "add" and "remove" alike, and the other's login is left as it was.
+TEST_F(ServidorFechado, TheClerksCommandKeepsEachLoginToItsOwnUser) {
+  EXIGE_BALCONISTAS();
+  const QString b = usuarios.nomes()[1], homonimo = usuarios.homonimo();
+  const QString login = QString(b).replace(QLatin1Char('.'), QLatin1Char('_')).toUpper();
+  {
+    // The login made by hand before the clerk got one.
+    Connection c;
+    comoDono(c);
+    c.execute(QStringLiteral("create user %1 password 'Feita-123'").arg(login));
+  }
+  Saida s = comando({QStringLiteral("add"), b});
+  EXPECT_EQ(s.status, 1) << s.texto;
+  EXPECT_NE(s.texto.find("a login made for someone else"), std::string::npos) << s.texto;
+  EXPECT_FALSE(QFileInfo::exists(usuarios.casa(b) + QStringLiteral("/.tcera-password")));
+  {
+    Connection c;
+    comoDono(c);
+    c.execute(QStringLiteral("drop user %1").arg(login));
+  }
+
+  s = comando({QStringLiteral("add"), b});
+  ASSERT_EQ(s.status, 0) << s.texto;
+  ASSERT_EQ(usuarios.login(b), login);
+  const QString senha = usuarios.senha(b);
+  for (const char* acao : {"add", "remove"}) {
+    SCOPED_TRACE(acao);
+    s = comando({QLatin1String(acao), homonimo});
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find(login.toStdString() + ", which is the login of the user " + b.toStdString()),
+              std::string::npos)
+        << s.texto;
+  }
+  EXPECT_TRUE(QDir(usuarios.casa(homonimo)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_EQ(usuarios.senha(b), senha);
+  EXPECT_EQ(inicia(login, senha), QString());
+}
+
+// One run at a time for one login: a second run waits for the lock the
+// first holds, and two runs started together leave the file with the
+// password the server holds. What a run killed before its end left in the
+// home folder (its temporary files) the next run removes, and nothing else.
+TEST_F(ServidorFechado, TheClerksCommandRunsOnceAtATimeAndLeavesNoTemporary) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0];
+  const QString login = a.toUpper();
+  const QString casa = usuarios.casa(a);
+
+  // Left by a run killed before its end, and a file of the clerk's own.
+  for (const QString& nome : {QStringLiteral(".tcera-password.Ab12Cd"), QStringLiteral(".tcera-password.guardado")}) {
+    QFile f(casa + QLatin1Char('/') + nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("velha\n");
+    f.close();
+    ASSERT_EQ(::chown(f.fileName().toLocal8Bit().constData(), usuarios.uid(a), gid_t(-1)), 0);
+  }
+
+  // The lock held by another run: this one says it waits, and goes on once
+  // the lock is let go.
+  {
+    const QByteArray trava = QStringLiteral("/run/tcera-clerk-login/%1.lock").arg(login).toLocal8Bit();
+    ::mkdir("/run/tcera-clerk-login", 0700);
+    const int fd = ::open(trava.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << trava.constData();
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    QProcess p;
+    lanca(p, {QStringLiteral("add"), a});
+    QByteArray saida;
+    while (!saida.contains("waiting for it to end") && p.state() != QProcess::NotRunning)
+      if (p.waitForReadyRead(-1)) saida += p.readAll();
+    const bool esperou = saida.contains("another run for the login " + login.toLatin1() + " is under way");
+    EXPECT_FALSE(QFileInfo::exists(casa + QStringLiteral("/.tcera-password"))) << "written under another's lock";
+    ::close(fd);
+    const Saida s = espera(p);
+    EXPECT_TRUE(esperou) << saida.toStdString() << s.texto;
+    ASSERT_EQ(s.status, 0) << saida.toStdString() << s.texto;
+  }
+  EXPECT_EQ(QDir(casa).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral(".tcera-password"), QStringLiteral(".tcera-password.guardado")}));
+
+  // Two runs at once, again and again: each ends well, and the file's
+  // password is the one the server holds.
+  for (int vez = 1; vez <= 3; ++vez) {
+    SCOPED_TRACE(vez);
+    QProcess p1, p2;
+    lanca(p1, {QStringLiteral("add"), a});
+    lanca(p2, {QStringLiteral("add"), a});
+    const Saida s1 = espera(p1), s2 = espera(p2);
+    EXPECT_EQ(s1.status, 0) << s1.texto;
+    EXPECT_EQ(s2.status, 0) << s2.texto;
+    EXPECT_EQ(inicia(login, usuarios.senha(a)), QString());
+  }
+}
+
+// "remove" takes the login and the role away from a clerk whatever became
+// of his home folder, and says what it could not remove.
+TEST_F(ServidorFechado, RemoveTakesTheLoginWhateverBecameOfTheHomeFolder) {
+  EXIGE_BALCONISTAS();
+  struct Caso {
+    QString balconista;
+    std::function<void(const QString&)> prepara;  // done to the home folder after "add"
+    std::string diz;                              // in the command's output
+  };
+  const Caso casos[] = {
+      {usuarios.nomes()[0], [](const QString& casa) { QDir(casa).removeRecursively(); },
+       "No password file: the home folder of"},
+      {usuarios.nomes()[1], [](const QString& casa) { ::chmod(casa.toLocal8Bit().constData(), 0777); },
+       "No password file ("},
+  };
+  for (const Caso& c : casos) {
+    const QString& b = c.balconista;
+    SCOPED_TRACE(b.toStdString());
+    Saida s = comando({QStringLiteral("add"), b});
+    ASSERT_EQ(s.status, 0) << s.texto;
+    const QString login = usuarios.login(b), senha = usuarios.senha(b);
+    c.prepara(usuarios.casa(b));
+    s = comando({QStringLiteral("remove"), b});
+    EXPECT_EQ(s.status, 0) << s.texto;
+    EXPECT_NE(s.texto.find("No login " + login.toStdString() + " on the server"), std::string::npos) << s.texto;
+    EXPECT_NE(s.texto.find(c.diz), std::string::npos) << s.texto;
+    EXPECT_EQ(loginsChamados(login), 0);
+    EXPECT_FALSE(QFileInfo::exists(usuarios.casa(b) + QStringLiteral("/.tcera-password")));
+    EXPECT_TRUE(inicia(login, senha).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(login, senha).toStdString();
+  }
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ class ServidorFirebird {
   // "localhost/PORT", the value of the configuration key "Servidor".
   QString servidor() const { return QStringLiteral("localhost/%1").arg(porta_); }
 
+  // From the next start on, the server keeps its locks where an installed
+  // server of the machine keeps them, in the engine's default lock folder,
+  // instead of a folder of its own.
+  void usaPastaDeTravasDoMotor() { travasDoMotor_ = true; }
+
   // Starts the server and waits (at most 20 s) until it takes connections;
   // false, with motivo() set, when it does not.
   bool inicia() {
@@ -65,7 +70,10 @@ class ServidorFirebird {
     processo_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD"), raiz_);
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), raiz_ + QStringLiteral("/lock"));
+    if (travasDoMotor_)
+      env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    else
+      env.insert(QStringLiteral("FIREBIRD_LOCK"), raiz_ + QStringLiteral("/lock"));
     processo_->setProcessEnvironment(env);
     processo_->setWorkingDirectory(raiz_);
     processo_->setStandardOutputFile(raiz_ + QStringLiteral("/server.out"), QIODevice::Append);
@@ -284,6 +292,7 @@ class ServidorFirebird {
   QString motivo_;
   int porta_ = 0;
   bool trocaUsuario_ = false;
+  bool travasDoMotor_ = false;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
   std::unique_ptr<QProcess> processo_;

@@ -12,7 +12,7 @@
 namespace platform::db {
 
 QString chooseLockFolder(const QByteArray& fromEnvironment, uid_t uid) {
-  if (!fromEnvironment.isEmpty() || uid == 0) return QString();
+  if (!fromEnvironment.isEmpty()) return QString();
   return QStringLiteral("/tmp/firebird-%1").arg(uid);
 }
 

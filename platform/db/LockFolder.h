@@ -18,16 +18,22 @@
 // instance, incompatible with current" whatever its lock folder. A machine
 // that switches the embedded engine to a shared mode (SuperClassic,
 // Classic) must set FIREBIRD_LOCK to one folder for every user; a value set
-// in the environment is always kept. The superuser keeps the engine's own
-// default, which it can always use.
+// in the environment is always kept.
+//
+// The superuser gets a folder of his own too (/tmp/firebird-0). The engine's
+// default is also the lock folder of a Firebird server on the same machine,
+// which runs as its own user: an embedded engine of the superuser's there
+// shares the server's lock and trace files, and while the server restarts
+// the two have been seen to break each other (the server never listening,
+// the superuser's embedded opens aborting inside the engine).
 #include <QString>
 #include <sys/types.h>
 
 namespace platform::db {
 
 // The folder this system chooses for a user: empty when the environment's
-// value (`fromEnvironment`) is to be kept or the user is the superuser,
-// otherwise "/tmp/firebird-<uid>".
+// value (`fromEnvironment`) is to be kept, otherwise "/tmp/firebird-<uid>"
+// (the superuser's too).
 QString chooseLockFolder(const QByteArray& fromEnvironment, uid_t uid);
 
 // Makes `folder` (mode 0700) when it does not exist; answers true when it is

@@ -13,7 +13,7 @@
 using platform::db::chooseLockFolder;
 using platform::db::ensurePrivateFolder;
 
-TEST(LockFolder, ChoiceKeepsTheEnvironmentAndTheSuperuserDefault) {
+TEST(LockFolder, ChoiceKeepsTheEnvironmentAndGivesEveryUserHisOwn) {
   struct Case {
     QByteArray env;
     uid_t uid;
@@ -22,7 +22,8 @@ TEST(LockFolder, ChoiceKeepsTheEnvironmentAndTheSuperuserDefault) {
       {QByteArray(), 1000, QStringLiteral("/tmp/firebird-1000")},
       {QByteArray(), 65534, QStringLiteral("/tmp/firebird-65534")},
       {QByteArray("/srv/locks"), 1000, QString()},  // the environment names one: kept
-      {QByteArray(), 0, QString()},                 // superuser: the engine's default
+      {QByteArray(), 0, QStringLiteral("/tmp/firebird-0")},  // the superuser too: not a local server's folder
+      {QByteArray("/tmp/firebird"), 0, QString()},           // unless he names one
   };
   for (const Case& c : cases)
     EXPECT_EQ(chooseLockFolder(c.env, c.uid), c.expected) << c.env.constData() << " uid " << c.uid;

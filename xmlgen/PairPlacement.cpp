@@ -997,13 +997,14 @@ void PairPlacement::recoverFolder(const QString& folder, const QStringList& targ
     if (platform::stop::stopRequested()) throw platform::StopRequested();
     if (watch.givenUp && watch.givenUp()) throw platform::Abort();
   };
-  QStringList problems;
+  QStringList problems, unjudgedProblems;
   QList<QByteArray> kept;
   bool allJudged = true;
   for (const QByteArray& record : found.records) {
     goOn();
     for (const Resolution& r : resolveRecords(path, {record}, names)) {
       problems << r.problem;
+      if (!r.judged) unjudgedProblems << r.problem;
       kept += r.keptTemps;
       allJudged = allJudged && r.judged;
     }
@@ -1014,7 +1015,8 @@ void PairPlacement::recoverFolder(const QString& folder, const QStringList& targ
   if (allJudged)
     for (const QByteArray& name : found.temporaries)
       if (!kept.contains(inFolder(path, name))) removeIfUnused(inFolder(path, name));
-  if (!allJudged) throw UnjudgedPairError(problems.join(QLatin1Char('\n')));
+  if (!allJudged)
+    throw UnjudgedPairError(problems.join(QLatin1Char('\n')), unjudgedProblems.join(QLatin1Char('\n')));
   if (!problems.isEmpty()) throw MixedPairError(problems.join(QLatin1Char('\n')));
 }
 

@@ -91,7 +91,14 @@ class MixedPairError : public platform::InOutError {
 // it can be judged. A run goes on past it too; its pair does not end it.
 class UnjudgedPairError : public MixedPairError {
  public:
-  using MixedPairError::MixedPairError;
+  // `message` says every finding; `unjudged` only what could not be judged,
+  // which stays after a pair goes in place.
+  UnjudgedPairError(const QString& message, QString unjudged)
+      : MixedPairError(message), unjudged_(std::move(unjudged)) {}
+  const QString& unjudged() const { return unjudged_; }
+
+ private:
+  QString unjudged_;
 };
 
 class PairPlacement {

@@ -366,7 +366,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   RunFiles arquivos;
   QString etapa;  // the file of the step that runs; empty while the pair goes in place
   QString metade;  // new files of an earlier run beside older ones, as the repair found them
-  bool naoAvaliado = false;  // among them, a record the repair could not judge
+  QString naoAvaliado;  // among them, what the repair could not judge
   std::exception_ptr falha;
   execucao_ = &execucao;
   relator_ = &relator;
@@ -384,7 +384,7 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
         recoverFolder(execucao.pasta, vigia());
       } catch (const xmlgen::UnjudgedPairError& e) {
         metade = e.message();
-        naoAvaliado = true;
+        naoAvaliado = e.unjudged();
       } catch (const xmlgen::MixedPairError& e) {
         metade = e.message();
       }
@@ -445,11 +445,11 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
       // the folder holds new files beside earlier ones.
       view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
       view_->showFailuresPage();
-    } else if (naoAvaliado) {
+    } else if (!naoAvaliado.isEmpty()) {
       // The run's pair is in place, which ends what the repair judged; what
       // it could not judge is still in the folder. The run's outcome stays
       // in front, and a line under it sends the clerk to "Erros".
-      view_->showFailure(TextoDoNaoAvaliado(pasta, metade));
+      view_->showFailure(TextoDoNaoAvaliado(pasta, naoAvaliado));
       view_->setCaptionNote(NotaDoNaoAvaliado(), true);
     }
   });

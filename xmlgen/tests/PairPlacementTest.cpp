@@ -597,21 +597,21 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        [&](const QDir& d) { ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(journal)).constData(), 0), 0); },
        {recordName, tempB}, true,
        {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"),
-        QStringLiteral("%1/Lancamento.xml (") + systemReason(EACCES) + ')',
+        QStringLiteral("%1/Lancamento.xml: ") + systemReason(EACCES),
         QStringLiteral("Nenhum arquivo da pasta foi movido ou removido")},
        {}, false, true},
       {"the moved journal's read fails", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings, {},
        {recordName, tempB}, false,
        {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-pair-r1r1r1r"),
-        QStringLiteral("%1/Lancamento.xml (") + systemReason(EIO) + ')'},
+        QStringLiteral("%1/Lancamento.xml: ") + systemReason(EIO)},
        "Lancamento.xml"},
       {"the moved journal changes while it is read", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings,
        {}, {recordName, tempB}, false,
-       {QStringLiteral("(unjudged) "), QStringLiteral("%1/Lancamento.xml (o arquivo mudou enquanto era lido)")},
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/Lancamento.xml: o arquivo mudou enquanto era lido")},
        "Lancamento.xml", false, false, false, {}, true},
       {"the waiting posting file's read fails", pairRecord(1), false, true, false, 1, newJournal, kOlderPostings, {},
        {recordName, tempB}, false,
-       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-temp-Partida.xml.b2b2b2b (") + systemReason(EIO) + ')'},
+       {QStringLiteral("(unjudged) "), QStringLiteral("%1/.tcera-temp-Partida.xml.b2b2b2b: ") + systemReason(EIO)},
        tempB.toUtf8()},
       {"a record held by another program, the journal moved", pairRecord(1), false, true, false, 1, newJournal,
        kOlderPostings, {}, {recordName, tempB}, false,
@@ -748,7 +748,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
         }
         EXPECT_EQ(failure.isEmpty(), c.says.isEmpty()) << failure.toStdString();
         for (const QString& said : c.says)
-          EXPECT_TRUE(failure.contains(said.arg(folder))) << failure.toStdString();
+          EXPECT_TRUE(failure.contains(QString(said).replace(QStringLiteral("%1"), folder))) << failure.toStdString();
         EXPECT_EQ(hiddenAndVisible(folder), expected);
         EXPECT_EQ(readBytes(d.filePath(journal)), c.journal);
         EXPECT_EQ(readBytes(d.filePath(postings)), c.postings);
@@ -1629,6 +1629,26 @@ TEST(PairPlacement, NewFilesBesideEarlierOnesAreSaidUntilAWholePairIsPutInPlace)
     }
     EXPECT_EQ(readBytes(lancamento), QByteArray("novo lancamento"));
     EXPECT_EQ(readBytes(partida), kOlderPostings);
+  }
+  // Beside a record that cannot be judged (another program holds it), the
+  // repair says both; what a pair put in place would leave is that one alone.
+  {
+    const QString held = dir.filePath(QStringLiteral(".tcera-pair-h0h0h0h"));
+    putFile(held, "tcera pair 4\n");
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    try {
+      PairPlacement::recoverFolder(dir.path(), kPair);
+      ADD_FAILURE() << "nothing said";
+    } catch (const UnjudgedPairError& e) {
+      EXPECT_TRUE(e.message().contains(lancamento + QStringLiteral(" novo"))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(held)) << e.message().toStdString();
+      EXPECT_TRUE(e.unjudged().contains(held)) << e.unjudged().toStdString();
+      EXPECT_FALSE(e.unjudged().contains(lancamento)) << e.unjudged().toStdString();
+    }
+    ::close(fd);
+    ASSERT_TRUE(QFile::remove(held));
   }
   // A pair that fails before its renames leaves the mark; a whole one ends it.
   {

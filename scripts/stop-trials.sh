@@ -461,9 +461,9 @@ state() {
 crashes=0 hangs=0 lost=0 wrong=0 mixed=0 leftover=0 user_gone=0 untried=0
 late=0 before_main=0 wrong_pair=0 forced=0 late_end=0 unsaid=0
 longest_end=0 longest_grace_end=0 longest_order_end=0
-# The FIFO a trial plants where a pair record would be: the trial's own, not
-# a left-over of the run.
-fifo_name=.tcera-pair-fifo00
+# The FIFO a trial plants under a pair record's name (the prefix, then seven
+# letters and digits): the trial's own, not a left-over of the run.
+fifo_name=.tcera-pair-fifo000
 # Looks at folder $1: pair (the state of each file), extra (any other entry
 # than the pair, the user's own files, the entries named as the module's
 # that are not its own, and the trial's FIFO), gone (any of those missing

@@ -20,23 +20,16 @@ bool waitUntil(Done&& done) {
   return true;
 }
 
-inline bool waitForWindowActive(QWidget* w) {
-  while (!QTest::qWaitForWindowActive(w, kWaitSliceMs)) {
-  }
-  return true;
-}
-inline bool waitForWindowActive(QWindow* w) {
+// A QWidget's window or a QWindow.
+template <class Window>
+bool waitForWindowActive(Window* w) {
   while (!QTest::qWaitForWindowActive(w, kWaitSliceMs)) {
   }
   return true;
 }
 
-inline bool waitForWindowExposed(QWidget* w) {
-  while (!QTest::qWaitForWindowExposed(w, kWaitSliceMs)) {
-  }
-  return true;
-}
-inline bool waitForWindowExposed(QWindow* w) {
+template <class Window>
+bool waitForWindowExposed(Window* w) {
   while (!QTest::qWaitForWindowExposed(w, kWaitSliceMs)) {
   }
   return true;

@@ -71,7 +71,7 @@ ReadAhead::~ReadAhead() {
   stopReading(lock);
 }
 
-bool ReadAhead::reading() { return calls_.inside(); }
+bool ReadAhead::reading() { return fetching_.load(); }
 
 template <typename F>
 bool ReadAhead::inDatabase(F&& step) {
@@ -116,7 +116,17 @@ void ReadAhead::readPlanned() {
           changed_.wait(lock, [&] { return leaving_ || handedBytes_ < options_.aheadBytes; });
           if (leaving_) return;
         }
-        if (!inDatabase([&] { done = rows.readSome(rows.rowBytes() + kPortion); })) return;
+        if (!inDatabase([&] {
+              // Fetching now: a cancel sent from here on meets a call of
+              // the database under way, not the gap before or after one.
+              fetching_ = true;
+              const struct Fetched {
+                std::atomic<bool>& flag;
+                ~Fetched() { flag = false; }
+              } fetched{fetching_};
+              done = rows.readSome(rows.rowBytes() + kPortion);
+            }))
+          return;
         Handed handed{i, rows.handOver(), done};
         if (handed.rows.rows() == 0 && !done) continue;
         count += handed.rows.rows();

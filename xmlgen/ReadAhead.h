@@ -10,6 +10,7 @@
 // still take every query's rows in order, on their own thread, and report
 // their progress there; nothing of the run's outcome changes.
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -98,7 +99,9 @@ class ReadAhead {
   // The time the caller has spent in next() and more() waiting for rows.
   std::chrono::nanoseconds waited();
 
-  // The reading thread is inside the database for a planned query now.
+  // The reading thread is inside the database fetching rows of a planned
+  // query now (not merely starting one, which may end before a cancel
+  // reaches it).
   bool reading();
 
   // From any thread: the caller's wait in next() ends at once, and every
@@ -148,6 +151,7 @@ class ReadAhead {
   bool leaving_ = false;
   bool cancelled_ = false;
   bool offPlan_ = false;
+  std::atomic<bool> fetching_{false};  // see reading()
   // The reading thread's calls on the database, cancelled as it is left.
   platform::db::HolderCancel calls_{connection_};
   std::thread reader_;

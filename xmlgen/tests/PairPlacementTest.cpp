@@ -1242,6 +1242,20 @@ TEST(PairPlacement, RecordsAndNewFilesAreTheirOwnersAloneUntilTheyGoInPlace) {
   ::umask(mask);
 }
 
+// The pair "novo" and "nova" put in place in `d`, each target read ahead
+// while its file is written; `beforePlacing` runs once both are written.
+void placeReadAhead(const QDir& d, const std::function<void()>& beforePlacing = {}) {
+  OutputFile a(d.filePath(kPair[0])), b(d.filePath(kPair[1]));
+  a.readTargetAhead();
+  b.readTargetAhead();
+  a.write("novo", 4);
+  b.write("nova", 4);
+  a.finish();
+  b.finish();
+  if (beforePlacing) beforePlacing();
+  PairPlacement::putInPlace({&a, &b});
+}
+
 // What each target holds is read ahead, while the files are written: the
 // placement reads no target again under the folder's lock when none changed
 // since, and the record knows what each target holds as the renames begin
@@ -1308,17 +1322,9 @@ TEST(PairPlacement, WhatTheTargetsHoldIsReadAheadAndAgainOnlyWhereTheyChanged) {
     putFile(d.filePath(QStringLiteral("Partida.xml")), kOlderPostings);
     Watch watch;
     watch.folder = dir.path();
-    {
-      OutputFile a(d.filePath(QStringLiteral("Lancamento.xml"))), b(d.filePath(QStringLiteral("Partida.xml")));
-      a.readTargetAhead();
-      b.readTargetAhead();
-      a.write("novo", 4);
-      b.write("nova", 4);
-      a.finish();
-      b.finish();
+    placeReadAhead(d, [&] {
       if (c.change) c.change(d);
-      PairPlacement::putInPlace({&a, &b});
-    }
+    });
     if (!c.change) {
       EXPECT_EQ(watch.targetReads, 0);
     }
@@ -1399,16 +1405,7 @@ TEST(PairPlacement, AReadAheadThatRunsOutOfMemoryLeavesTheTargetToBeReadAgain) {
   putFile(d.filePath(kPair[1]), kOlderPostings);
   AheadReads reads;
   reads.folder = dir.path();
-  {
-    OutputFile a(d.filePath(kPair[0])), b(d.filePath(kPair[1]));
-    a.readTargetAhead();
-    b.readTargetAhead();
-    a.write("novo", 4);
-    b.write("nova", 4);
-    a.finish();
-    b.finish();
-    PairPlacement::putInPlace({&a, &b});
-  }
+  placeReadAhead(d);
   EXPECT_EQ(reads.thrown, 2);
   EXPECT_TRUE(reads.record.contains("\tLancamento.xml\t" + content("novo") + '\t' + content(kOlder) + '\n'))
       << reads.record.toStdString();

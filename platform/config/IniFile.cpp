@@ -1,6 +1,7 @@
 #include "platform/config/IniFile.h"
 
 #include "platform/text/Cp1252.h"
+#include "platform/text/ReadFile.h"
 #include "platform/text/SystemErrors.h"
 
 #include <QDir>
@@ -8,9 +9,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringView>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform::config {
 namespace {
@@ -39,32 +37,14 @@ IniFile::IniFile(const QString& path) : path_(path) {
     return;
   }
   if (!info.exists()) return;  // Missing
-  // Read with the system's calls, whose errno gives the reason the clerk is
-  // told (QFile keeps only an English text of it).
-  const auto unreadable = [this](int error) {
+  QByteArray bytes;
+  if (const int error = text::readInPieces(path, [&](const char* piece, std::size_t size) {
+        bytes.append(piece, qsizetype(size));
+      })) {
     state_ = State::Unreadable;
     errorText_ = text::systemErrorText(error);
-  };
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    unreadable(errno);
     return;
   }
-  QByteArray bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      unreadable(error);
-      return;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, qsizetype(n));
-  }
-  ::close(fd);
   if (bytes.contains('\0')) {
     state_ = State::NotText;
     return;

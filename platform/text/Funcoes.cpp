@@ -4,13 +4,11 @@
 #include "platform/text/Branco.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Formats.h"
+#include "platform/text/ReadFile.h"
 #include "platform/text/SystemErrors.h"
 
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -116,34 +114,12 @@ QString FormataData(const QDateTime& Data) { return FormataData(Data.date()); }
 // ---- files --------------------------------------------------------------------
 
 int ContaLinhasArquivo(const QString& NomeArquivo) {
-  // Read with the system's calls, whose errno gives the reason the clerk is
-  // told (QFile keeps only an English text of it).
-  const auto readError = [&](int error) {
-    return platform::InOutError(
-        QStringLiteral("Erro de leitura do arquivo %1: %2").arg(NomeArquivo, text::systemErrorText(error)));
-  };
-  const int fd = ::open(QFile::encodeName(NomeArquivo).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    if (!QFile::exists(NomeArquivo))
-      throw platform::InOutError(QStringLiteral("Arquivo não encontrado: %1").arg(NomeArquivo));
-    throw readError(error);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   int lines = 0;
   bool afterCr = false;   // the last byte was a CR (a following LF belongs to it)
   bool openLine = false;  // characters since the last line break
-  char buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw readError(errno);
-    if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = buf[i];
+  const auto count = [&](const char* piece, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = piece[i];
       if (c == '\n') {
         if (!afterCr) ++lines;
         afterCr = false;
@@ -157,6 +133,12 @@ int ContaLinhasArquivo(const QString& NomeArquivo) {
         openLine = true;
       }
     }
+  };
+  if (const int error = text::readInPieces(NomeArquivo, count)) {
+    if (!QFile::exists(NomeArquivo))
+      throw platform::InOutError(QStringLiteral("Arquivo não encontrado: %1").arg(NomeArquivo));
+    throw platform::InOutError(
+        QStringLiteral("Erro de leitura do arquivo %1: %2").arg(NomeArquivo, text::systemErrorText(error)));
   }
   return lines + (openLine ? 1 : 0);
 }

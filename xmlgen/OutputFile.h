@@ -9,8 +9,8 @@
 // a finished file is put in place, by a rename over the target, so the
 // folder holds either the earlier file or the whole new one. A failure
 // raises platform::InOutError with the system's reason in the clerk's words
-// (for a full disk "não há espaço livre no dispositivo (ENOSPC)"); an output file that is not put in place is
-// removed when it goes. The content's digest is taken as the bytes are
+// (for a full disk "não há espaço livre no dispositivo (ENOSPC)"); an
+// output file that is not put in place is removed when it goes. The content's digest is taken as the bytes are
 // written (never read back), for the record of a pair. The temporary file
 // is open to its owner alone (0600) while it is written and waits; just
 // before its rename it takes the permissions of the regular file it

@@ -3,11 +3,12 @@
 // and the parts complete; it shows the whole percent done (a bar of no parts
 // shows empty). Its percent text is drawn in the bar's text colour over the
 // empty part and in its highlighted-text colour over the fill, so that each
-// part of a glyph stands out from what lies under it. While the total is not known yet it shows that the work goes
-// on (Qt's busy bar, a range of 0 .. 0): a block of the bar's own fill runs
-// along it, under a text of its own, centred (dark over the bar, light over
-// the block). It is the third-party pack's bar: it draws itself and the
-// restyler leaves it alone. Each window gives it its own look.
+// part of a glyph stands out from what lies under it. While the total is
+// not known yet it shows that the work goes on (Qt's busy bar, a range of
+// 0 .. 0): a block of the bar's own fill runs along it, under a text of its
+// own, centred (dark over the bar, light over the block). It is the
+// third-party pack's bar: it draws itself and the restyler leaves it alone.
+// Each window gives it its own look.
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QRect>

@@ -1,6 +1,7 @@
 // Pictures of the program's windows under the restyled look, for review:
 // the main window (empty and with the generation window open), the
-// configuration window's pages, the generation window, both lookups and an
+// configuration window's pages, the generation window (at rest, during a
+// run, after a run that succeeded or failed), both lookups and an
 // edit's context menu. Written as PNG files into the build folder; the run
 // also checks that the controls tagged 99 kept the base look.
 #include <QApplication>
@@ -165,12 +166,18 @@ class WindowPictures : public QObject, private xmlgen::testing::DemoWindowModule
     v.setBar(V::Bar::All, 0, 0);
     v.setCaption(QStringLiteral("ARQUIVOS GERADOS."));
     save(w, QStringLiteral("gerar-gerados"));
+    // The same run beside a record the repair before it could not judge.
+    v.setCaptionNote(app::TdmGeraArqXML::NotaDoNaoAvaliado(), true);
+    save(w, QStringLiteral("gerar-gerados-nao-avaliado"));
 
+    // A run that failed: its cause under the caption, as the run shows it.
+    const QString causa = QStringLiteral(
+        "Erro ao gravar os arquivos na pasta /home/clerk/XML/:\nErro ao gravar o arquivo "
+        "/home/clerk/XML/Lancamento.xml: permissão negada (EACCES)\nOs arquivos anteriores da pasta foram mantidos.");
     v.setCaptionAlert(true);
     v.setCaption(QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA /home/clerk/XML/."));
-    v.showFailure(QStringLiteral("Erro ao gravar os arquivos na pasta /home/clerk/XML/:\nErro ao gravar o arquivo "
-                                 "/home/clerk/XML/Lancamento.xml: permissão negada (EACCES)\nOs arquivos anteriores da "
-                                 "pasta foram mantidos."));
+    v.setCaptionNote(app::TdmGeraArqXML::NotaDaFalha(causa), true);
+    v.showFailure(causa);
     v.showFailuresPage();
     save(w, QStringLiteral("gerar-erro"));
     w->close();

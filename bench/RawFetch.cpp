@@ -66,7 +66,8 @@ struct Library {
 };
 
 Library loadClient() {
-  platform::db::prepareEmbeddedLockFolder();
+  if (const auto& refusal = platform::db::prepareEmbeddedLockFolder(); refusal.refused())
+    throw platform::Error(refusal.message());
   void* lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_GLOBAL);
   if (!lib) throw platform::Error(QStringLiteral("raw client: cannot load libfbclient.so.2"));
   auto getMaster = reinterpret_cast<GetMaster>(dlsym(lib, "fb_get_master_interface"));

@@ -28,7 +28,8 @@ const QString kErroBaseDados = QStringLiteral("Erro na Base de Dados");
 // (this system's stand-in for the driver library the connections need).
 bool BibliotecaClienteCarrega(const QString& dll) {
   const QString biblioteca = platform::db::resolveClientLibrary(dll);
-  // Kept loaded: the database layer loads the same library for good.
+  // Kept loaded: the database layer loads the same library for good. (A
+  // lock folder refused has ended the start-up before any connection.)
   platform::db::prepareEmbeddedLockFolder();
   return dlopen(biblioteca.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
 }
@@ -38,6 +39,18 @@ bool BibliotecaClienteCarrega(const QString& dll) {
 [[noreturn]] void Finaliza() {
   TerminaAplicacao();
   throw platform::Abort();
+}
+
+// The embedded engine's lock folder, before any database is opened: one that
+// cannot be this user's own ends the start-up with why and what to do.
+void VerificaPastaDeTravas(platform::Notices& avisos) {
+  const platform::db::LockFolderRefusal& recusa = platform::db::prepareEmbeddedLockFolder();
+  if (!recusa.refused()) return;
+  avisos.notice(kErroBaseDados,
+                recusa.reason + CR + CR + QStringLiteral("SOLUÇÃO:") + CR + recusa.remedy + CR + CR +
+                    QStringLiteral("O Sistema será finalizado."),
+                MsgIcon::Error);
+  Finaliza();
 }
 
 // Why a database could not be reached, on a line of its own after a box's
@@ -144,6 +157,7 @@ void Tdm::DataModuleCreate() {
     ~Criacao() { emCriacao = false; }
   } criacao{EmCriacao};
   EmCriacao = true;
+  VerificaPastaDeTravas(avisos_);
   try {
     qrCliente.open();
   } catch (const platform::db::DriverError& e) {

@@ -94,7 +94,10 @@ const Client& client(const QString& dllSetting) {
   std::lock_guard lock(mutex);
   if (auto it = loaded.find(lib); it != loaded.end()) return it->second;
 
-  prepareEmbeddedLockFolder();
+  // A lock folder that cannot be the user's own stops every database use
+  // here: the engine would take the shared default.
+  if (const LockFolderRefusal& refusal = prepareEmbeddedLockFolder(); refusal.refused())
+    throw DriverError(refusal.message(), {});
   void* handle = dlopen(lib.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle)
     throw DriverError(QStringLiteral("Não foi possível carregar a biblioteca cliente do Firebird \"%1\": %2")

@@ -18,8 +18,9 @@ struct Entry {
 // written there, the configuration file, a network share or a removable
 // disk. A damaged disk answers with EBADMSG (a checksum that does not match)
 // or EUCLEAN (a file system that needs repair); a network folder whose server
-// went away with ENOTCONN, EHOSTDOWN or EREMOTEIO. On Linux ENOTSUP is EOPNOTSUPP and EWOULDBLOCK is EAGAIN: one entry
-// each, under the name the C library gives.
+// went away with ENOTCONN, EHOSTDOWN or EREMOTEIO. On Linux ENOTSUP is
+// EOPNOTSUPP and EWOULDBLOCK is EAGAIN: one entry each, under the name the C
+// library gives.
 constexpr Entry kTable[] = {
     {EPERM, "EPERM", "operação não permitida"},
     {ENOENT, "ENOENT", "arquivo ou pasta inexistente"},

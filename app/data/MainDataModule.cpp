@@ -23,6 +23,17 @@ using platform::MsgIcon;
 namespace {
 
 const QString kErroBaseDados = QStringLiteral("Erro na Base de Dados");
+const QString kErroConfiguracao = QStringLiteral("Erro no Arquivo de Configuração");
+
+// What the clerk reads when the configuration file gives no section [VELQ]
+// (it is missing, a folder, cannot be read, is not text, is empty or holds
+// other sections only): the file and why first. Every database path would
+// be made of defaults alone ("ARQ\VELQ.FDB" in the working folder), so no
+// database is tried. `finaliza`: the module ends after the box.
+QString SemConfiguracao(const QString& problema, bool finaliza) {
+  return problema + CR + QStringLiteral("Sem a seção [VELQ] desse arquivo o sistema não sabe qual Base de Dados abrir.") +
+         (finaliza ? QStringLiteral(" O Sistema será finalizado.") : QString());
+}
 
 // True when the Firebird client library named by the setting "DLL" loads
 // (this system's stand-in for the driver library the connections need).
@@ -189,6 +200,10 @@ bool Tdm::UsaNovaNaturezaReceita() {
 
 void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
+  if (const QString problema = ProblemaArquivoIni(ini); !problema.isEmpty()) {
+    avisos_.notice(kErroConfiguracao, SemConfiguracao(problema, true), MsgIcon::Error);
+    Finaliza();
+  }
   const QString ano = ini.readString(QStringLiteral("VELQ"), QStringLiteral("ano"), QString());
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QString());
   AnoExercicio = ano;
@@ -198,7 +213,7 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
   if (!TestaConexaoBanco(QStringLiteral("VELQ") + ano + QStringLiteral(".FDB"), QStringLiteral("D"), &motivo, &Sender)) {
     avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.") +
-                    LinhaDoMotivo(motivo) + LinhaDoMotivo(ProblemaArquivoIni(ini)),
+                    LinhaDoMotivo(motivo),
                 MsgIcon::Error);
     Finaliza();
   }
@@ -211,6 +226,11 @@ void Tdm::ConexaoBeforeConnect(Connection& Sender) {
 
 void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
   const IniFile ini = AbreVelqIni(QStringLiteral("Velq.ini"));
+  if (const QString problema = ProblemaArquivoIni(ini); !problema.isEmpty()) {
+    if (!EmCriacao) throw pcasp::ReferenceUnavailable(SemConfiguracao(problema, false));
+    avisos_.notice(kErroConfiguracao, SemConfiguracao(problema, true), MsgIcon::Error);
+    Finaliza();
+  }
   QString dll = ini.readString(QStringLiteral("VELQ"), QStringLiteral("DLL"), QStringLiteral("FBCLIENT.DLL"));
   if (dll.isEmpty()) dll = QStringLiteral("FBCLIENT.DLL");
 
@@ -241,8 +261,7 @@ void Tdm::ConexaoPCASPBeforeConnect(Connection& Sender) {
                                         QStringLiteral("!!!"));
     avisos_.notice(kErroBaseDados,
                 QStringLiteral("Base de Dados do sistema não encontrada ") + arquivo +
-                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo) +
-                    LinhaDoMotivo(ProblemaArquivoIni(ini)),
+                    QStringLiteral("!!! O Sistema será finalizado.") + LinhaDoMotivo(motivo),
                 MsgIcon::Error);
     Finaliza();
   }

@@ -67,11 +67,15 @@ class Tdm : public QObject {
   void CarregaAjustesPCASP();
 
   void DataModuleCreate();
+  // Prepares the accounting connection. A configuration file without the
+  // section [VELQ] (missing, unreadable, …) is said in a box of its own
+  // before any database is tried, and ends the program; so does a database
+  // that cannot be reached.
   void ConexaoBeforeConnect(platform::db::Connection& Sender);
-  // Prepares the reference connection. A missing client library or
-  // reference database ends the program while the module is being created
-  // (the start-up); later it raises pcasp::ReferenceUnavailable for the
-  // caller.
+  // Prepares the reference connection. A configuration file without the
+  // section [VELQ], a missing client library or reference database ends the
+  // program while the module is being created (the start-up); later it
+  // raises pcasp::ReferenceUnavailable for the caller.
   void ConexaoPCASPBeforeConnect(platform::db::Connection& Sender);
   // True when the database's script number (VERSAO.NROSCRIPT) is at least
   // 10974; otherwise False, with a message when Exibir is set. A failure of

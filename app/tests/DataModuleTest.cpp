@@ -23,6 +23,7 @@
 #include "platform/Errors.h"
 #include "platform/config/IniFile.h"
 #include "platform/db/Dataset.h"
+#include "platform/testing/PrintQString.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -280,10 +281,12 @@ TEST_F(TdmTest, AnUnusableClientLibraryIsExplainedInPortuguese) {
   }
 }
 
-// A configuration file that cannot be used reads as defaults, so the start-up
-// fails on the database; the box keeps its text and reason and then names
-// the file looked for and why it could not be used.
-TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedIsNamedInTheBox) {
+// A configuration file that gives no section [VELQ] says nothing of where the
+// database is: every path would be made of defaults alone, "ARQ\VELQ.FDB" in
+// the working folder. The start-up names the file and why it cannot be used,
+// in the first line of its one box, and tries no database, not even a real
+// one lying at that made-up path.
+TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedEndsTheStartUpBeforeAnyDatabase) {
   struct Caso {
     const char* caso;
     std::function<void(const Instalacao&)> prepara;
@@ -316,27 +319,86 @@ TEST_F(TdmTest, AConfigurationFileThatCannotBeUsedIsNamedInTheBox) {
                        QFile::setPermissions(i.exe + QStringLiteral("VELQ.INI"), QFileDevice::Permissions());
                      },
                      "VELQ.INI", QStringLiteral("não pôde ser lido: permissão negada (EACCES).")});
+  // A usable database where the defaults would look for one.
+  QTemporaryDir trabalho;
+  ASSERT_TRUE(trabalho.isValid());
+  const QString antes = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(trabalho.path()));
+  struct Volta {
+    QString pasta;
+    ~Volta() { QDir::setCurrent(pasta); }
+  } volta{antes};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.caso);
     app::LimpaTerminoAplicacao();
     Instalacao i;
     i.criaBancoAno();
+    i.criaBancoReferencia();
+    const QString inventado = trabalho.filePath(QStringLiteral("ARQ\\VELQ.FDB"));
+    QFile::remove(inventado);
+    ASSERT_TRUE(QFile::copy(i.bancoAno(), inventado));
     c.prepara(i);
     MessageRecorder rec;
     Tdm dm(testsupport::caixas());
     ASSERT_EQ(rec.count(), 1);
-    EXPECT_EQ(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
+    EXPECT_EQ(rec.last().caption, QStringLiteral("Erro no Arquivo de Configuração"));
     EXPECT_EQ(rec.last().icon, MsgIcon::Error);
     const QStringList linhas = rec.last().text.split(CR);
-    ASSERT_EQ(linhas.size(), 3) << rec.last().text.toStdString();
-    EXPECT_EQ(linhas[0], NaoEncontrada);
-    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("I/O error during \"open\" operation"))) << linhas[1].toStdString();
-    EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("Arquivo de configuração ") + i.exe + QLatin1String(c.nome) +
-                                     QStringLiteral(": ") + c.motivo))
-        << linhas[2].toStdString();
+    ASSERT_EQ(linhas.size(), 2) << rec.last().text.toStdString();
+    EXPECT_EQ(linhas[0], QStringLiteral("Arquivo de configuração ") + i.exe + QLatin1String(c.nome) +
+                             QStringLiteral(": ") + c.motivo);
+    EXPECT_EQ(linhas[1], QStringLiteral("Sem a seção [VELQ] desse arquivo o sistema não sabe qual Base de Dados "
+                                        "abrir. O Sistema será finalizado."));
     EXPECT_TRUE(app::AplicacaoTerminada());
     EXPECT_FALSE(dm.Conexao.connected());
+    EXPECT_FALSE(dm.ConexaoPCASP.connected());
+    EXPECT_EQ(dm.PCASP_OBJ, nullptr);
   }
+}
+
+// The reference database's connection reads the configuration file anew at
+// every connect. A file gone while the engine is built ends the start-up
+// with the file's box; gone later, it refuses that connect with the file's
+// line, and the session goes on.
+TEST_F(TdmTest, AConfigurationFileLostAfterTheFirstConnectIsSaidByTheReferenceConnect) {
+  inst.completa();
+  {
+    const pcasp::EngineFactory fabrica = [&](const QString& e, const QString& x,
+                                             std::shared_ptr<pcasp::IPCASPDataAccess> a) {
+      QFile::remove(inst.exe + QStringLiteral("VELQ.INI"));
+      return pcasp::TPCASP::Fabrica()(e, x, a);
+    };
+    MessageRecorder rec;
+    Tdm dm(testsupport::caixas(), nullptr, fabrica);
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().caption, QStringLiteral("Erro no Arquivo de Configuração"));
+    EXPECT_EQ(rec.last().text, QStringLiteral("Arquivo de configuração ") + inst.exe +
+                                   QStringLiteral("VELQ.INI: não existe.") + CR +
+                                   QStringLiteral("Sem a seção [VELQ] desse arquivo o sistema não sabe qual Base de "
+                                                  "Dados abrir. O Sistema será finalizado."));
+    EXPECT_TRUE(app::AplicacaoTerminada());
+    EXPECT_EQ(dm.PCASP_OBJ, nullptr);
+    EXPECT_FALSE(dm.ConexaoPCASP.connected());
+  }
+  app::LimpaTerminoAplicacao();
+  inst.iniLocal();
+  MessageRecorder rec;
+  Tdm dm(testsupport::caixas());
+  ASSERT_EQ(rec.count(), 0);
+  ASSERT_TRUE(dm.Conexao.connected());
+  dm.ConexaoPCASP.close();
+  ASSERT_TRUE(QFile::remove(inst.exe + QStringLiteral("VELQ.INI")));
+  try {
+    dm.ConexaoPCASP.open();
+    ADD_FAILURE() << "the reference connect went on without a configuration file";
+  } catch (const pcasp::ReferenceUnavailable& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Arquivo de configuração ") + inst.exe +
+                               QStringLiteral("VELQ.INI: não existe.") + CR +
+                               QStringLiteral("Sem a seção [VELQ] desse arquivo o sistema não sabe qual Base de Dados abrir."));
+  }
+  EXPECT_EQ(rec.count(), 0);
+  EXPECT_FALSE(app::AplicacaoTerminada());
+  EXPECT_FALSE(dm.ConexaoPCASP.connected());
 }
 
 TEST_F(TdmTest, FailureInsideTheCreationGoesToTheHandler) {

@@ -36,6 +36,9 @@ using platform::ui::MsgIcon;
 
 const QColor kCorPainel(236, 233, 216);
 
+// The renumbering bar's text until the month's entries are counted.
+const QString kLendoLancamentos = QStringLiteral("Lendo os lançamentos do mês…");
+
 
 // An entity code written with at least four digits ("0007", "10000").
 QString codigoQuatroDigitos(qint64 codigo) {
@@ -562,6 +565,10 @@ void TFrmConfig::BtnOkDiarioClick() {
     return;
   }
   emAcerto_ = true;
+  // The month's lines are read whole before their entries are counted (some
+  // seconds on a large month): until the count comes, the bar runs as a busy
+  // bar that says what goes on.
+  ProgTotal->setBusy(kLendoLancamentos);
   // Locked until the end: the buttons look as they act.
   travaEntrada_ = new TravaEntrada(this);
   BtnOkDiario->setEnabled(false);

@@ -16,8 +16,11 @@ struct Entry {
 
 // The errors a clerk's file work can meet: the output folder, the files
 // written there, the configuration file, a network share or a removable
-// disk. On Linux ENOTSUP is EOPNOTSUPP and EWOULDBLOCK is EAGAIN: one entry
-// each, under the name the C library gives.
+// disk. A damaged disk answers with EBADMSG (a checksum that does not match)
+// or EUCLEAN (a file system that needs repair); a network folder whose server
+// went away with ENOTCONN, EHOSTDOWN or EREMOTEIO. On Linux ENOTSUP is
+// EOPNOTSUPP and EWOULDBLOCK is EAGAIN: one entry each, under the name the C
+// library gives.
 constexpr Entry kTable[] = {
     {EPERM, "EPERM", "operação não permitida"},
     {ENOENT, "ENOENT", "arquivo ou pasta inexistente"},
@@ -44,7 +47,7 @@ constexpr Entry kTable[] = {
     {EMLINK, "EMLINK", "links demais"},
     {ENAMETOOLONG, "ENAMETOOLONG", "nome de arquivo longo demais"},
     {ENOLCK, "ENOLCK", "não há travas disponíveis"},
-    {ENOSYS, "ENOSYS", "função não suportada pelo sistema de arquivos"},
+    {ENOSYS, "ENOSYS", "função não implementada pelo sistema"},
     {ENOTEMPTY, "ENOTEMPTY", "a pasta não está vazia"},
     {ELOOP, "ELOOP", "links simbólicos em excesso"},
     {ENOMEDIUM, "ENOMEDIUM", "não há mídia no dispositivo"},
@@ -52,6 +55,12 @@ constexpr Entry kTable[] = {
     {ETIMEDOUT, "ETIMEDOUT", "tempo de espera esgotado"},
     {ESTALE, "ESTALE", "referência de arquivo obsoleta"},
     {EDQUOT, "EDQUOT", "cota de disco excedida"},
+    {EBADMSG, "EBADMSG", "dados corrompidos ou ilegíveis"},
+    {EUCLEAN, "EUCLEAN", "o sistema de arquivos está danificado e precisa de reparo"},
+    {EOVERFLOW, "EOVERFLOW", "valor grande demais para o tipo de dado"},
+    {ENOTCONN, "ENOTCONN", "a conexão não está ativa"},
+    {EHOSTDOWN, "EHOSTDOWN", "o computador remoto está fora do ar"},
+    {EREMOTEIO, "EREMOTEIO", "erro de entrada/saída no computador remoto"},
 };
 
 const Entry* find(int error) {

@@ -7,7 +7,9 @@
 //
 //   tcera-renumbering-run DATABASE MONTH ENTITY
 //
-// Standard output gets "started" as the click comes, "progress: P" each time
+// Standard output gets "started" as the click comes, "bar: TEXT" with what
+// the window's bar shows right after it, "entries: N after T ms" when the
+// month's entries are counted (T from the click), "progress: P" each time
 // the whole percent of the entries numbered grows, and "finished" when the
 // window is done with the renumbering.
 //
@@ -17,6 +19,8 @@
 // during the renumbering.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -99,7 +103,12 @@ int run(const QStringList& args) {
   entidades->setCurrentIndex(entidades->findData(entidade));
 
   int total = 0, percentual = -1;
-  QObject::connect(dm, &app::Tdm_Config::inicioSequencia, janela, [&](int n) { total = n; });
+  QElapsedTimer desdeClique;
+  QObject::connect(dm, &app::Tdm_Config::inicioSequencia, janela, [&](int n) {
+    total = n;
+    std::fprintf(stdout, "entries: %d after %lld ms\n", n, static_cast<long long>(desdeClique.elapsed()));
+    std::fflush(stdout);
+  });
   QObject::connect(dm, &app::Tdm_Config::avancoSequencia, janela, [&](int feitas) {
     const int p = int(qint64(feitas) * 100 / std::max(total, 1));
     if (p == percentual) return;
@@ -120,8 +129,14 @@ int run(const QStringList& args) {
   QTimer::singleShot(0, janela, [&] {
     std::fputs("started\n", stdout);
     std::fflush(stdout);
+    desdeClique.start();
     janela->findChild<QPushButton*>(QStringLiteral("BtnOkDiario"))->click();
-    if (!janela->emAcerto()) fim();
+    if (!janela->emAcerto()) {
+      fim();
+      return;
+    }
+    std::fprintf(stdout, "bar: %s\n", qPrintable(janela->findChild<QProgressBar*>(QStringLiteral("ProgTotal"))->text()));
+    std::fflush(stdout);
   });
   const int status = QCoreApplication::exec();
   for (const auto& m : mensagens.messages()) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));

@@ -418,6 +418,57 @@ class ConfigWindowTest : public QObject {
     QTRY_VERIFY(aberta.isNull());
   }
 
+  // From the click until the month's entries are counted (the month's lines
+  // are read first: held here by holding the connection the run needs) the
+  // bar runs as a busy bar saying what goes on, never an idle "0%"; from the
+  // count on it shows the percent of the entries numbered (held here by a
+  // lock on the first line's update); at the end it is empty again. A run
+  // that fails before the count ends the busy state too.
+  void theBarSaysTheRunWorksFromTheClickOn() {
+    auto j = abreJanela();
+    escolhe(*j, 3, u("0007"));
+    auto* bar = ctl<app::PartsBar>(&*j, "ProgTotal");
+    QVERIFY(!bar->busy());
+    MessageRecorder rec;
+    {
+      testdb::RowLock trava(banco->file, u("UPDATE CONDIA_TCE SET SEQ_TIRVEL = SEQ_TIRVEL WHERE ID = 10"));
+      {
+        const auto segura = banco->conn.hold();
+        ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+        QVERIFY(j->emAcerto());
+        for (int i = 0; i < 5; ++i) {
+          QVERIFY(bar->busy());
+          QCOMPARE(bar->text(), u("Lendo os lançamentos do mês…"));
+          QCOMPARE(bar->totalParts(), 0);
+          QTest::qWait(50);
+        }
+      }
+      QTRY_COMPARE(bar->totalParts(), 4);
+      QVERIFY(!bar->busy());
+      QCOMPARE(bar->text(), u("0%"));
+      QVERIFY(j->emAcerto());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!j->emAcerto(), 60000);
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().text, u("Acerto de Sequencial do Lançamento efetuado com sucesso!!!"));
+    QVERIFY(!bar->busy());
+    QCOMPARE(bar->totalParts(), 0);
+
+    // A failure before the count (the connection lost while the run waited
+    // for it) ends the busy state with the run.
+    {
+      const auto segura = banco->conn.hold();
+      ctl<app::RzBitBtn>(&*j, "BtnOkDiario")->click();
+      QVERIFY(bar->busy());
+      banco->conn.close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!j->emAcerto(), 60000);
+    QCOMPARE(rec.count(), 2);
+    QVERIFY2(rec.last().text.startsWith(u("Acerto de Sequencial do Lançamento NÃO efetuado.")), qPrintable(rec.last().text));
+    QVERIFY(!bar->busy());
+    QCOMPARE(bar->totalParts(), 0);
+  }
+
   // The window destroyed during a renumbering (as the program's end destroys
   // it) gives the renumbering up at once: no box, no line changed, the
   // connection free and the module ready for another one.

@@ -14,12 +14,13 @@
 // edit menu has a frame, the group lookup's title fits, the progress caption
 // ends in an ellipsis, the calendar's step buttons show their arrows, and the
 // configuration window's renumbering bar keeps its percent readable (4.5:1)
-// over both ends of its fill.
+// over both ends of its fill, and its busy text over the bar and its block.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -578,6 +579,71 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     // Both parts of the bar were under the text at some percent.
     QVERIFY(vazia.pct >= 0 && cheia.pct >= 0);
     // The first pixels wrong say enough.
+    QVERIFY2(erros.isEmpty(), qPrintable(QStringLiteral("%1 pixels, among them:\n").arg(erros.size()) +
+                                         erros.mid(0, 20).join(QLatin1Char('\n'))));
+  }
+
+  // 11: the same bar while the month's lines are read, before the entries
+  // are counted: a busy bar whose block (the bar's teal-to-black fill seen
+  // through it) runs under its text. Every pixel of the text stands out at
+  // least 4.5:1 from what lies under it, the empty bar or the block, at every
+  // place the block takes under the text. Each picture is paired with one
+  // taken at once without the text; a pair whose block moved between the
+  // two is taken again. A picture with the block under the text.
+  void renumberingBarBusyText() {
+    app::TFrmConfig w(nullptr, dmConfig.get());
+    w.resize(1000, 650);
+    w.show();
+    QVERIFY(waitForWindowExposed(&w));
+    ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&w, "TabSheet1"));
+    auto* bar = ctl<app::PartsBar>(&w, "ProgTotal");
+    QVERIFY(waitUntil([bar] { return bar->isVisible(); }));
+    const QString texto = QStringLiteral("Lendo os lançamentos do mês…");
+    const QRect zona = QFontMetrics(bar->font()).boundingRect(bar->rect(), Qt::AlignCenter, texto).adjusted(-2, -2, 2, 2);
+    double piorVazia = 99, piorBloco = 99;
+    int comBloco = 0, semBloco = 0;
+    bool salva = false;
+    QStringList erros;
+    QElapsedTimer relogio;
+    relogio.start();
+    // The block crosses the whole bar in a few seconds.
+    while (relogio.elapsed() < 8000) {
+      bar->setBusy(texto);
+      const QImage with = shot(bar);
+      bar->setBusy(QString());
+      const QImage without = shot(bar);
+      QVERIFY(with.size() == without.size());
+      bool moveu = false;
+      for (int y = 0; y < with.height() && !moveu; ++y)
+        for (int x = 0; x < with.width() && !moveu; ++x)
+          if (!zona.contains(x, y) && with.pixel(x, y) != without.pixel(x, y)) moveu = true;
+      if (moveu) continue;
+      bool sobreBloco = false, sobreVazia = false;
+      for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+          if (with.pixel(x, y) == without.pixel(x, y)) continue;
+          // Under the block the bar is teal to black; the empty bar is light.
+          const bool bloco = luminance(without.pixel(x, y)) < 0.3;
+          const double q = ratio(with.pixel(x, y), without.pixel(x, y));
+          (bloco ? sobreBloco : sobreVazia) = true;
+          double& pior = bloco ? piorBloco : piorVazia;
+          pior = std::min(pior, q);
+          if (q < 4.5)
+            erros << QStringLiteral("(%1,%2): %3 on %4 %5:1")
+                         .arg(x).arg(y).arg(rgb(with.pixel(x, y)), rgb(without.pixel(x, y)))
+                         .arg(q, 0, 'f', 2);
+        }
+      if (sobreBloco) ++comBloco;
+      if (sobreVazia) ++semBloco;
+      if (sobreBloco && sobreVazia && !salva) salva = with.save(pasta + QStringLiteral("numeracao-ocupada.png"));
+      QTest::qWait(60);
+    }
+    bar->setTotalParts(0);
+    QVERIFY(!bar->busy());
+    qInfo("renumbering busy bar, lowest contrast over the empty part: %.2f:1, over the block: %.2f:1 (%d and %d pictures)",
+          piorVazia, piorBloco, semBloco, comBloco);
+    QVERIFY(comBloco > 0 && semBloco > 0);
+    QVERIFY(salva);
     QVERIFY2(erros.isEmpty(), qPrintable(QStringLiteral("%1 pixels, among them:\n").arg(erros.size()) +
                                          erros.mid(0, 20).join(QLatin1Char('\n'))));
   }

@@ -165,6 +165,36 @@ class StartupTest : public QObject {
     QVERIFY(!outrosModulos);
   }
 
+  // A configuration file that cannot be read is the first thing said, in
+  // Portuguese with the system's reason, and no database is tried from a
+  // path made without it: one box, no other module, no window.
+  void unreadableConfigurationFileIsSaidFirst() {
+    Instalacao inst;
+    inst.criaBancoAno();
+    inst.criaBancoReferencia();
+    // Reading it fails with an input/output error (the superuser reads a
+    // file of mode 000).
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), inst.exe + QStringLiteral("VELQ.INI")));
+    MessageRecorder rec;
+    JanelasMostradas janelas;
+    bool outrosModulos = false;
+    app::ModulosDoPrograma::Criadores criadores;
+    criadores.CriaDmGeraArqXML = [&](const app::ModulosDoPrograma&, QObject*) {
+      outrosModulos = true;
+      return nullptr;
+    };
+    QVERIFY(app::ExecutaPrograma(criadores) != 0);
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.last().caption, QStringLiteral("Erro no Arquivo de Configuração"));
+    QCOMPARE(rec.last().text,
+             QStringLiteral("Arquivo de configuração ") + inst.exe +
+                 QStringLiteral("VELQ.INI: não pôde ser lido: erro de entrada/saída (EIO).") + app::CR +
+                 QStringLiteral("Sem a seção [VELQ] desse arquivo o sistema não sabe qual Base de Dados abrir. "
+                                "O Sistema será finalizado."));
+    QCOMPARE(janelas.quantas, 0);
+    QVERIFY(!outrosModulos);
+  }
+
   // A database that cannot be reached ends the start-up with the one box,
   // whose last line says why, in the words of the database-error table where
   // it has them, else in the database's own; never with the password.

@@ -31,7 +31,7 @@ const Case kCases[] = {
     {EMFILE, "EMFILE", "arquivos abertos demais (EMFILE)"},
     {ENFILE, "ENFILE", "arquivos abertos demais no sistema (ENFILE)"},
     {EPERM, "EPERM", "operação não permitida (EPERM)"},
-    {ENOSYS, "ENOSYS", "função não suportada pelo sistema de arquivos (ENOSYS)"},
+    {ENOSYS, "ENOSYS", "função não implementada pelo sistema (ENOSYS)"},
     {EISDIR, "EISDIR", "é uma pasta (EISDIR)"},
     {ENOTDIR, "ENOTDIR", "não é uma pasta (ENOTDIR)"},
     {EEXIST, "EEXIST", "arquivo ou pasta já existente (EEXIST)"},
@@ -52,6 +52,12 @@ const Case kCases[] = {
     {ENXIO, "ENXIO", "dispositivo ou endereço inexistente (ENXIO)"},
     {ENODEV, "ENODEV", "dispositivo inexistente (ENODEV)"},
     {ENOMEDIUM, "ENOMEDIUM", "não há mídia no dispositivo (ENOMEDIUM)"},
+    {EBADMSG, "EBADMSG", "dados corrompidos ou ilegíveis (EBADMSG)"},
+    {EUCLEAN, "EUCLEAN", "o sistema de arquivos está danificado e precisa de reparo (EUCLEAN)"},
+    {EOVERFLOW, "EOVERFLOW", "valor grande demais para o tipo de dado (EOVERFLOW)"},
+    {ENOTCONN, "ENOTCONN", "a conexão não está ativa (ENOTCONN)"},
+    {EHOSTDOWN, "EHOSTDOWN", "o computador remoto está fora do ar (EHOSTDOWN)"},
+    {EREMOTEIO, "EREMOTEIO", "erro de entrada/saída no computador remoto (EREMOTEIO)"},
 };
 
 }  // namespace
@@ -78,7 +84,7 @@ TEST(SystemErrors, ErrorsOutsideTheTableKeepTheSystemsText) {
     QString name;
   };
   const Outside cases[] = {
-      {EBADMSG, QStringLiteral("Bad message (EBADMSG)"), QStringLiteral("EBADMSG")},
+      {ECHILD, QStringLiteral("No child processes (ECHILD)"), QStringLiteral("ECHILD")},
       {EPIPE, QStringLiteral("Broken pipe (EPIPE)"), QStringLiteral("EPIPE")},
       {4000, QStringLiteral("Unknown error 4000"), QString()},
   };

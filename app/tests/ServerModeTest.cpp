@@ -23,6 +23,7 @@
 #include <QThread>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <utility>
 
 #include "app/data/ConfigDataModule.h"
@@ -512,6 +513,14 @@ class UsuariosDaMaquina {
   QList<uid_t> uids_;
 };
 
+// How the clerks' command is started, beyond its arguments.
+struct Modo {
+  QString pasta;             // the working folder; empty: this process's
+  bool terminal = false;     // the password typed on a terminal (through script(1)), not piped
+  QStringList caminhoAntes;  // folders put before PATH
+  QString arquivoPid;        // a file that gets the command's process id before its password
+};
+
 // The server locked down: the databases made by the owner's login and given
 // to the module's role by the README's grant scripts (run twice, as an
 // administrator may), every clerk a login of his own made by the project's
@@ -561,23 +570,44 @@ class ServidorFechado : public ModoServidor {
   };
   // The clerks' command on this installation's VELQ.INI, the owner's password
   // given on its standard input as an administrator types it.
-  Saida comando(const QStringList& argumentos, const QString& senhaDono = kSenhaDono) const {
+  Saida comando(const QStringList& argumentos, const QString& senhaDono = kSenhaDono, const Modo& modo = {}) const {
     QProcess p;
-    lanca(p, argumentos, senhaDono);
+    lanca(p, argumentos, senhaDono, modo);
     return espera(p);
   }
   // The same, started and left running; espera() waits for its end.
-  void lanca(QProcess& p, QStringList argumentos, const QString& senhaDono = kSenhaDono) const {
+  void lanca(QProcess& p, QStringList argumentos, const QString& senhaDono = kSenhaDono,
+             const Modo& modo = {}) const {
     if (!argumentos.contains(QStringLiteral("--ini")))
       argumentos = QStringList{QStringLiteral("--ini"), exe + QStringLiteral("VELQ.INI")} + argumentos;
+    argumentos.prepend(QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/clerk-login.sh")));
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("/bin/bash"),
-            QStringList{QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/clerk-login.sh"))} + argumentos);
+    if (!modo.pasta.isEmpty()) p.setWorkingDirectory(modo.pasta);
+    if (!modo.caminhoAntes.isEmpty()) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("PATH"), (modo.caminhoAntes + QStringList{env.value(QStringLiteral("PATH"))})
+                                             .join(QLatin1Char(':')));
+      p.setProcessEnvironment(env);
+    }
+    if (modo.terminal) {
+      // script(1) gives the command a terminal of its own and types on it
+      // what it reads here.
+      QStringList palavras{QStringLiteral("/bin/bash")};
+      for (QString a : argumentos) palavras << QLatin1Char('\'') + a.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+      p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                                         palavras.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+    } else {
+      p.start(QStringLiteral("/bin/bash"), argumentos);
+    }
+    if (!modo.arquivoPid.isEmpty()) {
+      QFile f(modo.arquivoPid);
+      if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(p.processId()));
+    }
     // Written out now, not when this process next waits for p: a run that
     // holds the lock waits for its password while another is waited for.
     p.write((senhaDono + QLatin1Char('\n')).toUtf8());
     p.waitForBytesWritten(-1);
-    p.closeWriteChannel();
+    if (!modo.terminal) p.closeWriteChannel();
   }
   static Saida espera(QProcess& p) {
     Saida s;
@@ -1027,6 +1057,118 @@ TEST_F(ServidorFechado, RemoveTakesTheLoginWhateverBecameOfTheHomeFolder) {
     EXPECT_EQ(loginsChamados(login), 0);
     EXPECT_FALSE(QFileInfo::exists(usuarios.casa(b) + QStringLiteral("/.tcera-password")));
     EXPECT_TRUE(inicia(login, senha).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(login, senha).toStdString();
+  }
+}
+
+// The command works from whatever folder it is started in, one the clerk
+// cannot enter too (root's own, as root's home, where a checkout often
+// lies), with --ini given relative to it; for a clerk whose name holds a '.'.
+TEST_F(ServidorFechado, TheClerksCommandWorksFromAFolderTheClerkCannotEnter) {
+  EXIGE_BALCONISTAS();
+  const QString b = usuarios.nomes()[1];
+  QTemporaryDir pasta;  // the superuser's, mode 0700
+  ASSERT_TRUE(pasta.isValid());
+  ASSERT_EQ(QFileInfo(pasta.path()).permissions() & (QFile::ExeOther | QFile::ExeGroup), 0);
+  ASSERT_TRUE(QDir(pasta.path()).mkdir(QStringLiteral("velq")));
+  ASSERT_TRUE(QFile::copy(exe + QStringLiteral("VELQ.INI"), pasta.filePath(QStringLiteral("velq/VELQ.INI"))));
+  Modo modo;
+  modo.pasta = pasta.path();
+  const QStringList ini{QStringLiteral("--ini"), QStringLiteral("velq/VELQ.INI")};
+
+  Saida s = comando(ini + QStringList{QStringLiteral("add"), b}, kSenhaDono, modo);
+  ASSERT_EQ(s.status, 0) << s.texto;
+  const QString login = usuarios.login(b);
+  EXPECT_EQ(login, QString(b).replace(QLatin1Char('.'), QLatin1Char('_')).toUpper());
+  EXPECT_NE(s.texto.find("Login " + login.toStdString() + ", with the role ROLENAME"), std::string::npos) << s.texto;
+  EXPECT_EQ(inicia(login, usuarios.senha(b)), QString());
+  const QString senha = usuarios.senha(b);
+
+  s = comando(ini + QStringList{QStringLiteral("remove"), b}, kSenhaDono, modo);
+  EXPECT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(s.texto.find("No password file ("), std::string::npos) << s.texto;
+  EXPECT_EQ(loginsChamados(login), 0);
+  EXPECT_TRUE(QDir(usuarios.casa(b)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(inicia(login, senha).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(login, senha).toStdString();
+}
+
+// The administrator's password is taken as typed, blanks at its ends
+// included, from a terminal and from a pipe alike: the password without
+// them is another, which the server refuses.
+TEST_F(ServidorFechado, TheClerksCommandTakesThePasswordAsTyped) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0];
+  const QString senha = QStringLiteral("  dono Senha 5 ");
+  {
+    Connection c;
+    comoDono(c);
+    c.execute(QStringLiteral("alter user %1 password '%2'").arg(kDono, senha));
+  }
+  const bool temTerminal = QFileInfo(QStringLiteral("/usr/bin/script")).isExecutable();
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "typed on a terminal" : "from a pipe");
+    if (terminal && !temTerminal) {
+      std::cout << "no script(1) (Debian package bsdutils): the terminal's case is not tried\n";
+      continue;
+    }
+    Modo modo;
+    modo.terminal = terminal;
+    Saida s = comando({QStringLiteral("add"), a}, senha.trimmed(), modo);
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find("could not reach"), std::string::npos) << s.texto;
+    s = comando({QStringLiteral("add"), a}, senha, modo);
+    ASSERT_EQ(s.status, 0) << s.texto;
+    EXPECT_EQ(inicia(usuarios.login(a), usuarios.senha(a)), QString());
+  }
+}
+
+// A stop (SIGTERM) taken while the command puts the password file in place,
+// or while it writes its temporary, ends it with nothing said when nothing
+// is wrong: the file holds the password the server holds, or the server
+// and the home folder have nothing new, and no temporary is left. The stop
+// comes from the clerk's command itself (runuser, stood in for), so it
+// falls at that moment every time.
+TEST_F(ServidorFechado, AStopWhileTheFileIsWrittenIsQuietWhenNothingIsWrong) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0];
+  const QString login = a.toUpper();
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString pid = bin.filePath(QStringLiteral("pid"));
+  const QString runuser = bin.filePath(QStringLiteral("runuser"));
+  struct Caso {
+    const char* depoisDe;  // the runuser command after which the stop comes
+    bool arquivo;          // the password file is there afterwards
+  };
+  for (const Caso& c : {Caso{"mv", true}, Caso{"sh", false}}) {
+    SCOPED_TRACE(c.depoisDe);
+    {
+      QFile f(runuser);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QStringLiteral("#!/bin/sh\n/usr/sbin/runuser \"$@\"\ns=$?\n"
+                             "case \" $* \" in *\" %1 \"*) kill -TERM \"$(cat '%2')\" ;; esac\nexit $s\n")
+                  .arg(QLatin1String(c.depoisDe), pid)
+                  .toUtf8());
+      f.close();
+      ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    Modo modo;
+    modo.caminhoAntes = {bin.path()};
+    modo.arquivoPid = pid;
+    const Saida s = comando({QStringLiteral("add"), a}, kSenhaDono, modo);
+    EXPECT_EQ(s.status, 143) << s.texto;
+    EXPECT_EQ(s.texto, "");
+    const QStringList deixados =
+        QDir(usuarios.casa(a)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (c.arquivo) {
+      EXPECT_EQ(deixados, QStringList{QStringLiteral(".tcera-password")});
+      EXPECT_EQ(inicia(login, usuarios.senha(a)), QString());
+    } else {
+      EXPECT_EQ(deixados, QStringList());
+      EXPECT_EQ(loginsChamados(login), 0);
+    }
+    // Then removed, for the next case to start as the first.
+    const Saida r = comando({QStringLiteral("remove"), a});
+    ASSERT_EQ(r.status, 0) << r.texto;
   }
 }
 

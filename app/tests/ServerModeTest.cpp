@@ -1172,4 +1172,100 @@ TEST_F(ServidorFechado, AStopWhileTheFileIsWrittenIsQuietWhenNothingIsWrong) {
   }
 }
 
+// The README's check that the server listens (scripts/server-check.sh), on
+// the test server's own port: it says how long it waits, and ends with 0
+// only when the server's own process holds the port as asked; otherwise it
+// says what holds the port (nothing, another program, the server on
+// 127.0.0.1 only when every network is asked for), shows the last 20 lines
+// of the server's log (a log of the test's own: the engine writes the
+// machine's) and ends with 1.
+TEST(VerificacaoDoServidor, TheServerCheckEndsWellOnlyWithTheServerOnItsPort) {
+  ServidorFirebird servidor;
+  if (!servidor.motivo().isEmpty()) GTEST_SKIP() << servidor.motivo().toStdString();
+  if (!QFileInfo(QStringLiteral("/usr/bin/ss")).isExecutable() && !QFileInfo(QStringLiteral("/bin/ss")).isExecutable())
+    GTEST_SKIP() << "no ss (Debian package iproute2)";
+  const QString script = QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/server-check.sh"));
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  const QString registro = pasta.filePath(QStringLiteral("firebird.log"));
+  {
+    QFile f(registro);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 25; ++i) f.write(QStringLiteral("log line %1\n").arg(i, 2, 10, QLatin1Char('0')).toUtf8());
+  }
+  struct Verificacao {
+    int status = -1;
+    QString saida;
+    qint64 ms = 0;
+  };
+  const auto verifica = [&](int porta, const QStringList& mais = {}) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("/bin/bash"), QStringList{script, QStringLiteral("--port"), QString::number(porta),
+                                                     QStringLiteral("--wait"), QStringLiteral("2"),
+                                                     QStringLiteral("--log"), registro} +
+                                             mais);
+    Verificacao v;
+    if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit) v.status = p.exitCode();
+    v.ms = t.elapsed();
+    v.saida = QString::fromUtf8(p.readAll());
+    return v;
+  };
+  const QString espera = QStringLiteral("Waiting up to 2 s for the Firebird server (firebird) on ");
+
+  ASSERT_TRUE(servidor.inicia()) << servidor.motivo().toStdString();
+  Verificacao v = verifica(servidor.porta());
+  EXPECT_EQ(v.status, 0) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.startsWith(espera + QStringLiteral("port %1…").arg(servidor.porta()))) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("Listening: the Firebird server on 127.0.0.1:%1 (firebird ")
+                                   .arg(servidor.porta())))
+      << v.saida.toStdString();
+
+  // Every network asked for, the server on 127.0.0.1 only.
+  v = verifica(servidor.porta(), {QStringLiteral("--every-network")});
+  EXPECT_EQ(v.status, 1) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("the Firebird server listens on 127.0.0.1:%1 (firebird ")
+                                   .arg(servidor.porta())))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("not on every network"))) << v.saida.toStdString();
+
+  // The server stopped: nothing on the port; the log's last 20 lines shown.
+  servidor.para();
+  v = verifica(servidor.porta());
+  EXPECT_EQ(v.status, 1) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("nothing listens on port %1").arg(servidor.porta())))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("The last lines of the server's log, %1:\n").arg(registro) +
+                               QStringLiteral("log line 06\n")))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.endsWith(QStringLiteral("log line 25\n"))) << v.saida.toStdString();
+  EXPECT_FALSE(v.saida.contains(QStringLiteral("log line 05"))) << v.saida.toStdString();
+  EXPECT_GE(v.ms, 2000);
+  EXPECT_LT(v.ms, 60000);
+
+  // Another program on a port: this test's own listener.
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(s, 1), 0);
+  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const int outra = ntohs(a.sin_port);
+  v = verifica(outra);
+  ::close(s);
+  EXPECT_EQ(v.status, 1) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("port %1 is held by another program, not the Firebird server: "
+                                              "127.0.0.1:%1 (")
+                                   .arg(outra)))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral(" %1)").arg(::getpid()))) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("The last lines of the server's log"))) << v.saida.toStdString();
+  EXPECT_GE(v.ms, 2000);
+}
+
 }  // namespace

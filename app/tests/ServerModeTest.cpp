@@ -1268,4 +1268,78 @@ TEST(VerificacaoDoServidor, TheServerCheckEndsWellOnlyWithTheServerOnItsPort) {
   EXPECT_GE(v.ms, 2000);
 }
 
+// The README's start script ("Install it for the clerks", step 5), run by a
+// clerk: Qt gets a runtime folder of the clerk's own, mode 0700, when the
+// clerk has none (no session's XDG_RUNTIME_DIR, or one that is another
+// user's, as runuser hands on the superuser's), so that Qt has nothing to
+// say about it; the session's own folder is kept. The module is stood in
+// for by a script that tells what it was given.
+TEST(ScriptDeInicio, TheStartScriptGivesQtARuntimeFolderOfTheClerksOwn) {
+  UsuariosDaMaquina usuarios;
+  if (!usuarios.motivo().isEmpty()) GTEST_SKIP() << usuarios.motivo().toStdString();
+  QFile readme(QStringLiteral(TCERA_SOURCE_DIR "/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QStringList linhas = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+  const qsizetype inicio = linhas.indexOf(QStringLiteral("   cat > /opt/tcera/tcera-start <<'EOF'"));
+  ASSERT_GE(inicio, 0) << "no start script in the README";
+  const qsizetype fim = linhas.indexOf(QStringLiteral("   EOF"), inicio);
+  ASSERT_GT(fim, inicio);
+  QString texto;
+  for (qsizetype i = inicio + 1; i < fim; ++i) texto += linhas[i].mid(3) + QLatin1Char('\n');
+  ASSERT_TRUE(texto.contains(QStringLiteral("exec /opt/tcera/tcera ")));
+
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  ASSERT_EQ(::chmod(pasta.path().toLocal8Bit().constData(), 0755), 0);
+  const QString modulo = pasta.filePath(QStringLiteral("tcera"));
+  const QString script = pasta.filePath(QStringLiteral("tcera-start"));
+  for (const auto& [caminho, conteudo] :
+       {std::pair{modulo, QStringLiteral("#!/bin/sh\nprintf 'runtime=%s\\n' \"$XDG_RUNTIME_DIR\"\n"
+                                          "stat -c 'mode=%a owner=%U' \"$XDG_RUNTIME_DIR\"\n")},
+        std::pair{script, QString(texto).replace(QStringLiteral("exec /opt/tcera/tcera "), QStringLiteral("exec ") + modulo +
+                                                                                           QLatin1Char(' '))}}) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo.toUtf8());
+    f.close();
+    ASSERT_EQ(::chmod(caminho.toLocal8Bit().constData(), 0755), 0);
+  }
+
+  const QString b = usuarios.nomes()[1];
+  const QString casa = usuarios.casa(b);
+  const QString propria = casa + QStringLiteral("/sessao");  // a session's folder of the clerk's
+  ASSERT_TRUE(QDir().mkdir(propria));
+  ASSERT_EQ(::chown(propria.toLocal8Bit().constData(), usuarios.uid(b), gid_t(-1)), 0);
+  ASSERT_EQ(::chmod(propria.toLocal8Bit().constData(), 0700), 0);
+  const QString daCasa = casa + QStringLiteral("/.tcera-runtime");
+  struct Caso {
+    const char* nome;
+    QString dado;     // XDG_RUNTIME_DIR as the clerk's session gives it; empty: none
+    QString espera;   // the folder the module gets
+  };
+  const Caso casos[] = {
+      {"none", QString(), daCasa},
+      {"the superuser's", pasta.path(), daCasa},
+      {"one that is not there", casa + QStringLiteral("/nao-ha"), daCasa},
+      {"the clerk's own", propria, propria},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QStringList env{QStringLiteral("HOME=") + casa, QStringLiteral("PATH=/usr/bin:/bin")};
+    if (!c.dado.isEmpty()) env << QStringLiteral("XDG_RUNTIME_DIR=") + c.dado;
+    QProcess p;
+    p.start(QStringLiteral("/usr/sbin/runuser"),
+            QStringList{QStringLiteral("-u"), b, QStringLiteral("--"), QStringLiteral("/usr/bin/env"), QStringLiteral("-i")} +
+                env + QStringList{QStringLiteral("/bin/sh"), script});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(),
+              QStringLiteral("runtime=%1\nmode=700 owner=%2\n").arg(c.espera, b).toStdString());
+    // A folder opened since is closed again at the next start.
+    ::chmod(daCasa.toLocal8Bit().constData(), 0755);
+  }
+  EXPECT_EQ(QFileInfo(casa + QStringLiteral("/XML")).permissions() & 0x0077, 0);
+}
+
 }  // namespace

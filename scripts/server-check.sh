@@ -96,19 +96,26 @@ verdict() {
 
 where="port $port"
 ((every)) && where="every network, port $port"
+# Milliseconds since the check began (bash's clock, in microseconds).
+now_us() { local t="${EPOCHREALTIME//[!0-9]/}"; echo "$((10#$t))"; }
+start=$(now_us)
+elapsed() { echo $((($(now_us) - start) / 1000)); }
+seconds() { echo $((($1 + 500) / 1000)); }
+
 echo "Waiting up to $wait s for the Firebird server (firebird) on $where…"
-start=$(date +%s)
 while :; do
   verdict "$(listeners)"
+  ms=$(elapsed)
   if [ -n "$found" ]; then
-    echo "Listening: the Firebird server on $found, after $(($(date +%s) - start)) s."
+    echo "Listening: the Firebird server on $found, after $(seconds "$ms") s."
     exit 0
   fi
-  (($(date +%s) - start < wait)) || break
-  sleep 1
+  ((ms < wait * 1000)) || break
+  left=$((wait * 1000 - ms))
+  if ((left >= 1000)); then sleep 1; else sleep "0.$(printf '%03d' "$left")"; fi
 done
 
-echo "server-check.sh: after $(($(date +%s) - start)) s, $problem." >&2
+echo "server-check.sh: after $(seconds "$ms") s, $problem." >&2
 if [ -r "$log" ] && [ -f "$log" ]; then
   echo "The last lines of the server's log, $log:" >&2
   tail -n 20 -- "$log" >&2

@@ -26,13 +26,14 @@
 # what it could not remove. Both are safe to run again, and one run at a
 # time for one login: a second run waits for the first to end.
 #
-# Run as root on the clerk's machine, with the server running. The
-# administrator's login (--admin, by default TCERA_ADM: the databases' owner,
-# made with "grant admin role", see README "Server mode" step 2) is asked for
-# its password, read from the terminal without showing it (from the first
-# line of standard input when that is not a terminal). No password ever goes
-# on a command line: they reach isql-fb in its environment and on its
-# standard input. Every check is made before anything is changed.
+# Run as root on the clerk's machine, with the server running, from any
+# folder. The administrator's login (--admin, by default TCERA_ADM: the
+# databases' owner, made with "grant admin role", see README "Server mode"
+# step 2) is asked for its password, read as typed, blanks at its ends
+# included, from the terminal without showing it (from the first line of
+# standard input when that is not a terminal). No password ever goes on a
+# command line: they reach isql-fb in its environment and on its standard
+# input. Every check is made before anything is changed.
 set -euo pipefail
 
 usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
@@ -56,6 +57,13 @@ if ((${#args[@]} != 2)) || [[ "${args[0]}" != add && "${args[0]}" != remove ]]; 
 fi
 action="${args[0]}"
 clerk="${args[1]}"
+
+# The command works from "/", with every path it was given made absolute
+# first: the clerk's own commands (runuser) may not be able to enter the
+# folder it was started from (root's home, say), and some of them go back to
+# it on their end.
+[[ "$ini" == /* ]] || ini="$PWD/$ini"
+cd /
 
 # --- Checks: nothing is changed until all of them have passed. ---
 
@@ -109,7 +117,7 @@ fi
 # clerk is known (a name refused leaves no lock file behind), before
 # anything is read from the server.
 locks=/run/tcera-clerk-login
-mkdir -p -m 700 "$locks" 2>/dev/null || true
+mkdir -m 700 "$locks" 2>/dev/null || true
 [ -d "$locks" ] && [ ! -L "$locks" ] && [ "$(stat -c %u "$locks")" = 0 ] ||
   fail "$locks, the folder of this command's locks, is not a folder of root's"
 exec 9>"$locks/$login.lock"
@@ -172,7 +180,7 @@ ref_folder="${ref_server:-$server}:$ref_data"
 reference="${ref_folder}TABDEF${sep}TCE_PCASP.FDB"
 
 if [ -t 0 ]; then
-  read -r -s -p "Password of the login $admin: " admin_pw
+  IFS= read -r -s -p "Password of the login $admin: " admin_pw
   echo >&2
 else
   IFS= read -r admin_pw || true
@@ -302,16 +310,27 @@ clerk_pw="$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 || true)"
 
 # On any end before the file is in place (an error, an interrupt, a kill
 # that can be caught): when the server already holds the new password the
-# file takes it, else the temporary goes.
+# file takes it, else the temporary goes. A stop that comes while a command
+# runs is taken once that command has ended: the rename may be done already,
+# or the temporary written before its name was known here.
 tmp=""
+writing=0
 altering=0
 placed=0
 finish() {
-  [ -n "$tmp" ] && [ "$placed" = 0 ] || return 0
+  [ "$writing" = 1 ] && [ "$placed" = 0 ] || return 0
   if [ "$altering" = 1 ] && run_isql "$accounting" "$login" "$clerk_pw" NONE <<<'quit;' >/dev/null; then
-    runuser -u "$clerk" -- mv -f -T -- "$tmp" "$file" && return 0
+    if [ -e "$tmp" ] || [ -L "$tmp" ]; then
+      runuser -u "$clerk" -- mv -f -T -- "$tmp" "$file" && return 0
+    elif [ "$(runuser -u "$clerk" -- head -n 1 -- "$file" 2>/dev/null)" = "$clerk_pw" ]; then
+      return 0
+    fi
+    echo "clerk-login.sh: the server holds a new password for $login that $file does not: run the command again" >&2
+    return 0
   fi
-  runuser -u "$clerk" -- rm -f -- "$tmp"
+  # Only this run works for the login: every temporary there is its own or
+  # a killed run's.
+  drop_leftovers || echo "clerk-login.sh: the temporary password file could not be removed from $home" >&2
 }
 trap finish EXIT
 trap 'exit 129' HUP
@@ -322,6 +341,7 @@ trap 'exit 143' TERM
 # that no link or other trick in the clerk's folder makes root write
 # elsewhere), renamed into place once the server holds the password. The
 # first line is the password, the second the login's name.
+writing=1
 tmp="$(printf '%s\n%s\n' "$clerk_pw" "$login" | runuser -u "$clerk" -- sh -c \
   'umask 077 && t="$(mktemp "$1/.tcera-password.XXXXXX")" && cat >"$t" && sync "$t" && printf %s "$t"' sh "$home")" ||
   fail "the password file could not be written into $home as $clerk"

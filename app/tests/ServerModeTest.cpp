@@ -23,6 +23,7 @@
 #include <QThread>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <utility>
 
 #include "app/data/ConfigDataModule.h"
@@ -512,6 +513,14 @@ class UsuariosDaMaquina {
   QList<uid_t> uids_;
 };
 
+// How the clerks' command is started, beyond its arguments.
+struct Modo {
+  QString pasta;             // the working folder; empty: this process's
+  bool terminal = false;     // the password typed on a terminal (through script(1)), not piped
+  QStringList caminhoAntes;  // folders put before PATH
+  QString arquivoPid;        // a file that gets the command's process id before its password
+};
+
 // The server locked down: the databases made by the owner's login and given
 // to the module's role by the README's grant scripts (run twice, as an
 // administrator may), every clerk a login of his own made by the project's
@@ -561,23 +570,44 @@ class ServidorFechado : public ModoServidor {
   };
   // The clerks' command on this installation's VELQ.INI, the owner's password
   // given on its standard input as an administrator types it.
-  Saida comando(const QStringList& argumentos, const QString& senhaDono = kSenhaDono) const {
+  Saida comando(const QStringList& argumentos, const QString& senhaDono = kSenhaDono, const Modo& modo = {}) const {
     QProcess p;
-    lanca(p, argumentos, senhaDono);
+    lanca(p, argumentos, senhaDono, modo);
     return espera(p);
   }
   // The same, started and left running; espera() waits for its end.
-  void lanca(QProcess& p, QStringList argumentos, const QString& senhaDono = kSenhaDono) const {
+  void lanca(QProcess& p, QStringList argumentos, const QString& senhaDono = kSenhaDono,
+             const Modo& modo = {}) const {
     if (!argumentos.contains(QStringLiteral("--ini")))
       argumentos = QStringList{QStringLiteral("--ini"), exe + QStringLiteral("VELQ.INI")} + argumentos;
+    argumentos.prepend(QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/clerk-login.sh")));
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("/bin/bash"),
-            QStringList{QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/clerk-login.sh"))} + argumentos);
+    if (!modo.pasta.isEmpty()) p.setWorkingDirectory(modo.pasta);
+    if (!modo.caminhoAntes.isEmpty()) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("PATH"), (modo.caminhoAntes + QStringList{env.value(QStringLiteral("PATH"))})
+                                             .join(QLatin1Char(':')));
+      p.setProcessEnvironment(env);
+    }
+    if (modo.terminal) {
+      // script(1) gives the command a terminal of its own and types on it
+      // what it reads here.
+      QStringList palavras{QStringLiteral("/bin/bash")};
+      for (QString a : argumentos) palavras << QLatin1Char('\'') + a.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+      p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                                         palavras.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+    } else {
+      p.start(QStringLiteral("/bin/bash"), argumentos);
+    }
+    if (!modo.arquivoPid.isEmpty()) {
+      QFile f(modo.arquivoPid);
+      if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(p.processId()));
+    }
     // Written out now, not when this process next waits for p: a run that
     // holds the lock waits for its password while another is waited for.
     p.write((senhaDono + QLatin1Char('\n')).toUtf8());
     p.waitForBytesWritten(-1);
-    p.closeWriteChannel();
+    if (!modo.terminal) p.closeWriteChannel();
   }
   static Saida espera(QProcess& p) {
     Saida s;
@@ -1028,6 +1058,288 @@ TEST_F(ServidorFechado, RemoveTakesTheLoginWhateverBecameOfTheHomeFolder) {
     EXPECT_FALSE(QFileInfo::exists(usuarios.casa(b) + QStringLiteral("/.tcera-password")));
     EXPECT_TRUE(inicia(login, senha).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(login, senha).toStdString();
   }
+}
+
+// The command works from whatever folder it is started in, one the clerk
+// cannot enter too (root's own, as root's home, where a checkout often
+// lies), with --ini given relative to it; for a clerk whose name holds a '.'.
+TEST_F(ServidorFechado, TheClerksCommandWorksFromAFolderTheClerkCannotEnter) {
+  EXIGE_BALCONISTAS();
+  const QString b = usuarios.nomes()[1];
+  QTemporaryDir pasta;  // the superuser's, mode 0700
+  ASSERT_TRUE(pasta.isValid());
+  ASSERT_EQ(QFileInfo(pasta.path()).permissions() & (QFile::ExeOther | QFile::ExeGroup), 0);
+  ASSERT_TRUE(QDir(pasta.path()).mkdir(QStringLiteral("velq")));
+  ASSERT_TRUE(QFile::copy(exe + QStringLiteral("VELQ.INI"), pasta.filePath(QStringLiteral("velq/VELQ.INI"))));
+  Modo modo;
+  modo.pasta = pasta.path();
+  const QStringList ini{QStringLiteral("--ini"), QStringLiteral("velq/VELQ.INI")};
+
+  Saida s = comando(ini + QStringList{QStringLiteral("add"), b}, kSenhaDono, modo);
+  ASSERT_EQ(s.status, 0) << s.texto;
+  const QString login = usuarios.login(b);
+  EXPECT_EQ(login, QString(b).replace(QLatin1Char('.'), QLatin1Char('_')).toUpper());
+  EXPECT_NE(s.texto.find("Login " + login.toStdString() + ", with the role ROLENAME"), std::string::npos) << s.texto;
+  EXPECT_EQ(inicia(login, usuarios.senha(b)), QString());
+  const QString senha = usuarios.senha(b);
+
+  s = comando(ini + QStringList{QStringLiteral("remove"), b}, kSenhaDono, modo);
+  EXPECT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(s.texto.find("No password file ("), std::string::npos) << s.texto;
+  EXPECT_EQ(loginsChamados(login), 0);
+  EXPECT_TRUE(QDir(usuarios.casa(b)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(inicia(login, senha).startsWith(kCaixaInicio + app::CR + kSemAcesso)) << inicia(login, senha).toStdString();
+}
+
+// The administrator's password is taken as typed, blanks at its ends
+// included, from a terminal and from a pipe alike: the password without
+// them is another, which the server refuses.
+TEST_F(ServidorFechado, TheClerksCommandTakesThePasswordAsTyped) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0];
+  const QString senha = QStringLiteral("  dono Senha 5 ");
+  {
+    Connection c;
+    comoDono(c);
+    c.execute(QStringLiteral("alter user %1 password '%2'").arg(kDono, senha));
+  }
+  const bool temTerminal = QFileInfo(QStringLiteral("/usr/bin/script")).isExecutable();
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "typed on a terminal" : "from a pipe");
+    if (terminal && !temTerminal) {
+      std::cout << "no script(1) (Debian package bsdutils): the terminal's case is not tried\n";
+      continue;
+    }
+    Modo modo;
+    modo.terminal = terminal;
+    Saida s = comando({QStringLiteral("add"), a}, senha.trimmed(), modo);
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find("could not reach"), std::string::npos) << s.texto;
+    s = comando({QStringLiteral("add"), a}, senha, modo);
+    ASSERT_EQ(s.status, 0) << s.texto;
+    EXPECT_EQ(inicia(usuarios.login(a), usuarios.senha(a)), QString());
+  }
+}
+
+// A stop (SIGTERM) taken while the command puts the password file in place,
+// or while it writes its temporary, ends it with nothing said when nothing
+// is wrong: the file holds the password the server holds, or the server
+// and the home folder have nothing new, and no temporary is left. The stop
+// comes from the clerk's command itself (runuser, stood in for), so it
+// falls at that moment every time.
+TEST_F(ServidorFechado, AStopWhileTheFileIsWrittenIsQuietWhenNothingIsWrong) {
+  EXIGE_BALCONISTAS();
+  const QString a = usuarios.nomes()[0];
+  const QString login = a.toUpper();
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString pid = bin.filePath(QStringLiteral("pid"));
+  const QString runuser = bin.filePath(QStringLiteral("runuser"));
+  struct Caso {
+    const char* depoisDe;  // the runuser command after which the stop comes
+    bool arquivo;          // the password file is there afterwards
+  };
+  for (const Caso& c : {Caso{"mv", true}, Caso{"sh", false}}) {
+    SCOPED_TRACE(c.depoisDe);
+    {
+      QFile f(runuser);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QStringLiteral("#!/bin/sh\n/usr/sbin/runuser \"$@\"\ns=$?\n"
+                             "case \" $* \" in *\" %1 \"*) kill -TERM \"$(cat '%2')\" ;; esac\nexit $s\n")
+                  .arg(QLatin1String(c.depoisDe), pid)
+                  .toUtf8());
+      f.close();
+      ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    Modo modo;
+    modo.caminhoAntes = {bin.path()};
+    modo.arquivoPid = pid;
+    const Saida s = comando({QStringLiteral("add"), a}, kSenhaDono, modo);
+    EXPECT_EQ(s.status, 143) << s.texto;
+    EXPECT_EQ(s.texto, "");
+    const QStringList deixados =
+        QDir(usuarios.casa(a)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (c.arquivo) {
+      EXPECT_EQ(deixados, QStringList{QStringLiteral(".tcera-password")});
+      EXPECT_EQ(inicia(login, usuarios.senha(a)), QString());
+    } else {
+      EXPECT_EQ(deixados, QStringList());
+      EXPECT_EQ(loginsChamados(login), 0);
+    }
+    // Then removed, for the next case to start as the first.
+    const Saida r = comando({QStringLiteral("remove"), a});
+    ASSERT_EQ(r.status, 0) << r.texto;
+  }
+}
+
+// The README's check that the server listens (scripts/server-check.sh), on
+// the test server's own port: it says how long it waits, and ends with 0
+// only when the server's own process holds the port as asked; otherwise it
+// says what holds the port (nothing, another program, the server on
+// 127.0.0.1 only when every network is asked for), shows the last 20 lines
+// of the server's log (a log of the test's own: the engine writes the
+// machine's) and ends with 1.
+TEST(VerificacaoDoServidor, TheServerCheckEndsWellOnlyWithTheServerOnItsPort) {
+  ServidorFirebird servidor;
+  if (!servidor.motivo().isEmpty()) GTEST_SKIP() << servidor.motivo().toStdString();
+  if (!QFileInfo(QStringLiteral("/usr/bin/ss")).isExecutable() && !QFileInfo(QStringLiteral("/bin/ss")).isExecutable())
+    GTEST_SKIP() << "no ss (Debian package iproute2)";
+  const QString script = QDir::cleanPath(QStringLiteral(TCERA_SQL_DIR "/../../scripts/server-check.sh"));
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  const QString registro = pasta.filePath(QStringLiteral("firebird.log"));
+  {
+    QFile f(registro);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 25; ++i) f.write(QStringLiteral("log line %1\n").arg(i, 2, 10, QLatin1Char('0')).toUtf8());
+  }
+  struct Verificacao {
+    int status = -1;
+    QString saida;
+    qint64 ms = 0;
+  };
+  const auto verifica = [&](int porta, const QStringList& mais = {}) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("/bin/bash"), QStringList{script, QStringLiteral("--port"), QString::number(porta),
+                                                     QStringLiteral("--wait"), QStringLiteral("2"),
+                                                     QStringLiteral("--log"), registro} +
+                                             mais);
+    Verificacao v;
+    if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit) v.status = p.exitCode();
+    v.ms = t.elapsed();
+    v.saida = QString::fromUtf8(p.readAll());
+    return v;
+  };
+  const QString espera = QStringLiteral("Waiting up to 2 s for the Firebird server (firebird) on ");
+
+  ASSERT_TRUE(servidor.inicia()) << servidor.motivo().toStdString();
+  Verificacao v = verifica(servidor.porta());
+  EXPECT_EQ(v.status, 0) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.startsWith(espera + QStringLiteral("port %1…").arg(servidor.porta()))) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("Listening: the Firebird server on 127.0.0.1:%1 (firebird ")
+                                   .arg(servidor.porta())))
+      << v.saida.toStdString();
+
+  // Every network asked for, the server on 127.0.0.1 only.
+  v = verifica(servidor.porta(), {QStringLiteral("--every-network")});
+  EXPECT_EQ(v.status, 1) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("the Firebird server listens on 127.0.0.1:%1 (firebird ")
+                                   .arg(servidor.porta())))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("not on every network"))) << v.saida.toStdString();
+
+  // The server stopped: nothing on the port; the log's last 20 lines shown.
+  servidor.para();
+  v = verifica(servidor.porta());
+  EXPECT_EQ(v.status, 1) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("nothing listens on port %1").arg(servidor.porta())))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("The last lines of the server's log, %1:\n").arg(registro) +
+                               QStringLiteral("log line 06\n")))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.endsWith(QStringLiteral("log line 25\n"))) << v.saida.toStdString();
+  EXPECT_FALSE(v.saida.contains(QStringLiteral("log line 05"))) << v.saida.toStdString();
+  EXPECT_GE(v.ms, 2000);
+  EXPECT_LT(v.ms, 60000);
+
+  // Another program on a port: this test's own listener.
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(s, 1), 0);
+  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const int outra = ntohs(a.sin_port);
+  v = verifica(outra);
+  ::close(s);
+  EXPECT_EQ(v.status, 1) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("port %1 is held by another program, not the Firebird server: "
+                                              "127.0.0.1:%1 (")
+                                   .arg(outra)))
+      << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral(" %1)").arg(::getpid()))) << v.saida.toStdString();
+  EXPECT_TRUE(v.saida.contains(QStringLiteral("The last lines of the server's log"))) << v.saida.toStdString();
+  EXPECT_GE(v.ms, 2000);
+}
+
+// The README's start script ("Install it for the clerks", step 5), run by a
+// clerk: Qt gets a runtime folder of the clerk's own, mode 0700, when the
+// clerk has none (no session's XDG_RUNTIME_DIR, or one that is another
+// user's, as runuser hands on the superuser's), so that Qt has nothing to
+// say about it; the session's own folder is kept. The module is stood in
+// for by a script that tells what it was given.
+TEST(ScriptDeInicio, TheStartScriptGivesQtARuntimeFolderOfTheClerksOwn) {
+  UsuariosDaMaquina usuarios;
+  if (!usuarios.motivo().isEmpty()) GTEST_SKIP() << usuarios.motivo().toStdString();
+  QFile readme(QStringLiteral(TCERA_SOURCE_DIR "/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QStringList linhas = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+  const qsizetype inicio = linhas.indexOf(QStringLiteral("   cat > /opt/tcera/tcera-start <<'EOF'"));
+  ASSERT_GE(inicio, 0) << "no start script in the README";
+  const qsizetype fim = linhas.indexOf(QStringLiteral("   EOF"), inicio);
+  ASSERT_GT(fim, inicio);
+  QString texto;
+  for (qsizetype i = inicio + 1; i < fim; ++i) texto += linhas[i].mid(3) + QLatin1Char('\n');
+  ASSERT_TRUE(texto.contains(QStringLiteral("exec /opt/tcera/tcera ")));
+
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  ASSERT_EQ(::chmod(pasta.path().toLocal8Bit().constData(), 0755), 0);
+  const QString modulo = pasta.filePath(QStringLiteral("tcera"));
+  const QString script = pasta.filePath(QStringLiteral("tcera-start"));
+  for (const auto& [caminho, conteudo] :
+       {std::pair{modulo, QStringLiteral("#!/bin/sh\nprintf 'runtime=%s\\n' \"$XDG_RUNTIME_DIR\"\n"
+                                          "stat -c 'mode=%a owner=%U' \"$XDG_RUNTIME_DIR\"\n")},
+        std::pair{script, QString(texto).replace(QStringLiteral("exec /opt/tcera/tcera "), QStringLiteral("exec ") + modulo +
+                                                                                           QLatin1Char(' '))}}) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo.toUtf8());
+    f.close();
+    ASSERT_EQ(::chmod(caminho.toLocal8Bit().constData(), 0755), 0);
+  }
+
+  const QString b = usuarios.nomes()[1];
+  const QString casa = usuarios.casa(b);
+  const QString propria = casa + QStringLiteral("/sessao");  // a session's folder of the clerk's
+  ASSERT_TRUE(QDir().mkdir(propria));
+  ASSERT_EQ(::chown(propria.toLocal8Bit().constData(), usuarios.uid(b), gid_t(-1)), 0);
+  ASSERT_EQ(::chmod(propria.toLocal8Bit().constData(), 0700), 0);
+  const QString daCasa = casa + QStringLiteral("/.tcera-runtime");
+  struct Caso {
+    const char* nome;
+    QString dado;     // XDG_RUNTIME_DIR as the clerk's session gives it; empty: none
+    QString espera;   // the folder the module gets
+  };
+  const Caso casos[] = {
+      {"none", QString(), daCasa},
+      {"the superuser's", pasta.path(), daCasa},
+      {"one that is not there", casa + QStringLiteral("/nao-ha"), daCasa},
+      {"the clerk's own", propria, propria},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QStringList env{QStringLiteral("HOME=") + casa, QStringLiteral("PATH=/usr/bin:/bin")};
+    if (!c.dado.isEmpty()) env << QStringLiteral("XDG_RUNTIME_DIR=") + c.dado;
+    QProcess p;
+    p.start(QStringLiteral("/usr/sbin/runuser"),
+            QStringList{QStringLiteral("-u"), b, QStringLiteral("--"), QStringLiteral("/usr/bin/env"), QStringLiteral("-i")} +
+                env + QStringList{QStringLiteral("/bin/sh"), script});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(),
+              QStringLiteral("runtime=%1\nmode=700 owner=%2\n").arg(c.espera, b).toStdString());
+    // A folder opened since is closed again at the next start.
+    ::chmod(daCasa.toLocal8Bit().constData(), 0755);
+  }
+  EXPECT_EQ(QFileInfo(casa + QStringLiteral("/XML")).permissions() & 0x0077, 0);
 }
 
 }  // namespace

@@ -49,9 +49,9 @@
 #include "app/windows/GenerationWindow.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/tests/qt/WindowControls.h"
-#include "xmlgen/OutputFile.h"
-#include "xmlgen/PairPlacement.h"
-#include "xmlgen/tests/FaultyDisk.h"
+#include "platform/folder/OutputFile.h"
+#include "platform/folder/PairPlacement.h"
+#include "platform/folder/tests/FaultyDisk.h"
 #include "platform/testing/Waits.h"
 
 using platform::testing::waitForWindowActive;
@@ -174,14 +174,14 @@ class GeraArqExecucaoTest : public QObject {
   const QByteArray novoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento novo</lista>\n";
   const QByteArray novaPartida = "<?xml version=\"1.0\"?>\n<lista>partida nova</lista>\n";
   void parMeioGravado(const QString& folder) {
-    xmlgen::testing::FaultyDisk disco;
+    platform::folder::testing::FaultyDisk disco;
     disco.renameFailing = 1;
-    xmlgen::OutputFile a(folder + QStringLiteral("Lancamento.xml")), b(folder + QStringLiteral("Partida.xml"));
+    platform::folder::OutputFile a(folder + QStringLiteral("Lancamento.xml")), b(folder + QStringLiteral("Partida.xml"));
     a.write(novoLancamento.constData(), novoLancamento.size());
     b.write(novaPartida.constData(), novaPartida.size());
     a.finish();
     b.finish();
-    QVERIFY_THROWS_EXCEPTION(platform::InOutError, xmlgen::PairPlacement::putInPlace({&a, &b}));
+    QVERIFY_THROWS_EXCEPTION(platform::InOutError, platform::folder::PairPlacement::putInPlace({&a, &b}));
     QCOMPARE(lerArquivo(folder + QStringLiteral("Lancamento.xml")), novoLancamento);
     QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), antigaPartida);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
@@ -332,7 +332,7 @@ class GeraArqExecucaoTest : public QObject {
   void theRowsShowWhatTheRunWroteEvenWhenTheFilesAreGoneAtOnce() {
     const QString levados = tmp.filePath(QStringLiteral("levados-%1/").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(levados));
-    struct Coletor : xmlgen::testing::FaultyDisk {
+    struct Coletor : platform::folder::testing::FaultyDisk {
       QString de, para;
       bool levou = true;
       void reached(Moment moment, int) override {
@@ -450,8 +450,8 @@ class GeraArqExecucaoTest : public QObject {
   // run's end; the run ends without writing, and the folder keeps its older
   // pair.
   void closingTheWindowGivesUpARunThatWaitsForTheFolder() {
-    struct HeldInTheWait : xmlgen::FileSystemCalls {
-      xmlgen::FileSystemCalls* previous = install(this);
+    struct HeldInTheWait : platform::folder::FileSystemCalls {
+      platform::folder::FileSystemCalls* previous = install(this);
       std::mutex mutex;
       std::condition_variable changed;
       int waits = 0;
@@ -573,7 +573,7 @@ class GeraArqExecucaoTest : public QObject {
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
 
     {
-      xmlgen::testing::FaultyDisk disk;
+      platform::folder::testing::FaultyDisk disk;
       disk.renameFailing = 0;
       gera();
     }
@@ -769,7 +769,7 @@ class GeraArqExecucaoTest : public QObject {
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
     {
-      struct Disco : xmlgen::testing::FaultyDisk {
+      struct Disco : platform::folder::testing::FaultyDisk {
         int writeError = 0;
         ssize_t write(int fd, const void* data, size_t size) override {
           if (!writeError) return FaultyDisk::write(fd, data, size);
@@ -803,7 +803,7 @@ class GeraArqExecucaoTest : public QObject {
     // The cause is in sight without a click, under the caption, in red.
     auto* nota = ctl<QLabel>(w, "lblNota");
     QVERIFY(nota->isVisible());
-    QCOMPARE(nota->text(), xmlgen::files::saveError(pasta + noteFile, noteError));
+    QCOMPARE(nota->text(), platform::folder::files::saveError(pasta + noteFile, noteError));
     QCOMPARE(nota->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY2(erros.contains(nota->text()), qPrintable(erros));
   }
@@ -905,7 +905,7 @@ class GeraArqExecucaoTest : public QObject {
         }
       });
     };
-    struct NaColocacao : xmlgen::testing::FaultyDisk {
+    struct NaColocacao : platform::folder::testing::FaultyDisk {
       std::function<void()> acao;
       void reached(Moment moment, int) override {
         if (moment == Moment::Named && acao) std::exchange(acao, nullptr)();

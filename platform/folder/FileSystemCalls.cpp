@@ -1,4 +1,4 @@
-#include "xmlgen/FileSystemCalls.h"
+#include "platform/folder/FileSystemCalls.h"
 
 #include "platform/text/SystemErrors.h"
 
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
-namespace xmlgen {
+namespace platform::folder {
 
 namespace {
 
@@ -347,4 +347,4 @@ Closer::~Closer() {
 }
 
 }  // namespace files
-}  // namespace xmlgen
+}  // namespace platform::folder

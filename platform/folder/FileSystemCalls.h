@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace xmlgen {
+namespace platform::folder {
 
 // The system calls an output file makes to write, read back, sync, rename,
 // lock and set a mode. Tests put their own in place to make a call fail (a
@@ -199,4 +199,4 @@ struct Closer {
 };
 
 }  // namespace files
-}  // namespace xmlgen
+}  // namespace platform::folder

@@ -35,16 +35,22 @@
 #include <xxhash.h>
 
 #include "FaultyDisk.h"
-#include "TestDb.h"
+#include "platform/testing/PrintQString.h"
 #include "platform/Errors.h"
 #include "platform/stop/StopRequests.h"
 #include "platform/text/SystemErrors.h"
-#include "xmlgen/PairPlacement.h"
+#include "platform/folder/PairPlacement.h"
 
-using namespace xmlgen;
-using namespace xmlgen::testing;
+using namespace platform::folder;
+using namespace platform::folder::testing;
 
 namespace {
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return f.readAll();
+}
 
 const QByteArray kOlder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <anterior/>\n</lista>\n";
 

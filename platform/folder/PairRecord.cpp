@@ -137,6 +137,11 @@ RecordReading readRecord(const QByteArray& text, const QList<QByteArray>& target
   const QByteArray rest = text.mid(cut);  // a last line without its line end
   if (lines.isEmpty()) {
     if (kRecordHead.startsWith(rest)) return inPart();
+    // Another version's head line, its line end not yet written.
+    if (rest.startsWith("tcera pair ")) {
+      r.state = RecordState::OtherFormat;
+      return r;
+    }
     return changed(QStringLiteral("ela não começa como uma anotação"), "it does not begin as a record");
   }
   if (lines[0] != kRecordHead) {

@@ -29,7 +29,9 @@
 // target twice, no entry at all) was changed since it was written, and the
 // record cannot be judged: it stays with every temporary file of the
 // targets, and every repair says so. The same for a text that is no prefix
-// of a record at all.
+// of a record at all. A text that begins with another version's head line
+// ("tcera pair 3", with its line end or still without it) is a record of
+// another version, whose pair this one cannot judge either.
 #include <QByteArray>
 #include <QList>
 #include <QString>

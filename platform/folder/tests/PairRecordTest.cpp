@@ -80,6 +80,8 @@ TEST(PairRecord, TextsAndTheirStates) {
   const Row rows[] = {
       {"another version's head line", "tcera pair 3\nwhatever it holds\n", RecordState::OtherFormat, ""},
       {"another version's whole head alone", "tcera pair 5\n", RecordState::OtherFormat, ""},
+      {"another version's head without its line end", "tcera pair 3", RecordState::OtherFormat, ""},
+      {"a later version's head without its line end", "tcera pair 40", RecordState::OtherFormat, ""},
       {"a note, not a record", "lembrete: conferir a pasta\n", RecordState::Changed, "does not begin as a record"},
       {"a note without a line end", "lembrete", RecordState::Changed, "does not begin as a record"},
       {"a line of another form", head + "nota\n", RecordState::Changed, "line 2 is not a file's"},

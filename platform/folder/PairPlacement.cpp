@@ -31,8 +31,12 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   QList<QByteArray> targets;
   for (OutputFile* f : files) {
     if (!f->finished() || !f->isOpen()) failBefore(f->target(), EBADF);
-    // The record names files of one folder.
-    if (f->folder() != files.front()->folder()) failBefore(f->target(), EXDEV);
+    // The record names files of one folder: files of two folders are a
+    // mistake of the module's own calls, not a reason of the system's.
+    if (f->folder() != files.front()->folder())
+      failBecause(QStringLiteral("Erro interno do módulo: %1 e %2 não estão na mesma pasta, e só arquivos de uma mesma "
+                                 "pasta são gravados juntos.")
+                      .arg(files.front()->target(), f->target()));
     targets << encoded(QFileInfo(f->target()).fileName());
   }
   const QByteArray folder = encoded(files.front()->folder());

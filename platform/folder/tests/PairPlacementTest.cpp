@@ -154,6 +154,37 @@ void placePair(const QString& folder, const QByteArray& journal, const QByteArra
 }
 void placeNewPair(const QString& folder) { placePair(folder, "novo lancamento", "nova partida"); }
 
+// Files of two folders handed to one placement are a mistake of the
+// module's own calls: said as such, naming both files, never as a reason of
+// the system's; nothing moves and no temporary file stays in either folder.
+TEST(PairPlacement, FilesOfTwoFoldersAreTheModulesOwnMistake) {
+  QTemporaryDir one, other;
+  const QString lancamento = one.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = other.filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    try {
+      PairPlacement::putInPlace({&a, &b});
+      ADD_FAILURE() << "no failure";
+    } catch (const PlacementError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("Erro interno do módulo: %1 e %2 não estão na mesma pasta, e só arquivos de "
+                                            "uma mesma pasta são gravados juntos.")
+                                 .arg(lancamento, partida));
+      EXPECT_TRUE(e.moved().isEmpty());
+    }
+  }
+  EXPECT_EQ(readBytes(lancamento), kOlder);
+  EXPECT_EQ(readBytes(partida), kOlderPostings);
+  EXPECT_EQ(hiddenAndVisible(one.path()), QStringList{QStringLiteral("Lancamento.xml")});
+  EXPECT_EQ(hiddenAndVisible(other.path()), QStringList{QStringLiteral("Partida.xml")});
+}
+
 // A link at a target's name, whatever it names (a folder too), is replaced
 // by the rename: the pair goes in place, and what the link named stays as
 // it was.

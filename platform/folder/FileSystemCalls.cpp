@@ -279,7 +279,7 @@ QByteArray contentOf(int fd, int* error, const ReadWith& with) {
   QByteArray buffer(1 << 18, Qt::Uninitialized);
   off_t at = 0;
   for (;;) {
-    if (with.stop && with.stop->load()) return failed(kReadGivenUp);
+    if ((with.stop && with.stop->load()) || (with.stopped && with.stopped())) return failed(kReadGivenUp);
     const ssize_t n = sys.pread(fd, buffer.data(), size_t(buffer.size()), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed(errno);

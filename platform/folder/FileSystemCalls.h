@@ -163,10 +163,11 @@ QString readFailure(int error);
 const char* readFailureText(int error);
 
 // How the folder's files are read: through the calls in use (or others),
-// until `stop` (when given) is set.
+// until `stop` (when given) is set or `stopped` (when given) answers true.
 struct ReadWith {
   FileSystemCalls* calls = nullptr;  // nullptr: the calls in use
   const std::atomic<bool>* stop = nullptr;
+  bool (*stopped)() = nullptr;
 };
 
 // The content text of the file open as `fd`, read from its start; empty

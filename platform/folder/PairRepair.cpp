@@ -141,7 +141,9 @@ int readRecordFile(const QByteArray& path, const QList<QByteArray>& targets, Rec
 // when it is there (this user's) with the content recorded; a target holds
 // its new file's content, what it held when the record was written, or
 // neither. The first two can be alike (a run that wrote a file as it was):
-// the target then needs nothing.
+// the target then needs nothing. A stop request ends a read at its next
+// block, as it ends a placement's read ahead: the repair then ends with
+// platform::StopRequested, having changed nothing.
 void readRecordFiles(const QByteArray& folder, RecordFindings& found) {
   const std::vector<RecordEntry>& entries = found.reading.entries;
   const std::size_t n = entries.size();
@@ -152,17 +154,23 @@ void readRecordFiles(const QByteArray& folder, RecordFindings& found) {
     found.unread << QStringLiteral("%1: %2").arg(QFile::decodeName(file), readFailure(why));
     found.unreadText << file + ": " + readFailureText(why);
   };
+  const ReadWith untilStopped{nullptr, nullptr, &platform::stop::stopRequested};
+  const auto stopped = [](int readError) {
+    if (readError == kReadGivenUp) throw platform::StopRequested();
+  };
   for (std::size_t i = 0; i < n; ++i) {
     EntryState& s = found.files[i];
     struct stat st;
     int readError = 0;
     if (const int tfd = openOwnRegular(temp(i), st, &readError); tfd >= 0) {
-      const QByteArray content = contentOf(tfd, &readError);
+      const QByteArray content = contentOf(tfd, &readError, untilStopped);
       ::close(tfd);
+      stopped(readError);
       s.whole = !readError && content == entries[i].content;
     }
     if (readError) cannotRead(temp(i), readError);
-    const QByteArray now = contentAt(target(i), &readError);
+    const QByteArray now = contentAt(target(i), &readError, nullptr, untilStopped);
+    stopped(readError);
     if (readError) cannotRead(target(i), readError);
     s.holdsNew = now == entries[i].content;
     // A file that could not be read when the record was written is never

@@ -46,7 +46,9 @@
 //
 // Each record is repaired in three steps: what the folder holds is read
 // (the record, then the files it names), judged from what was read alone
-// (judgeRecord), and then acted on.
+// (judgeRecord), and then acted on. A stop request ends the reading of a
+// file at its next block: the repair then raises platform::StopRequested,
+// nothing of that record moved.
 #include <QByteArray>
 #include <QList>
 #include <QString>

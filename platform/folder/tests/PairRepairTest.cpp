@@ -2,15 +2,28 @@
 // how far the record could be read, how its text stands, and what each
 // target and temporary file holds now decide whether the pair is
 // completed, the record goes (with its temporary files, or alone), it stays
-// as the folder's mark, or nothing of it is judged.
+// as the folder's mark, or nothing of it is judged. And the repair's reads
+// of a folder end on a stop request.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 #include <cerrno>
+#include <climits>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/Errors.h"
+#include "platform/folder/FileSystemCalls.h"
+#include "platform/folder/PairPlacement.h"
 #include "platform/folder/PairRepair.h"
+#include "platform/stop/StopRequests.h"
 #include "platform/testing/PrintQString.h"
 
 using namespace platform::folder;
@@ -152,6 +165,73 @@ TEST(PairRepair, WhatCannotBeReadOrJudgedIsKept) {
     EXPECT_TRUE(v.until.contains(QString::fromUtf8(row.until))) << v.until.toStdString();
     EXPECT_EQ(v.until.isEmpty(), QByteArray(row.until).isEmpty()) << v.until.toStdString();
   }
+}
+
+// A stop request while the repair reads what a large target holds ends the
+// read at its next block, as it ends the placement's read ahead: the repair
+// ends with platform::StopRequested, the folder as it was (nothing moved,
+// the record and the waiting file kept for the next repair). Run in a
+// process of its own (a stop request stays).
+TEST(PairRepair, AStopRequestEndsTheReadOfALargeTarget) {
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  const auto put = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  const auto content = [](const QByteArray& bytes) {
+    files::ContentDigest digest;
+    digest.add(bytes.constData(), bytes.size());
+    return digest.text();
+  };
+  const QByteArray journal(8 << 20, 'j');  // the new journal, moved: 32 blocks of a read
+  const QByteArray postings = "nova partida", olderJournal = "lancamento anterior", olderPostings = "partida anterior";
+  const QByteArray temp = ".tcera-temp-Partida.xml.abc1234", record = ".tcera-pair-abc1234";
+  ASSERT_TRUE(put(d.filePath(QStringLiteral("Lancamento.xml")), journal));
+  ASSERT_TRUE(put(d.filePath(QStringLiteral("Partida.xml")), olderPostings));
+  ASSERT_TRUE(put(d.filePath(QString::fromLatin1(temp)), postings));
+  const QByteArray text = recordText({RecordEntry{".tcera-temp-Lancamento.xml.abc1234", "Lancamento.xml",
+                                                  content(journal), content(olderJournal)},
+                                      RecordEntry{temp, "Partida.xml", content(postings), content(olderPostings)}});
+  ASSERT_TRUE(put(d.filePath(QString::fromLatin1(record)), text));
+  ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(QString::fromLatin1(record))).constData(), 0600), 0);
+  enum Outcome { Stopped = 10, Finished, OtherFailure };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Reads of the journal: a stop request comes with the first.
+    struct StopAtFirstRead : FileSystemCalls {
+      FileSystemCalls* previous = install(this);
+      int reads = 0;
+      ~StopAtFirstRead() override { install(previous); }
+      ssize_t pread(int fd, void* data, size_t size, off_t at) override {
+        char name[PATH_MAX];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+        if (n > 0 && std::string(name, size_t(n)).ends_with("/Lancamento.xml") && ++reads == 1)
+          platform::stop::noteRequest();
+        return FileSystemCalls::pread(fd, data, size, at);
+      }
+    } calls;
+    int outcome = Finished;
+    try {
+      PairPlacement::recoverFolder(dir.path(), {QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")});
+    } catch (const platform::StopRequested&) {
+      outcome = Stopped;
+    } catch (...) {
+      outcome = OtherFailure;
+    }
+    // The journal's reads: the one the request came with only.
+    ::_exit(outcome + (calls.reads == 1 ? 0 : 100));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), Stopped);
+  // Nothing moved or went.
+  QFile older(d.filePath(QStringLiteral("Partida.xml")));
+  ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+  EXPECT_EQ(older.readAll(), olderPostings);
+  EXPECT_TRUE(d.exists(QString::fromLatin1(temp)));
+  EXPECT_TRUE(d.exists(QString::fromLatin1(record)));
 }
 
 }  // namespace

@@ -423,8 +423,10 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // well.
     {
       const auto fim = fimDaEsperaAoSair();
-      colocandoPar_ = true;
-      arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigia());
+      // Given up until its waits are over, the pair then goes in place.
+      platform::folder::PlacementWatch vigiaDoPar = vigia();
+      vigiaDoPar.placing = [this] { colocandoPar_ = true; };
+      arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigiaDoPar);
     }
     naJanela([this] {
       if (view_) view_->setBar(GenerationView::Bar::All, 2, 2);

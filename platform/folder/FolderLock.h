@@ -20,6 +20,10 @@ struct PlacementWatch {
   std::function<bool()> givenUp;
   // Called once, at once, when another program holds the folder's lock.
   std::function<void(const QString& folder)> waiting;
+  // Called once by a placement as its waits are over (what the targets
+  // hold read ahead, the folder's lock): from then on nothing gives it up,
+  // and its pair goes in place unless a step of it fails.
+  std::function<void()> placing;
 };
 
 // The lock file's name in its folder.

@@ -70,6 +70,7 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   std::vector<Resolution> marks;
   try {
     lock.acquire(folder, watch);
+    if (watch.placing) watch.placing();
     marks = resolveRecords(folder, hiddenFiles(folder, targets).records, targets);
   } catch (const PlacementError&) {
     discardAll();

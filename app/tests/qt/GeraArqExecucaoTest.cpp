@@ -83,6 +83,9 @@ int countElements(const QString& path, const QString& name) {
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
+// Where a run is as the clerk closes its window.
+enum { InTheStep, InTheFoldersWait, AtPlacement };
+
 }  // namespace
 
 class GeraArqExecucaoTest : public QObject {
@@ -864,22 +867,26 @@ class GeraArqExecucaoTest : public QObject {
   }
 
   // Closing the window while its run works asks whether to give the run up
-  // (No the default). Yes while a step reads and writes gives it up: the
-  // line under the caption says so, a second close asks nothing more, and
-  // the window closes as the run ends with the folder's earlier pair. Yes
-  // once the pair goes in place lets it go in place whole first, and says
-  // so. No leaves the run to finish, and the window stays.
+  // (No the default). Yes while a step reads and writes, or while the pair
+  // waits for the folder (asked before the window hears of the wait), gives
+  // it up: the line under the caption says so, a second close asks nothing
+  // more, and the window closes as the run ends with the folder's earlier
+  // pair. Yes once the pair goes in place lets it go in place whole first,
+  // and says so. No leaves the run to finish, and the window stays.
   void closingTheWindowDuringARunAsksFirst_data() {
-    QTest::addColumn<bool>("atPlacement");  // asked once the pair goes in place, else in the journal step
+    QTest::addColumn<int>("when");       // where the run is as the clerk asks
     QTest::addColumn<bool>("yes");
-    QTest::addColumn<QString>("note");      // the line under the caption after the answer
-    QTest::addColumn<bool>("newPair");      // the folder holds the run's pair (else the earlier one)
-    QTest::newRow("yes during a step") << false << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
-    QTest::newRow("yes as the pair goes in place") << true << true << TfrmGeraArquivoXML::NotaDeColocacao() << true;
-    QTest::newRow("no during a step") << false << false << QString() << true;
+    QTest::addColumn<QString>("note");   // the line under the caption after the answer
+    QTest::addColumn<bool>("newPair");   // the folder holds the run's pair (else the earlier one)
+    QTest::newRow("yes during a step") << int(InTheStep) << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
+    QTest::newRow("yes while the pair waits for the folder")
+        << int(InTheFoldersWait) << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
+    QTest::newRow("yes as the pair goes in place")
+        << int(AtPlacement) << true << TfrmGeraArquivoXML::NotaDeColocacao() << true;
+    QTest::newRow("no during a step") << int(InTheStep) << false << QString() << true;
   }
   void closingTheWindowDuringARunAsksFirst() {
-    QFETCH(bool, atPlacement);
+    QFETCH(int, when);
     QFETCH(bool, yes);
     QFETCH(QString, note);
     QFETCH(bool, newPair);
@@ -906,12 +913,25 @@ class GeraArqExecucaoTest : public QObject {
       });
     };
     struct NaColocacao : platform::folder::testing::FaultyDisk {
+      Moment momento = Moment::Named;
       std::function<void()> acao;
       void reached(Moment moment, int) override {
-        if (moment == Moment::Named && acao) std::exchange(acao, nullptr)();
+        if (moment == momento && acao) std::exchange(acao, nullptr)();
       }
     } disco;
-    if (atPlacement)
+    // Another program's lock on the folder, taken during the journal step
+    // (after the run's own repair): the pair waits for it.
+    const QByteArray trava = QFile::encodeName(pasta + QStringLiteral(".tcera-lock"));
+    int outraTrava = -1;
+    if (when == InTheFoldersWait) {
+      disco.momento = NaColocacao::Moment::Waiting;
+      dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+        outraTrava = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (outraTrava >= 0) ::flock(outraTrava, LOCK_EX);
+        xmlgen::Gera_Lancamento(in);
+      };
+    }
+    if (when != InTheStep)
       disco.acao = fecha;
     else
       dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
@@ -921,6 +941,10 @@ class GeraArqExecucaoTest : public QObject {
     choose(0, 4, QStringLiteral("1"));
     QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
+    if (outraTrava >= 0) {
+      ::close(outraTrava);
+      QVERIFY(QFile::remove(QFile::decodeName(trava)));
+    }
     QVERIFY(!fechou);
     QVERIFY(!segunda);
     // Asked once when answered Yes (the second close while the run is given

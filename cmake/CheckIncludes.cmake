@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.22)
 # and its fiscal-year rule, which its rule tables and its data module build
 # on).
 set(_layers
-  "platform=0" "platform/stop=0"
+  "platform=0" "platform/stop=0" "platform/folder=0"
   "database=1" "pcasp/IPCASP.h=1" "pcasp/AnoExercicio.h=1"
   "pcasp=2" "pcasp/filters=2" "pcasp/colsets=2" "xmlgen=2" "xmlgen/sections=2" "app/journal=2"
   "bench=3" "controls=3" "pcasp/datamodule=3" "pcasp/widgets=3" "app/startup=3"

@@ -45,7 +45,7 @@ endfunction()
 
 # The libraries by layer, lowest first ("name=layer").
 set(_tcera_layers
-  tcera_text=0 tcera_config=0 tcera_stop=0 tcera_db=0 tcera_ui=0
+  tcera_text=0 tcera_config=0 tcera_stop=0 tcera_folder=0 tcera_db=0 tcera_ui=0
   tcera_fixtures=1
   tcera_journal=2 tcera_pcasp_filters=2 tcera_pcasp_colsets=2 tcera_pcasp=2 tcera_xmlgen=2
   tcera_bench=3 tcera_pcasp_datamodule=3 tcera_pcasp_widgets=3 tcera_startup=3 tcera_controls=3
@@ -55,7 +55,7 @@ set(_tcera_layers
   tcera_windows=6
   tcera_app=7)
 # Headless: below the UI services; they load no widget library.
-set(_tcera_headless tcera_text tcera_config tcera_stop tcera_db tcera_fixtures tcera_journal tcera_pcasp_filters tcera_pcasp_colsets
+set(_tcera_headless tcera_text tcera_config tcera_stop tcera_folder folder_tests tcera_db tcera_fixtures tcera_journal tcera_pcasp_filters tcera_pcasp_colsets
                     tcera_pcasp tcera_xmlgen tcera_bench tcera-bench xmlgen_tests tcera_pcasp_datamodule
                     tcera_startup tcera_data)
 

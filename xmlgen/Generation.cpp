@@ -6,8 +6,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/folder/PairPlacement.h"
 #include "xmlgen/Formatting.h"
-#include "xmlgen/PairPlacement.h"
 #include "xmlgen/PostingQuery.h"
 #include "xmlgen/ReadAhead.h"
 #include "xmlgen/XmlListWriter.h"
@@ -16,6 +16,9 @@ namespace xmlgen {
 
 using platform::db::Dataset;
 using platform::db::Field;
+using platform::folder::OutputFile;
+using platform::folder::PairPlacement;
+using platform::folder::PlacementWatch;
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/folder/PairPlacement.h"
 #include "xmlgen/EntityFilter.h"
-#include "xmlgen/PairPlacement.h"
 #include "xmlgen/PostingSections.h"
 
 namespace platform::db { class Connection; class Dataset; }
@@ -112,7 +112,7 @@ class RunFiles {
   void add(std::unique_ptr<XmlListWriter> file, const QString& statusName, const QString& code);
   // `watch` as PairPlacement::putInPlace takes it.
   void putInPlace(GenerationProgress* progress, const std::function<void()>& placed = {},
-                  const PlacementWatch& watch = {});
+                  const platform::folder::PlacementWatch& watch = {});
 
  private:
   struct Entry;
@@ -131,7 +131,7 @@ class RunFiles {
 // MixedPairError), at every call until it can be judged, when a file or
 // record cannot be read, then keeping every file; `watch` as
 // PairPlacement::recoverFolder takes it.
-void recoverFolder(const QString& folder, const PlacementWatch& watch = {});
+void recoverFolder(const QString& folder, const platform::folder::PlacementWatch& watch = {});
 
 // The one state of the database that a run reads: a read-only snapshot
 // transaction on the connection, from the run's start to its end, in which

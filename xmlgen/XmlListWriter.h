@@ -14,7 +14,7 @@
 #include <QString>
 #include <vector>
 
-#include "xmlgen/OutputFile.h"
+#include "platform/folder/OutputFile.h"
 
 namespace xmlgen {
 
@@ -46,7 +46,7 @@ class XmlListWriter {
   // any failure (the target is then untouched).
   void commit();
 
-  OutputFile& file() { return file_; }
+  platform::folder::OutputFile& file() { return file_; }
 
   // What has been handed to the file: its line breaks and its bytes. The
   // writer writes a carriage return only as a character reference and ends
@@ -65,7 +65,7 @@ class XmlListWriter {
   void flush();
 
   QString path_;
-  OutputFile file_;
+  platform::folder::OutputFile file_;
   QByteArray out_;                  // encoded text not yet handed to the file
   qint64 pendingBreaks_ = 0;        // the line breaks in out_
   struct {

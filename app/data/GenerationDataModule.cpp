@@ -6,12 +6,12 @@
 #include <chrono>
 
 #include "platform/Errors.h"
+#include "platform/folder/OutputFile.h"
+#include "platform/folder/PairPlacement.h"
 #include "platform/stop/StopRequests.h"
 #include "platform/text/Branco.h"
 #include "platform/text/Funcoes.h"
 #include "app/data/GenerationView.h"
-#include "xmlgen/OutputFile.h"
-#include "xmlgen/PairPlacement.h"
 #include "xmlgen/ReadAhead.h"
 
 namespace app {
@@ -22,7 +22,7 @@ using xmlgen::ReadAhead;
 using xmlgen::RunFiles;
 using xmlgen::RunSnapshot;
 using xmlgen::WrittenFile;
-using xmlgen::PlacementError;
+using platform::folder::PlacementError;
 using xmlgen::recoverFolder;
 using xmlgen::runQueries;
 using xmlgen::groupMembers;
@@ -382,10 +382,10 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
       const auto fim = fimDaEsperaAoSair();
       try {
         recoverFolder(execucao.pasta, vigia());
-      } catch (const xmlgen::UnjudgedPairError& e) {
+      } catch (const platform::folder::UnjudgedPairError& e) {
         metade = e.message();
         naoAvaliado = e.unjudged();
-      } catch (const xmlgen::MixedPairError& e) {
+      } catch (const platform::folder::MixedPairError& e) {
         metade = e.message();
       }
     }
@@ -423,8 +423,10 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
     // well.
     {
       const auto fim = fimDaEsperaAoSair();
-      colocandoPar_ = true;
-      arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigia());
+      // Given up until its waits are over, the pair then goes in place.
+      platform::folder::PlacementWatch vigiaDoPar = vigia();
+      vigiaDoPar.placing = [this] { colocandoPar_ = true; };
+      arquivos.putInPlace(&relator, [this] { marcaParNoLugar(); }, vigiaDoPar);
     }
     naJanela([this] {
       if (view_) view_->setBar(GenerationView::Bar::All, 2, 2);

@@ -96,9 +96,10 @@ class TdmGeraArqXML : public GenerationWorker {
   void Gera_Arq();
   // True from Gera_Arq() until execucaoTerminada().
   bool emExecucao() const { return emExecucao_; }
-  // True once the run's pair has begun to go in place, until its end: a
-  // give-up then ends only a wait for the folder another program writes;
-  // once the folder is the run's, its pair goes in place whole.
+  // True once the run's pair has begun to go in place (its waits for what
+  // the targets hold and for the folder's lock over), until its end: a
+  // give-up no longer ends it; the folder is the run's, and its pair goes
+  // in place whole.
   bool colocandoPar() const { return colocandoPar_.load(); }
   // The folder's repair (RecuperaPasta) and the give-up (Desiste,
   // Interrompe) are the worker's (GenerationWorker): a run the give-up

@@ -124,8 +124,8 @@ QString GenerationWorker::TextoDeEspera(const QString& pasta) {
   return QStringLiteral("Aguardando a pasta %1, em uso por outra gravação (feche a janela para desistir).").arg(pasta);
 }
 
-xmlgen::PlacementWatch GenerationWorker::vigia() {
-  xmlgen::PlacementWatch v;
+platform::folder::PlacementWatch GenerationWorker::vigia() {
+  platform::folder::PlacementWatch v;
   v.givenUp = [this] { return interrompido_.load() || platform::stop::stopRequested(); };
   v.waiting = [this](const QString& pasta) {
     std::fprintf(stderr, "tcera: waiting for the folder %s, in use by another program\n", qPrintable(pasta));

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "xmlgen/PairPlacement.h"
+#include "platform/folder/PairPlacement.h"
 
 namespace xmlgen { class ReadAhead; }
 
@@ -108,7 +108,7 @@ class GenerationWorker : public QObject {
   // What the folder's lock and repair ask and tell on the worker: the give
   // up of paraSeInterrompido(), and the wait for another program's lock,
   // shown in the view until fimDaEspera().
-  xmlgen::PlacementWatch vigia();
+  platform::folder::PlacementWatch vigia();
   void mostraEspera(const QString& pasta);
   void fimDaEspera();
   // On the worker: as it goes, fimDaEspera() is queued for this thread.

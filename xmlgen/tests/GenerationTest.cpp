@@ -9,8 +9,8 @@
 #include <set>
 #include <QXmlStreamReader>
 
-#include "FaultyDisk.h"
-#include "SmallDisk.h"
+#include "platform/folder/tests/FaultyDisk.h"
+#include "platform/folder/tests/SmallDisk.h"
 #include "TestDb.h"
 #include "database/Fixtures.h"
 #include "TestSections.h"
@@ -19,6 +19,7 @@
 
 using namespace xmlgen;
 using namespace xmlgen::testing;
+using namespace platform::folder::testing;
 
 namespace {
 

@@ -58,7 +58,7 @@
 #include "platform/db/Connection.h"
 #include "platform/stop/StopRequests.h"
 #include "platform/ui/Messages.h"
-#include "xmlgen/OutputFile.h"
+#include "platform/folder/OutputFile.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/windows/GenerationWindow.h"
 
@@ -68,7 +68,7 @@ namespace {
 // once that thread has taken it, as on a machine where it runs at once, so
 // that the request falls at that moment of the run however loaded the
 // machine is.
-class SignalAt : public xmlgen::FileSystemCalls {
+class SignalAt : public platform::folder::FileSystemCalls {
  public:
   SignalAt(Moment moment, int file, int signal) : moment_(moment), file_(file), signal_(signal) {}
   void reached(Moment moment, int file) override {
@@ -85,7 +85,7 @@ class SignalAt : public xmlgen::FileSystemCalls {
 
 // A write that never returns: the main thread waits outside the database
 // for good, and only the stop requests' own end can end the process.
-class BlockedWrite : public xmlgen::FileSystemCalls {
+class BlockedWrite : public platform::folder::FileSystemCalls {
  public:
   ssize_t write(int, const void*, size_t) override {
     static const char kBlocked[] = "blocked\n";
@@ -96,7 +96,7 @@ class BlockedWrite : public xmlgen::FileSystemCalls {
 
 // A sync of the folder's entries that never returns, from the N-th on:
 // the main thread waits inside the placement for good.
-class BlockedFolderSync : public xmlgen::FileSystemCalls {
+class BlockedFolderSync : public platform::folder::FileSystemCalls {
  public:
   explicit BlockedFolderSync(int nth, bool quit = false) : left_(nth), quit_(quit) {}
   int syncFolder(int fd) override {
@@ -148,8 +148,8 @@ struct StopAnswer {
 };
 
 int run(const QStringList& args) {
-  std::unique_ptr<xmlgen::FileSystemCalls> stop;
-  using Moment = xmlgen::FileSystemCalls::Moment;
+  std::unique_ptr<platform::folder::FileSystemCalls> stop;
+  using Moment = platform::folder::FileSystemCalls::Moment;
   if (args.size() == 6 && args[5] == QLatin1String("term-after-placing"))
     stop = std::make_unique<SignalAt>(Moment::Moved, 1, SIGTERM);
   else if (args.size() == 6 && args[5] == QLatin1String("kill-between-renames"))
@@ -170,7 +170,7 @@ int run(const QStringList& args) {
                "quit-at-folder-sync or close-when-waiting\n", stderr);
     return 64;
   }
-  if (stop) xmlgen::FileSystemCalls::install(stop.get());
+  if (stop) platform::folder::FileSystemCalls::install(stop.get());
 
   StopAnswer parada;
   platform::ui::MessageRecorder mensagens;
@@ -293,7 +293,7 @@ int run(const QStringList& args) {
   delete janela.data();
   parada.dm = nullptr;
   delete dm;
-  xmlgen::FileSystemCalls::install(nullptr);
+  platform::folder::FileSystemCalls::install(nullptr);
   return status;
 }
 

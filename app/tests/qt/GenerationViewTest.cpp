@@ -21,7 +21,7 @@
 #include "app/data/GenerationView.h"
 #include "xmlgen/Generation.h"
 #include "xmlgen/XmlListWriter.h"
-#include "xmlgen/tests/FaultyDisk.h"
+#include "platform/folder/tests/FaultyDisk.h"
 #include "platform/testing/Waits.h"
 
 using platform::testing::waitUntil;
@@ -449,7 +449,7 @@ class GenerationViewTest : public QObject {
     dm.partidaStep = step(QStringLiteral("Partida"));
     QVERIFY(!dm.TEM_ERRO());
     {
-      xmlgen::testing::FaultyDisk disk;
+      platform::folder::testing::FaultyDisk disk;
       if (fullAtRecord) disk.recordRoom = 10;
       else disk.renameFailing = 1;
       executa(dm);

@@ -49,9 +49,9 @@
 #include "app/windows/GenerationWindow.h"
 #include "app/data/GenerationDataModule.h"
 #include "app/tests/qt/WindowControls.h"
-#include "xmlgen/OutputFile.h"
-#include "xmlgen/PairPlacement.h"
-#include "xmlgen/tests/FaultyDisk.h"
+#include "platform/folder/OutputFile.h"
+#include "platform/folder/PairPlacement.h"
+#include "platform/folder/tests/FaultyDisk.h"
 #include "platform/testing/Waits.h"
 
 using platform::testing::waitForWindowActive;
@@ -82,6 +82,9 @@ int countElements(const QString& path, const QString& name) {
 }
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+
+// Where a run is as the clerk closes its window.
+enum { InTheStep, InTheFoldersWait, AtPlacement };
 
 }  // namespace
 
@@ -174,14 +177,14 @@ class GeraArqExecucaoTest : public QObject {
   const QByteArray novoLancamento = "<?xml version=\"1.0\"?>\n<lista>lancamento novo</lista>\n";
   const QByteArray novaPartida = "<?xml version=\"1.0\"?>\n<lista>partida nova</lista>\n";
   void parMeioGravado(const QString& folder) {
-    xmlgen::testing::FaultyDisk disco;
+    platform::folder::testing::FaultyDisk disco;
     disco.renameFailing = 1;
-    xmlgen::OutputFile a(folder + QStringLiteral("Lancamento.xml")), b(folder + QStringLiteral("Partida.xml"));
+    platform::folder::OutputFile a(folder + QStringLiteral("Lancamento.xml")), b(folder + QStringLiteral("Partida.xml"));
     a.write(novoLancamento.constData(), novoLancamento.size());
     b.write(novaPartida.constData(), novaPartida.size());
     a.finish();
     b.finish();
-    QVERIFY_THROWS_EXCEPTION(platform::InOutError, xmlgen::PairPlacement::putInPlace({&a, &b}));
+    QVERIFY_THROWS_EXCEPTION(platform::InOutError, platform::folder::PairPlacement::putInPlace({&a, &b}));
     QCOMPARE(lerArquivo(folder + QStringLiteral("Lancamento.xml")), novoLancamento);
     QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), antigaPartida);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
@@ -332,7 +335,7 @@ class GeraArqExecucaoTest : public QObject {
   void theRowsShowWhatTheRunWroteEvenWhenTheFilesAreGoneAtOnce() {
     const QString levados = tmp.filePath(QStringLiteral("levados-%1/").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(levados));
-    struct Coletor : xmlgen::testing::FaultyDisk {
+    struct Coletor : platform::folder::testing::FaultyDisk {
       QString de, para;
       bool levou = true;
       void reached(Moment moment, int) override {
@@ -450,8 +453,8 @@ class GeraArqExecucaoTest : public QObject {
   // run's end; the run ends without writing, and the folder keeps its older
   // pair.
   void closingTheWindowGivesUpARunThatWaitsForTheFolder() {
-    struct HeldInTheWait : xmlgen::FileSystemCalls {
-      xmlgen::FileSystemCalls* previous = install(this);
+    struct HeldInTheWait : platform::folder::FileSystemCalls {
+      platform::folder::FileSystemCalls* previous = install(this);
       std::mutex mutex;
       std::condition_variable changed;
       int waits = 0;
@@ -573,7 +576,7 @@ class GeraArqExecucaoTest : public QObject {
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
 
     {
-      xmlgen::testing::FaultyDisk disk;
+      platform::folder::testing::FaultyDisk disk;
       disk.renameFailing = 0;
       gera();
     }
@@ -769,7 +772,7 @@ class GeraArqExecucaoTest : public QObject {
     MessageRecorder rec;
     choose(0, 4, QStringLiteral("1"));
     {
-      struct Disco : xmlgen::testing::FaultyDisk {
+      struct Disco : platform::folder::testing::FaultyDisk {
         int writeError = 0;
         ssize_t write(int fd, const void* data, size_t size) override {
           if (!writeError) return FaultyDisk::write(fd, data, size);
@@ -803,7 +806,7 @@ class GeraArqExecucaoTest : public QObject {
     // The cause is in sight without a click, under the caption, in red.
     auto* nota = ctl<QLabel>(w, "lblNota");
     QVERIFY(nota->isVisible());
-    QCOMPARE(nota->text(), xmlgen::files::saveError(pasta + noteFile, noteError));
+    QCOMPARE(nota->text(), platform::folder::files::saveError(pasta + noteFile, noteError));
     QCOMPARE(nota->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY2(erros.contains(nota->text()), qPrintable(erros));
   }
@@ -864,22 +867,26 @@ class GeraArqExecucaoTest : public QObject {
   }
 
   // Closing the window while its run works asks whether to give the run up
-  // (No the default). Yes while a step reads and writes gives it up: the
-  // line under the caption says so, a second close asks nothing more, and
-  // the window closes as the run ends with the folder's earlier pair. Yes
-  // once the pair goes in place lets it go in place whole first, and says
-  // so. No leaves the run to finish, and the window stays.
+  // (No the default). Yes while a step reads and writes, or while the pair
+  // waits for the folder (asked before the window hears of the wait), gives
+  // it up: the line under the caption says so, a second close asks nothing
+  // more, and the window closes as the run ends with the folder's earlier
+  // pair. Yes once the pair goes in place lets it go in place whole first,
+  // and says so. No leaves the run to finish, and the window stays.
   void closingTheWindowDuringARunAsksFirst_data() {
-    QTest::addColumn<bool>("atPlacement");  // asked once the pair goes in place, else in the journal step
+    QTest::addColumn<int>("when");       // where the run is as the clerk asks
     QTest::addColumn<bool>("yes");
-    QTest::addColumn<QString>("note");      // the line under the caption after the answer
-    QTest::addColumn<bool>("newPair");      // the folder holds the run's pair (else the earlier one)
-    QTest::newRow("yes during a step") << false << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
-    QTest::newRow("yes as the pair goes in place") << true << true << TfrmGeraArquivoXML::NotaDeColocacao() << true;
-    QTest::newRow("no during a step") << false << false << QString() << true;
+    QTest::addColumn<QString>("note");   // the line under the caption after the answer
+    QTest::addColumn<bool>("newPair");   // the folder holds the run's pair (else the earlier one)
+    QTest::newRow("yes during a step") << int(InTheStep) << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
+    QTest::newRow("yes while the pair waits for the folder")
+        << int(InTheFoldersWait) << true << TfrmGeraArquivoXML::NotaDeInterrupcao() << false;
+    QTest::newRow("yes as the pair goes in place")
+        << int(AtPlacement) << true << TfrmGeraArquivoXML::NotaDeColocacao() << true;
+    QTest::newRow("no during a step") << int(InTheStep) << false << QString() << true;
   }
   void closingTheWindowDuringARunAsksFirst() {
-    QFETCH(bool, atPlacement);
+    QFETCH(int, when);
     QFETCH(bool, yes);
     QFETCH(QString, note);
     QFETCH(bool, newPair);
@@ -905,13 +912,26 @@ class GeraArqExecucaoTest : public QObject {
         }
       });
     };
-    struct NaColocacao : xmlgen::testing::FaultyDisk {
+    struct NaColocacao : platform::folder::testing::FaultyDisk {
+      Moment momento = Moment::Named;
       std::function<void()> acao;
       void reached(Moment moment, int) override {
-        if (moment == Moment::Named && acao) std::exchange(acao, nullptr)();
+        if (moment == momento && acao) std::exchange(acao, nullptr)();
       }
     } disco;
-    if (atPlacement)
+    // Another program's lock on the folder, taken during the journal step
+    // (after the run's own repair): the pair waits for it.
+    const QByteArray trava = QFile::encodeName(pasta + QStringLiteral(".tcera-lock"));
+    int outraTrava = -1;
+    if (when == InTheFoldersWait) {
+      disco.momento = NaColocacao::Moment::Waiting;
+      dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+        outraTrava = ::open(trava.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (outraTrava >= 0) ::flock(outraTrava, LOCK_EX);
+        xmlgen::Gera_Lancamento(in);
+      };
+    }
+    if (when != InTheStep)
       disco.acao = fecha;
     else
       dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
@@ -921,6 +941,10 @@ class GeraArqExecucaoTest : public QObject {
     choose(0, 4, QStringLiteral("1"));
     QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
+    if (outraTrava >= 0) {
+      ::close(outraTrava);
+      QVERIFY(QFile::remove(QFile::decodeName(trava)));
+    }
     QVERIFY(!fechou);
     QVERIFY(!segunda);
     // Asked once when answered Yes (the second close while the run is given

@@ -1,4 +1,4 @@
-#include "xmlgen/OutputFile.h"
+#include "platform/folder/OutputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace xmlgen {
+namespace platform::folder {
 
 using namespace files;
 
@@ -228,4 +228,4 @@ void OutputFile::putInPlace() {
   if (const int error = syncFolder(encoded(folder_))) leftAlone(target, std::strerror(error));
 }
 
-}  // namespace xmlgen
+}  // namespace platform::folder

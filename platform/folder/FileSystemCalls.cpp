@@ -1,4 +1,4 @@
-#include "xmlgen/FileSystemCalls.h"
+#include "platform/folder/FileSystemCalls.h"
 
 #include "platform/text/SystemErrors.h"
 
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
-namespace xmlgen {
+namespace platform::folder {
 
 namespace {
 
@@ -279,7 +279,7 @@ QByteArray contentOf(int fd, int* error, const ReadWith& with) {
   QByteArray buffer(1 << 18, Qt::Uninitialized);
   off_t at = 0;
   for (;;) {
-    if (with.stop && with.stop->load()) return failed(kReadGivenUp);
+    if ((with.stop && with.stop->load()) || (with.stopped && with.stopped())) return failed(kReadGivenUp);
     const ssize_t n = sys.pread(fd, buffer.data(), size_t(buffer.size()), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed(errno);
@@ -347,4 +347,4 @@ Closer::~Closer() {
 }
 
 }  // namespace files
-}  // namespace xmlgen
+}  // namespace platform::folder

@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "xmlgen/OutputFile.h"
+#include "platform/folder/OutputFile.h"
 
-namespace xmlgen::testing {
+namespace platform::folder::testing {
 
 class FaultyDisk : public FileSystemCalls {
  public:
@@ -82,4 +82,4 @@ class FaultyDisk : public FileSystemCalls {
   FileSystemCalls* previous_;
 };
 
-}  // namespace xmlgen::testing
+}  // namespace platform::folder::testing

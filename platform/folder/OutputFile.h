@@ -27,25 +27,10 @@
 #include <memory>
 #include <sys/types.h>
 
-#include "platform/Errors.h"
-#include "xmlgen/FileSystemCalls.h"
+#include "platform/folder/FileSystemCalls.h"
+#include "platform/folder/FolderErrors.h"
 
-namespace xmlgen {
-
-// A failure to put files in place: `moved` names the targets (file names)
-// already replaced by their new files, `pending` those whose new files stay
-// for the repair (PairPlacement). With nothing moved, the folder holds its
-// earlier files.
-class PlacementError : public platform::InOutError {
- public:
-  PlacementError(const QString& message, QStringList moved = {}, QStringList pending = {})
-      : InOutError(message), moved_(std::move(moved)), pending_(std::move(pending)) {}
-  const QStringList& moved() const { return moved_; }
-  const QStringList& pending() const { return pending_; }
-
- private:
-  QStringList moved_, pending_;
-};
+namespace platform::folder {
 
 class OutputFile {
  public:
@@ -82,28 +67,33 @@ class OutputFile {
   // Without it, the placement reads the target then.
   void readTargetAhead();
 
- private:
-  // PairPlacement names, moves and keeps the files of a pair.
-  friend class PairPlacement;
-
-  [[noreturn]] void fail(int error);
-  void discard();
-  int name();  // gives an unnamed temporary file its hidden name; 0 or the error
-  void keep();  // leaves the named temporary file to the repair
-  void moved();  // the rename has put it in place
-  struct TargetRead;
+  // The steps of putting several files in place together (PairPlacement).
+  const QString& folder() const { return folder_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // The temporary file's path; empty while it has no name.
+  const QString& temporaryPath() const { return tempPath_; }
+  // What was written, as the record of a pair knows it (files::ContentDigest).
+  QByteArray contentText() const { return content_.text(); }
   // Waits for the read ahead to end; `check` (when given) runs while it
   // waits and may raise to end the wait (the file is then discarded).
   void waitTargetRead(const std::function<void()>& check);
-  // Gives the read ahead up.
-  void endTargetRead();
+  // What the target holds now, in contentAt's terms: the content read ahead
+  // when the target is still as it was then, else read now.
+  QByteArray targetContent();
+  int name();  // gives an unnamed temporary file its hidden name; 0 or the error
   // Gives the file its mode (files::finalModeFor) just before its rename;
   // 0, or the error of a change refused for another reason than a disk
   // that keeps no modes.
   int takeMode(mode_t mode);
-  // What the target holds now, in contentAt's terms: the content read ahead
-  // when the target is still as it was then, else read now.
-  QByteArray targetContent();
+  void moved();  // the rename has put it in place
+  void keep();  // leaves the named temporary file to the repair
+  void discard();  // the temporary file goes
+
+ private:
+  [[noreturn]] void fail(int error);
+  struct TargetRead;
+  // Gives the read ahead up.
+  void endTargetRead();
 
   QString target_;
   QString folder_;
@@ -115,4 +105,4 @@ class OutputFile {
   bool placed_ = false;
 };
 
-}  // namespace xmlgen
+}  // namespace platform::folder

@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
-#include "xmlgen/PairPlacement.h"
+#include "platform/folder/PairPlacement.h"
 
-using namespace xmlgen;
+using namespace platform::folder;
 
 namespace {
 

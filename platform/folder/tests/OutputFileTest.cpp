@@ -15,29 +15,62 @@
 
 #include "FaultyDisk.h"
 #include "SmallDisk.h"
-#include "TestDb.h"
 #include "platform/Errors.h"
+#include "platform/folder/OutputFile.h"
+#include "platform/testing/PrintQString.h"
 #include "platform/text/SystemErrors.h"
-#include "xmlgen/XmlListWriter.h"
 
-using namespace xmlgen;
-using namespace xmlgen::testing;
+using namespace platform::folder;
+using namespace platform::folder::testing;
 
 namespace {
 
 // The system's reason as the clerk reads it after the file's name.
 QString systemReason(int error) { return platform::text::systemErrorText(error); }
 
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return f.readAll();
+}
+
+// A list handed to its output file as a streaming writer hands it: a text
+// of its own buffer in blocks of about 64 KB, each write checked, the rest
+// and the list's end at the commit (finish, then put in place).
+class ListFile {
+ public:
+  explicit ListFile(const QString& path) : file_(path) {
+    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>";
+  }
+  void add(const QString& text) {
+    out_ += text.toUtf8();
+    if (out_.size() >= kBlock) flush();
+  }
+  void commit() {
+    out_ += "\n</lista>\n";
+    flush();
+    file_.finish();
+    file_.putInPlace();
+  }
+
+ private:
+  static constexpr qsizetype kBlock = 1 << 16;
+  void flush() {
+    file_.write(out_.constData(), out_.size());
+    out_.clear();
+  }
+  OutputFile file_;
+  QByteArray out_;
+};
+
 // A journal-like list; of about 190 KB (three full blocks and a short rest)
 // with 900 entries, of about 13 KB (under one block) with 60.
-void writeList(XmlListWriter& xml, int entries = 900) {
-  for (int i = 0; i < entries; ++i) {
-    xml.begin(QStringLiteral("lancamento"));
-    xml.text(QStringLiteral("numero"), QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')));
-    xml.text(QStringLiteral("historico"), QStringLiteral("PAGAMENTO Nº %1 & açúcar <%2> ").arg(i).repeated(i % 7 + 1));
-    xml.end();
-    xml.check();
-  }
+void writeList(ListFile& xml, int entries = 900) {
+  for (int i = 0; i < entries; ++i)
+    xml.add(QStringLiteral("\n  <lancamento>\n    <numero>") + QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')) +
+            QStringLiteral("</numero>\n    <historico>") +
+            QStringLiteral("PAGAMENTO Nº %1 &amp; açúcar &lt;%2&gt; ").arg(i).repeated(i % 7 + 1) +
+            QStringLiteral("</historico>\n  </lancamento>"));
 }
 
 const QByteArray kOlder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <anterior/>\n</lista>\n";
@@ -57,7 +90,7 @@ class OutputUnderFaults : public ::testing::TestWithParam<bool> {
     QTemporaryDir other;
     const QString p = other.filePath(QStringLiteral("Lancamento.xml"));
     {
-      XmlListWriter xml(p);
+      ListFile xml(p);
       writeList(xml);
       xml.commit();
     }
@@ -68,7 +101,7 @@ class OutputUnderFaults : public ::testing::TestWithParam<bool> {
   QString attempt(FaultyDisk& disk) {
     disk.unnamed = GetParam();
     try {
-      XmlListWriter xml(path());
+      ListFile xml(path());
       writeList(xml);
       xml.commit();
     } catch (const platform::InOutError& e) {
@@ -155,7 +188,7 @@ void fillLevels(int entries) {
   {
     QTemporaryDir other;
     const QString p = other.filePath(QStringLiteral("Lancamento.xml"));
-    XmlListWriter xml(p);
+    ListFile xml(p);
     writeList(xml, entries);
     xml.commit();
     whole = readBytes(p);
@@ -177,7 +210,7 @@ void fillLevels(int entries) {
     }
     QString failure;
     try {
-      XmlListWriter xml(path);
+      ListFile xml(path);
       writeList(xml, entries);
       xml.commit();
     } catch (const platform::InOutError& e) {
@@ -219,14 +252,14 @@ TEST(OutputFile, TheNewFileKeepsTheEarlierFilesPermissions) {
   }
   const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
   ASSERT_TRUE(QFile::setPermissions(path, perms));
-  XmlListWriter xml(path);
+  ListFile xml(path);
   xml.commit();
   EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), perms);
   // Its permission bits only: never a set-user, set-group or sticky bit.
   for (const mode_t earlier : {mode_t(06750), mode_t(04700), mode_t(01644)}) {
     SCOPED_TRACE(::testing::Message() << std::oct << earlier);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), earlier), 0);
-    XmlListWriter again(path);
+    ListFile again(path);
     again.commit();
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -324,7 +357,7 @@ TEST(OutputFile, AFolderThatCannotTakeTheFileSaysWhy) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("nao-existe/Lancamento.xml"));
   try {
-    XmlListWriter xml(path);
+    ListFile xml(path);
     ADD_FAILURE() << "no failure";
   } catch (const platform::InOutError& e) {
     EXPECT_EQ(e.message(),

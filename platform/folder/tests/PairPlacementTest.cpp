@@ -35,16 +35,22 @@
 #include <xxhash.h>
 
 #include "FaultyDisk.h"
-#include "TestDb.h"
+#include "platform/testing/PrintQString.h"
 #include "platform/Errors.h"
 #include "platform/stop/StopRequests.h"
 #include "platform/text/SystemErrors.h"
-#include "xmlgen/PairPlacement.h"
+#include "platform/folder/PairPlacement.h"
 
-using namespace xmlgen;
-using namespace xmlgen::testing;
+using namespace platform::folder;
+using namespace platform::folder::testing;
 
 namespace {
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return f.readAll();
+}
 
 const QByteArray kOlder = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lista>\n  <anterior/>\n</lista>\n";
 
@@ -147,6 +153,37 @@ void placePair(const QString& folder, const QByteArray& journal, const QByteArra
   PairPlacement::putInPlace({&a, &b});
 }
 void placeNewPair(const QString& folder) { placePair(folder, "novo lancamento", "nova partida"); }
+
+// Files of two folders handed to one placement are a mistake of the
+// module's own calls: said as such, naming both files, never as a reason of
+// the system's; nothing moves and no temporary file stays in either folder.
+TEST(PairPlacement, FilesOfTwoFoldersAreTheModulesOwnMistake) {
+  QTemporaryDir one, other;
+  const QString lancamento = one.filePath(QStringLiteral("Lancamento.xml"));
+  const QString partida = other.filePath(QStringLiteral("Partida.xml"));
+  putFile(lancamento, kOlder);
+  putFile(partida, kOlderPostings);
+  {
+    OutputFile a(lancamento), b(partida);
+    a.write("novo", 4);
+    b.write("nova", 4);
+    a.finish();
+    b.finish();
+    try {
+      PairPlacement::putInPlace({&a, &b});
+      ADD_FAILURE() << "no failure";
+    } catch (const PlacementError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("Erro interno do módulo: %1 e %2 não estão na mesma pasta, e só arquivos de "
+                                            "uma mesma pasta são gravados juntos.")
+                                 .arg(lancamento, partida));
+      EXPECT_TRUE(e.moved().isEmpty());
+    }
+  }
+  EXPECT_EQ(readBytes(lancamento), kOlder);
+  EXPECT_EQ(readBytes(partida), kOlderPostings);
+  EXPECT_EQ(hiddenAndVisible(one.path()), QStringList{QStringLiteral("Lancamento.xml")});
+  EXPECT_EQ(hiddenAndVisible(other.path()), QStringList{QStringLiteral("Partida.xml")});
+}
 
 // A link at a target's name, whatever it names (a folder too), is replaced
 // by the rename: the pair goes in place, and what the link named stays as

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace xmlgen {
+namespace platform::folder {
 
 // The system calls an output file makes to write, read back, sync, rename,
 // lock and set a mode. Tests put their own in place to make a call fail (a
@@ -163,10 +163,11 @@ QString readFailure(int error);
 const char* readFailureText(int error);
 
 // How the folder's files are read: through the calls in use (or others),
-// until `stop` (when given) is set.
+// until `stop` (when given) is set or `stopped` (when given) answers true.
 struct ReadWith {
   FileSystemCalls* calls = nullptr;  // nullptr: the calls in use
   const std::atomic<bool>* stop = nullptr;
+  bool (*stopped)() = nullptr;
 };
 
 // The content text of the file open as `fd`, read from its start; empty
@@ -199,4 +200,4 @@ struct Closer {
 };
 
 }  // namespace files
-}  // namespace xmlgen
+}  // namespace platform::folder

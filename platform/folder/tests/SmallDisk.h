@@ -11,7 +11,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace xmlgen::testing {
+namespace platform::folder::testing {
 
 class SmallDisk {
  public:
@@ -56,4 +56,4 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-}  // namespace xmlgen::testing
+}  // namespace platform::folder::testing

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QPixmap>
@@ -71,6 +72,27 @@ class AreaMdi : public QMdiArea {
       return;
     }
     QMdiArea::keyPressEvent(e);
+  }
+};
+
+// A child window's frame. Its title bar's buttons act on the control the
+// pointer was last seen over, which it learns from the pointer's moves and
+// forgets when the pointer leaves it: a message box over the window makes
+// it leave, and after one answered with a key the pointer has not moved, so
+// the next click on its X did nothing. A press tells the frame where the
+// pointer is first.
+class SubJanela : public QMdiSubWindow {
+ public:
+  using QMdiSubWindow::QMdiSubWindow;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) {
+      QMouseEvent aqui(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(), Qt::NoButton,
+                       Qt::NoButton, e->modifiers(), e->pointingDevice());
+      QMdiSubWindow::mouseMoveEvent(&aqui);
+    }
+    QMdiSubWindow::mousePressEvent(e);
   }
 };
 
@@ -446,8 +468,10 @@ void TFrmPrincipalRA2018::segue(TfrmGeraArquivoXML::Seguimento seguimento) {
 
 void TFrmPrincipalRA2018::abreFilha(QWidget* janela) {
   setUpdatesEnabled(false);
-  QMdiSubWindow* sub = mdiArea_->addSubWindow(janela);
+  auto* sub = new SubJanela;
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWidget(janela);
+  mdiArea_->addSubWindow(sub);
   sub->setWindowTitle(janela->windowTitle());
   // When the child goes, the centre panel comes back; a generation window
   // that closed at its run's end leaves what the clerk asked for to do.

@@ -454,6 +454,8 @@ bool TFrmPrincipalRA2018::fechaFilha(TfrmGeraArquivoXML::Seguimento seguimento) 
 }
 
 void TFrmPrincipalRA2018::segue(TfrmGeraArquivoXML::Seguimento seguimento) {
+  // Off the screen, the program is ending (a stop request): nothing opens.
+  if (!isVisible()) return;
   try {
     switch (seguimento) {
       case TfrmGeraArquivoXML::Seguimento::Programa: close(); break;

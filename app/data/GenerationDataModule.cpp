@@ -334,6 +334,9 @@ void TdmGeraArqXML::Gera_Arq() {
   w.showStatusPage();
   w.setCaptionAlert(false);
   w.setCaptionNote(QString(), false);
+  // "Erros" is about this run from now on: what its repair finds and its
+  // outcome (the status list keeps every run's rows).
+  w.startFailuresPage(TextoDoInicio(QTime::currentTime()));
   // The caption says this run's steps from here on (a failure before its
   // first one says which file).
   if (!esperando_) w.setCaption(QString());
@@ -440,19 +443,28 @@ void TdmGeraArqXML::executa(const Execucao& execucao) {
   arquivos_ = nullptr;
   leituras_ = nullptr;
   naJanela([this, etapa, falha, metade, naoAvaliado, pasta = execucao.pasta] {
+    // "Erros" says what this run's own repair found, then the run's outcome.
+    if (view_ && !metade.isEmpty()) {
+      if (falha) {
+        // What the repair found, which the run's pair would have ended:
+        // the folder holds new files beside earlier ones.
+        view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
+      } else if (!naoAvaliado.isEmpty()) {
+        // The run's pair is in place, which ends what the repair judged;
+        // what it could not judge is still in the folder.
+        view_->showFailure(TextoDoNaoAvaliado(pasta, naoAvaliado));
+      }
+    }
     termina(etapa, falha);
-    if (metade.isEmpty() || !view_) return;
+    if (!view_) return;
     if (falha) {
-      // What this run's own repair found, which its pair would have ended:
-      // the folder holds new files beside earlier ones.
-      view_->showFailure(QStringLiteral("Verificação da pasta %1 antes da geração:\n%2").arg(pasta, metade));
-      view_->showFailuresPage();
+      if (!metade.isEmpty()) view_->showFailuresPage();
     } else if (!naoAvaliado.isEmpty()) {
-      // The run's pair is in place, which ends what the repair judged; what
-      // it could not judge is still in the folder. The run's outcome stays
-      // in front, and a line under it sends the clerk to "Erros".
-      view_->showFailure(TextoDoNaoAvaliado(pasta, naoAvaliado));
+      // The run's outcome stays in front, and a line under it sends the
+      // clerk to "Erros".
       view_->setCaptionNote(NotaDoNaoAvaliado(), true);
+    } else {
+      view_->noteOnFailuresPage(TextoDoSucesso(pasta));
     }
   });
 }
@@ -533,6 +545,14 @@ QString TdmGeraArqXML::TextoDoNaoAvaliado(const QString& pasta, const QString& a
   return QStringLiteral("Verificação da pasta %1 antes da geração:\n%2\nOs arquivos desta geração foram gravados na "
                         "pasta; o que a verificação não pôde avaliar continua nela.")
       .arg(pasta, achado);
+}
+
+QString TdmGeraArqXML::TextoDoInicio(const QTime& inicio) {
+  return QStringLiteral("Geração iniciada às %1.").arg(inicio.toString(QStringLiteral("HH:mm:ss")));
+}
+
+QString TdmGeraArqXML::TextoDoSucesso(const QString& pasta) {
+  return QStringLiteral("Os arquivos desta geração foram gravados na pasta %1, sem erros.").arg(pasta);
 }
 
 QString TdmGeraArqXML::legendaDaFalha(const QString& etapa, const QString& legenda, std::exception_ptr falha) const {

@@ -17,6 +17,7 @@
 // it.
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -140,6 +141,11 @@ class TdmGeraArqXML : public GenerationWorker {
   // with the repair's finding.
   static QString NotaDoNaoAvaliado();
   static QString TextoDoNaoAvaliado(const QString& pasta, const QString& achado);
+  // The head of the "Erros" page for a run started at `inicio`, and the
+  // page's text for a run that wrote its pair into `pasta` with nothing to
+  // report.
+  static QString TextoDoInicio(const QTime& inicio);
+  static QString TextoDoSucesso(const QString& pasta);
 
 
   // The program's exit status when a stop request (SIGINT, SIGTERM) ends it:

@@ -63,8 +63,14 @@ class GenerationView {
   virtual void showStatusPage() = 0;
 
   // ---- Failures -----------------------------------------------------------
+  // The "Erros" page is about one run at a time: a run's start clears it and
+  // heads it with `heading` (which run it is about). Its tab stays as it was.
+  virtual void startFailuresPage(const QString& heading) = 0;
   // Why a run failed: added to the "Erros" page, whose tab is then shown.
   virtual void showFailure(const QString& text) = 0;
+  // A run's outcome with nothing to report: added to the "Erros" page, its
+  // tab left as it was.
+  virtual void noteOnFailuresPage(const QString& text) = 0;
   // Brings the "Erros" page to the front: what it says is not shown
   // anywhere else (the output folder's problems).
   virtual void showFailuresPage() = 0;

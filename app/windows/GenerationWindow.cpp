@@ -592,12 +592,16 @@ void TfrmGeraArquivoXML::setStatusColumns(int row, const QStringList& columns) {
 
 void TfrmGeraArquivoXML::showStatusPage() { RzPageControl1->setCurrentWidget(tsGerador); }
 
+void TfrmGeraArquivoXML::startFailuresPage(const QString& heading) { mErro->setPlainText(heading); }
+
 void TfrmGeraArquivoXML::showFailure(const QString& text) {
-  // The reasons of the window's failed runs, one after the other; the status
-  // list stays the current page, with the failed rows in red.
+  // What the run, or the window's opening, found, one after the other; the
+  // status list stays the current page, with the failed rows in red.
   mErro->appendPlainText(text);
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
 }
+
+void TfrmGeraArquivoXML::noteOnFailuresPage(const QString& text) { mErro->appendPlainText(text); }
 
 void TfrmGeraArquivoXML::showFailuresPage() {
   RzPageControl1->setTabVisible(RzPageControl1->indexOf(tsErro), true);
@@ -636,13 +640,43 @@ QString TfrmGeraArquivoXML::PerguntaDeInterrupcao() {
   return QStringLiteral("A geração dos arquivos está em andamento. Deseja interrompê-la e fechar a janela?");
 }
 
-QString TfrmGeraArquivoXML::NotaDeInterrupcao() {
-  return QStringLiteral("Interrompendo a geração; a janela será fechada quando ela terminar.");
+namespace {
+
+// What happens at the run's end, as the line under the caption says it.
+QString oQueSegue(TfrmGeraArquivoXML::Seguimento seguimento) {
+  switch (seguimento) {
+    case TfrmGeraArquivoXML::Seguimento::Programa: return QStringLiteral("o sistema será finalizado");
+    case TfrmGeraArquivoXML::Seguimento::NovaGeracao:
+      return QStringLiteral("a janela será fechada e uma nova será aberta");
+    case TfrmGeraArquivoXML::Seguimento::Configuracoes:
+      return QStringLiteral("a janela será fechada e a de configurações será aberta");
+    case TfrmGeraArquivoXML::Seguimento::Janela: break;
+  }
+  return QStringLiteral("a janela será fechada");
 }
 
-QString TfrmGeraArquivoXML::NotaDeColocacao() {
-  return QStringLiteral("Os arquivos desta geração já estão sendo gravados na pasta; a janela será fechada quando a "
-                        "gravação terminar.");
+}  // namespace
+
+QString TfrmGeraArquivoXML::NotaDeInterrupcao(Seguimento seguimento) {
+  return QStringLiteral("Interrompendo a geração; ") + oQueSegue(seguimento) + QStringLiteral(" quando ela terminar.");
+}
+
+QString TfrmGeraArquivoXML::NotaDeColocacao(Seguimento seguimento) {
+  return QStringLiteral("Os arquivos desta geração já estão sendo gravados na pasta; ") + oQueSegue(seguimento) +
+         QStringLiteral(" quando a gravação terminar.");
+}
+
+void TfrmGeraArquivoXML::mostraNotaDoFechamento() {
+  setCaptionNote(notaDeColocacao_ ? NotaDeColocacao(seguimento_) : NotaDeInterrupcao(seguimento_), false);
+}
+
+bool TfrmGeraArquivoXML::fechaPara(Seguimento seguimento) {
+  QPointer<TfrmGeraArquivoXML> janela(this);
+  const Seguimento antes = std::exchange(pedido_, seguimento);
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  const bool fechou = sub ? sub->close() : close();
+  if (janela) pedido_ = antes;
+  return fechou;
 }
 
 void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
@@ -655,7 +689,9 @@ void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
     aguardandoPasta_ = false;
     if (emExecucao_) {
       fechaAoTerminar_ = true;
-      setCaptionNote(NotaDeInterrupcao(), false);
+      seguimento_ = pedido_;
+      notaDeColocacao_ = false;
+      mostraNotaDoFechamento();
     }
   }
   if (!emExecucao_) {
@@ -663,9 +699,17 @@ void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
     return;
   }
   // A run works on this window's controls until it ends: the window closes
-  // on its end. Already given up, or already asked: nothing more.
+  // on its end. Already given up: this close says only what follows the
+  // end. Already asked: nothing more.
   event->ignore();
-  if (fechaAoTerminar_ || perguntando_) return;
+  if (fechaAoTerminar_) {
+    if (pedido_ != seguimento_) {
+      seguimento_ = pedido_;
+      mostraNotaDoFechamento();
+    }
+    return;
+  }
+  if (perguntando_) return;
   perguntando_ = true;
   QPointer<TfrmGeraArquivoXML> janela(this);
   // The run goes on while the question is open (its reports are shown
@@ -686,7 +730,9 @@ void TfrmGeraArquivoXML::closeEvent(QCloseEvent* event) {
   const bool colocando = dm_ && dm_->colocandoPar();
   if (GenerationWorker* t = trabalhador()) t->Desiste();
   fechaAoTerminar_ = true;
-  setCaptionNote(colocando ? NotaDeColocacao() : NotaDeInterrupcao(), false);
+  seguimento_ = pedido_;
+  notaDeColocacao_ = colocando;
+  mostraNotaDoFechamento();
 }
 
 void TfrmGeraArquivoXML::fechaJanela() {
@@ -862,6 +908,7 @@ void TfrmGeraArquivoXML::btnGeraArqClick() {
     // Closed while the run waited for the folder: the run is over.
     if (fechaAoTerminar_) {
       fechaAoTerminar_ = false;
+      emit fechadaAoTerminar(seguimento_);
       fechaJanela();
     }
   });

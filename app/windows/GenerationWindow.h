@@ -82,7 +82,9 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   void setStatusImage(int row, int image) override;
   void setStatusColumns(int row, const QStringList& columns) override;
   void showStatusPage() override;
+  void startFailuresPage(const QString& heading) override;
   void showFailure(const QString& text) override;
+  void noteOnFailuresPage(const QString& text) override;
   void showFailuresPage() override;
   void setWaitingForFolder(bool waiting) override;
 
@@ -103,18 +105,29 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   // otherwise the window asks first (PerguntaDeInterrupcao, No by default),
   // and Yes gives it up. Either way the close returns, the line under the
   // caption says what happens, and the window closes on the run's end
-  // (nothing of the window waits for the worker); a close meanwhile does
-  // nothing more. A run that ended while the question was open leaves
-  // nothing to give up: Yes closes the window.
+  // (nothing of the window waits for the worker); a close meanwhile asks
+  // nothing (fechaPara). A run that ended while the question was open
+  // leaves nothing to give up: Yes closes the window.
   bool emExecucao() const { return emExecucao_; }
   // True from a close that gave the run up until the window closes.
   bool interrompendo() const { return fechaAoTerminar_; }
+  // What a close asks for: the window's close alone (its own X, "Sair"),
+  // the program's end (the main window's X, Esc), or another window in its
+  // place ("Gerar TXT", "Configurações").
+  enum class Seguimento { Janela, Programa, NovaGeracao, Configuracoes };
+  // Closes the window (its subwindow, when it has one) for `seguimento`:
+  // true when it closed. False when it stays, or when its run was given up
+  // (interrompendo()): the window then closes at the run's end, and
+  // fechadaAoTerminar() says what the last close asked for. A close while
+  // the run is given up asks nothing; it only changes what follows.
+  bool fechaPara(Seguimento seguimento);
   // The question a close during a run asks, and the line under the caption
   // once it is answered Yes: the run is being given up, or (its pair already
-  // going in place, which is never cut short) it ends first.
+  // going in place, which is never cut short) it ends first; then what the
+  // close asked for happens.
   static QString PerguntaDeInterrupcao();
-  static QString NotaDeInterrupcao();
-  static QString NotaDeColocacao();
+  static QString NotaDeInterrupcao(Seguimento seguimento = Seguimento::Janela);
+  static QString NotaDeColocacao(Seguimento seguimento = Seguimento::Janela);
   // True while the run, or the folder's repair, waits for that folder.
   bool aguardandoPasta() const { return aguardandoPasta_; }
 
@@ -144,6 +157,12 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   // The per-query bar's text while its query's count is not known yet:
   // the rows written so far ("12.345 registros gravados").
   static QString textoDaBarraOcupada(int registros);
+
+ signals:
+  // The window closes at the end of the run a close gave up; `seguimento`
+  // is what the last close asked for (the main window does it once the
+  // window is gone).
+  void fechadaAoTerminar(app::TfrmGeraArquivoXML::Seguimento seguimento);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +206,13 @@ class TfrmGeraArquivoXML : public QWidget, public GenerationView {
   bool aguardandoPasta_ = false;
   bool fechaAoTerminar_ = false;  // closed during the run: it closes at the run's end
   bool perguntando_ = false;      // the question of a close during a run is open
+  // What the close under way asks for, and what the close that gave the
+  // run up (or a later one) asked for; whether the line under the caption
+  // says that the pair goes in place first.
+  Seguimento pedido_ = Seguimento::Janela;
+  Seguimento seguimento_ = Seguimento::Janela;
+  bool notaDeColocacao_ = false;
+  void mostraNotaDoFechamento();
   // The repair of a window without a data module runs on a worker of its
   // own, given up and waited for as the window goes.
   std::unique_ptr<GenerationWorker> proprio_;

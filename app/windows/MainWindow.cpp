@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QPixmap>
@@ -17,6 +18,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
+#include <utility>
 
 #include "app/data/MainDataModule.h"
 #include "app/ui/DbControls.h"
@@ -69,6 +72,27 @@ class AreaMdi : public QMdiArea {
       return;
     }
     QMdiArea::keyPressEvent(e);
+  }
+};
+
+// A child window's frame. Its title bar's buttons act on the control the
+// pointer was last seen over, which it learns from the pointer's moves and
+// forgets when the pointer leaves it: a message box over the window makes
+// it leave, and after one answered with a key the pointer has not moved, so
+// the next click on its X did nothing. A press tells the frame where the
+// pointer is first.
+class SubJanela : public QMdiSubWindow {
+ public:
+  using QMdiSubWindow::QMdiSubWindow;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) {
+      QMouseEvent aqui(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(), Qt::NoButton,
+                       Qt::NoButton, e->modifiers(), e->pointingDevice());
+      QMdiSubWindow::mouseMoveEvent(&aqui);
+    }
+    QMdiSubWindow::mousePressEvent(e);
   }
 };
 
@@ -389,9 +413,10 @@ void TFrmPrincipalRA2018::FormPaint() {
 }
 
 void TFrmPrincipalRA2018::closeEvent(QCloseEvent* e) {
-  // The program ends only when its child window agrees to close.
+  // The program ends only when its child window agrees to close; a
+  // generation window whose run is given up ends it at the run's end.
   for (QMdiSubWindow* s : mdiArea_->subWindowList())
-    if (!s->isHidden() && !s->close()) {
+    if (!s->isHidden() && !fechaSubjanela(s, TfrmGeraArquivoXML::Seguimento::Programa)) {
       e->ignore();
       return;
     }
@@ -411,24 +436,59 @@ void TFrmPrincipalRA2018::FormKeyPress(QChar key) {
   if (key == QChar(27)) close();
 }
 
-bool TFrmPrincipalRA2018::fechaFilha() {
+bool TFrmPrincipalRA2018::fechaSubjanela(QMdiSubWindow* sub, TfrmGeraArquivoXML::Seguimento seguimento) {
+  if (auto* geracao = qobject_cast<TfrmGeraArquivoXML*>(sub->widget())) return geracao->fechaPara(seguimento);
+  return sub->close();
+}
+
+bool TFrmPrincipalRA2018::fechaFilha(TfrmGeraArquivoXML::Seguimento seguimento) {
   QPointer<QMdiSubWindow> filha = filhaAberta();
   if (!filha) return true;
   // A child that refuses to close (a generation run in progress) stays, and
-  // nothing else opens.
-  if (!filha->close()) return false;
+  // nothing else opens now; one whose run is given up closes at the run's
+  // end, and what was asked for follows then.
+  if (!fechaSubjanela(filha, seguimento)) return false;
   delete filha.data();
   FormPaint();
   return true;
 }
 
+void TFrmPrincipalRA2018::segue(TfrmGeraArquivoXML::Seguimento seguimento) {
+  // Off the screen, the program is ending (a stop request): nothing opens.
+  if (!isVisible()) return;
+  try {
+    switch (seguimento) {
+      case TfrmGeraArquivoXML::Seguimento::Programa: close(); break;
+      case TfrmGeraArquivoXML::Seguimento::NovaGeracao: btnGerarClick(); break;
+      case TfrmGeraArquivoXML::Seguimento::Configuracoes: btnConfigClick(); break;
+      case TfrmGeraArquivoXML::Seguimento::Janela: break;
+    }
+  } catch (...) {
+    TrataExcecaoAplicacao(this, std::current_exception());
+  }
+}
+
 void TFrmPrincipalRA2018::abreFilha(QWidget* janela) {
   setUpdatesEnabled(false);
-  QMdiSubWindow* sub = mdiArea_->addSubWindow(janela);
+  auto* sub = new SubJanela;
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWidget(janela);
+  mdiArea_->addSubWindow(sub);
   sub->setWindowTitle(janela->windowTitle());
-  // When the child goes, the centre panel comes back.
-  connect(sub, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { FormPaint(); }, Qt::QueuedConnection); });
+  // When the child goes, the centre panel comes back; a generation window
+  // that closed at its run's end leaves what the clerk asked for to do.
+  if (auto* geracao = qobject_cast<TfrmGeraArquivoXML*>(janela))
+    connect(geracao, &TfrmGeraArquivoXML::fechadaAoTerminar, this,
+            [this](TfrmGeraArquivoXML::Seguimento seguimento) { depois_ = seguimento; });
+  connect(sub, &QObject::destroyed, this, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FormPaint();
+          if (const auto seguimento = std::exchange(depois_, std::nullopt)) segue(*seguimento);
+        },
+        Qt::QueuedConnection);
+  });
   PCenter->setVisible(false);
   mdiArea_->setVisible(true);
   sub->showMaximized();
@@ -438,7 +498,7 @@ void TFrmPrincipalRA2018::abreFilha(QWidget* janela) {
 
 void TFrmPrincipalRA2018::spSairClick() {
   if (filhaAtiva()) {
-    fechaFilha();
+    fechaFilha(TfrmGeraArquivoXML::Seguimento::Janela);
     return;
   }
   close();
@@ -455,14 +515,14 @@ void TFrmPrincipalRA2018::btnGerarClick() {
                               platform::ui::MsgIcon::Warning, this);
     return;
   }
-  if (!fechaFilha()) return;
+  if (!fechaFilha(TfrmGeraArquivoXML::Seguimento::NovaGeracao)) return;
   QWidget* janela = fabrica(this);
   if (!janela) return;
   abreFilha(janela);
 }
 
 void TFrmPrincipalRA2018::btnConfigClick() {
-  if (!fechaFilha()) return;
+  if (!fechaFilha(TfrmGeraArquivoXML::Seguimento::Configuracoes)) return;
   if (!ambiente_.modulos.dm_Config)
     throw platform::Error(QStringLiteral("O módulo de dados de configuração não foi criado."));
   auto* janela = new TFrmConfig(nullptr, ambiente_.modulos.dm_Config);

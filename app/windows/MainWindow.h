@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/windows/GenerationWindow.h"
 #include "app/windows/WindowModules.h"
 
 class QLabel;
@@ -89,14 +90,22 @@ class TFrmPrincipalRA2018 : public QMainWindow {
   TFrmPrincipalRA2018(Tdm& dm, QWidget* parent);
   QMdiSubWindow* filhaAberta() const;
   void monta();
-  bool fechaFilha();  // false when the child refused to close
+  // Closes the open child for what `seguimento` asks (the generation window
+  // says it under its caption when its run must end first); false when the
+  // child stays for now.
+  bool fechaFilha(TfrmGeraArquivoXML::Seguimento seguimento);
+  bool fechaSubjanela(QMdiSubWindow* sub, TfrmGeraArquivoXML::Seguimento seguimento);
   void abreFilha(QWidget* janela);
+  // What a generation window that closed at its run's end was asked for:
+  // done once it is gone.
+  void segue(TfrmGeraArquivoXML::Seguimento seguimento);
 
   platform::db::Connection& conexao_;
   platform::db::Dataset& qrCliente_;
   Ambiente ambiente_;
   QMdiArea* mdiArea_ = nullptr;
   bool mostrada_ = false;
+  std::optional<TfrmGeraArquivoXML::Seguimento> depois_;  // what follows the closing child's end
   QString anoExercicio_;
 
   // Controls (tests find them by object name).

@@ -44,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
@@ -285,8 +286,11 @@ int run(const QStringList& args) {
     std::fprintf(stderr, "status: %s %d %s\n", qPrintable(row->text(0)), app::TfrmGeraArquivoXML::stateImage(row),
                  qPrintable(row->text(1)));
   }
-  // Why a run failed, as its window's "Erros" page tells the clerk.
-  if (janela)
+  // Why a run failed, as its window's "Erros" page tells the clerk (the page
+  // is about the last run; its tab is shown once it has something to tell).
+  auto* paginas = janela ? janela->findChild<QTabWidget*>(QStringLiteral("RzPageControl1")) : nullptr;
+  auto* pagina = janela ? janela->findChild<QWidget*>(QStringLiteral("tsErro")) : nullptr;
+  if (paginas && pagina && paginas->isTabVisible(paginas->indexOf(pagina)))
     if (auto* erros = janela->findChild<QPlainTextEdit*>(QStringLiteral("mErro")))
       for (const QString& linha : erros->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         std::fprintf(stderr, "error: %s\n", qPrintable(linha));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
@@ -46,7 +47,9 @@ struct FakeView : GenerationView {
   QStringList rows;                 // the status rows' names
   QMap<int, int> images;            // row -> state image
   QMap<int, QStringList> columns;   // row -> columns from the second on
-  QStringList failures;             // what the "Erros" page was given
+  QString failuresHeading;          // the "Erros" page's head, set as a run starts
+  QStringList failures;             // what the "Erros" page was given since
+  QStringList notes;                // what the page was given without showing its tab
   bool failuresInFront = false;     // the "Erros" page in front
   bool waiting = false;             // a wait for the folder is shown
   struct BarCall {
@@ -81,7 +84,13 @@ struct FakeView : GenerationView {
   QString statusRowName(int row) const override { return rows.value(row); }
   void setStatusImage(int row, int image) override { images[row] = image; }
   void setStatusColumns(int row, const QStringList& c) override { columns[row] = c; }
+  void startFailuresPage(const QString& heading) override {
+    failuresHeading = heading;
+    failures.clear();
+    notes.clear();
+  }
   void showFailure(const QString& text) override { failures << text; }
+  void noteOnFailuresPage(const QString& text) override { notes << text; }
   void showStatusPage() override { failuresInFront = false; }
   void showFailuresPage() override { failuresInFront = true; }
   void setWaitingForFolder(bool on) override { waiting = on; }
@@ -273,7 +282,12 @@ class GenerationViewTest : public QObject {
     QCOMPARE(v.rows.size(), 3);
     QCOMPARE(v.images.value(0), int(GenerationView::ImgSucesso));
     QCOMPARE(v.images.value(2), int(GenerationView::ImgIncorreto));
-    QCOMPARE(v.failures.size(), 2);
+    // "Erros" is about this run alone: its start, then its own failure.
+    QVERIFY2(QRegularExpression(QStringLiteral("^Geração iniciada às \\d\\d:\\d\\d:\\d\\d\\.$"))
+                 .match(v.failuresHeading)
+                 .hasMatch(),
+             qPrintable(v.failuresHeading));
+    QCOMPARE(v.failures.size(), 1);
     QVERIFY(v.failures.back().startsWith(QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\nsem memória\n")));
     QVERIFY(!v.failures.back().contains(QStringLiteral("foi gerado")));
     QCOMPARE(v.note, QStringLiteral("sem memória"));

@@ -20,6 +20,7 @@
 #include <utility>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,6 +41,8 @@
 
 #include "platform/text/Funcoes.h"
 #include "app/windows/MainWindow.h"
+#include "app/windows/ConfigWindow.h"
+#include "app/data/ConfigDataModule.h"
 #include "database/Fixtures.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -210,6 +213,15 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(lerArquivo(folder + QStringLiteral("Partida.xml")), novaPartida);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
+  }
+
+  // The "Erros" page as a run left it: its head (the time the run started)
+  // checked and taken off.
+  static QString errosDaExecucao(QWidget* janela) {
+    const QString texto = ctl<QPlainTextEdit>(janela, "mErro")->toPlainText();
+    static const QRegularExpression cabeca(QStringLiteral("^Geração iniciada às \\d\\d:\\d\\d:\\d\\d\\.\n"));
+    const QRegularExpressionMatch m = cabeca.match(texto);
+    return m.hasMatch() ? texto.mid(m.capturedLength()) : QStringLiteral("(sem o início da geração) ") + texto;
   }
 
  private slots:
@@ -516,12 +528,15 @@ class GeraArqExecucaoTest : public QObject {
     verificaParAntigo();
   }
 
-  // Each run shows its own outcome. The window's opening finds a half pair
-  // it cannot complete (the waiting posting file damaged): "Erros" comes to
-  // the front. A run that then succeeds brings its status page back, with
-  // its rows and "ARQUIVOS GERADOS.", the opening's finding still listed on
-  // "Erros"; a run that then fails to put its pair in the folder brings
-  // "Erros" to the front with its own reason.
+  // Each run shows its own outcome, and "Erros" shows the state the last
+  // run left. The window's opening finds a half pair it cannot complete
+  // (the waiting posting file damaged): "Erros" comes to the front. A run
+  // that then succeeds brings its status page back, with its rows and
+  // "ARQUIVOS GERADOS."; "Erros" says when it started and that it wrote its
+  // pair, the opening's finding gone. A run that then fails to put its pair
+  // in the folder brings "Erros" to the front with its own reason alone,
+  // and a fourth run that succeeds leaves only its own outcome there. The
+  // status list keeps every run's rows.
   void eachRunShowsItsOwnOutcome() {
     const QByteArray casa = qgetenv("HOME");
     const QString outraCasa = tmp.filePath(QStringLiteral("casa-meio-par"));
@@ -571,7 +586,8 @@ class GeraArqExecucaoTest : public QObject {
     checkWrittenRow(lista->topLevelItem(0), QStringLiteral("Lancamento"), QStringLiteral("Lancamento.xml"));
     checkWrittenRow(lista->topLevelItem(1), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
     pasta = salva;
-    QCOMPARE(erros->toPlainText(), achado);
+    QCOMPARE(errosDaExecucao(janela), TdmGeraArqXML::TextoDoSucesso(padrao));
+    QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(janela, "tsErro"))));
     QCOMPARE(QDir(padrao).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
 
@@ -582,13 +598,22 @@ class GeraArqExecucaoTest : public QObject {
     }
     QVERIFY(dm->erro);
     QCOMPARE(paginas->currentWidget(), ctl<QWidget>(janela, "tsErro"));
-    const QString depois = erros->toPlainText();
-    QVERIFY2(depois.startsWith(achado + QLatin1Char('\n') + QStringLiteral("Erro ao gravar os arquivos na pasta ") +
-                               padrao + QStringLiteral(":\nErro ao gravar o arquivo ") + padrao +
+    const QString depois = errosDaExecucao(janela);
+    QVERIFY2(depois.startsWith(QStringLiteral("Erro ao gravar os arquivos na pasta ") + padrao +
+                               QStringLiteral(":\nErro ao gravar o arquivo ") + padrao +
                                QStringLiteral("Lancamento.xml: permissão negada (EACCES)")),
              qPrintable(depois));
+    QVERIFY2(!depois.contains(QStringLiteral("sem erros")), qPrintable(depois));
     QCOMPARE(legenda->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GRAVAR OS ARQUIVOS NA PASTA ") + padrao +
                                   QLatin1Char('.'));
+
+    gera();
+    QVERIFY(!dm->erro);
+    QCOMPARE(errosDaExecucao(janela), TdmGeraArqXML::TextoDoSucesso(padrao));
+    QCOMPARE(paginas->currentWidget(), ctl<QWidget>(janela, "tsGerador"));
+    QCOMPARE(lista->topLevelItemCount(), 6);
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(lista->topLevelItem(2)), int(TfrmGeraArquivoXML::ImgIncorreto));
+    QCOMPARE(TfrmGeraArquivoXML::stateImage(lista->topLevelItem(5)), int(TfrmGeraArquivoXML::ImgSucesso));
     janela->close();
     QVERIFY(waitUntil([&] { return janela.isNull(); }));
   }
@@ -677,7 +702,7 @@ class GeraArqExecucaoTest : public QObject {
     auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
     QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
     QCOMPARE(paginas->currentWidget(), ctl<QWidget>(w, "tsGerador"));
-    const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
+    const QString erros = errosDaExecucao(w);
     QVERIFY2(erros.startsWith(QStringLiteral("Erro ao gerar o arquivo Partida.xml:\n")), qPrintable(erros));
     QVERIFY2(erros.contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")), qPrintable(erros));
     QVERIFY2(erros.contains(QStringLiteral("O arquivo Lancamento.xml foi gerado, mas não foi gravado na pasta")), qPrintable(erros));
@@ -695,9 +720,10 @@ class GeraArqExecucaoTest : public QObject {
     checkWrittenRow(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(3), QStringLiteral("Partida"), QStringLiteral("Partida.xml"));
     QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
-    // The page keeps the earlier reason; the failed rows stay red.
+    // The page, its tab still shown, is about this run: it wrote its pair.
+    // The failed rows stay red.
     QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
-    QCOMPARE(ctl<QPlainTextEdit>(w, "mErro")->toPlainText(), erros);
+    QCOMPARE(errosDaExecucao(w), TdmGeraArqXML::TextoDoSucesso(pasta));
     QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(1)), int(TfrmGeraArquivoXML::ImgIncorreto));
   }
 
@@ -800,7 +826,7 @@ class GeraArqExecucaoTest : public QObject {
     auto* paginas = ctl<QTabWidget>(w, "RzPageControl1");
     QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
     QCOMPARE(paginas->currentWidget() == ctl<QWidget>(w, "tsErro"), errorsInFront);
-    const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
+    const QString erros = errosDaExecucao(w);
     QVERIFY2(erros.startsWith(QString(reason).replace(QStringLiteral("<pasta>"), pasta)), qPrintable(erros));
     QVERIFY2(!erros.contains(QStringLiteral("Unknown error")), qPrintable(erros));
     // The cause is in sight without a click, under the caption, in red.
@@ -846,7 +872,7 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(nota->text(), TdmGeraArqXML::NotaDoNaoAvaliado());
     QCOMPARE(nota->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(paginas->isTabVisible(paginas->indexOf(ctl<QWidget>(w, "tsErro"))));
-    const QString erros = ctl<QPlainTextEdit>(w, "mErro")->toPlainText();
+    const QString erros = errosDaExecucao(w);
     QVERIFY2(erros.startsWith(QStringLiteral("Verificação da pasta ") + pasta + QStringLiteral(" antes da geração:\n")),
              qPrintable(erros));
     QVERIFY2(erros.contains(registro), qPrintable(erros));
@@ -862,6 +888,7 @@ class GeraArqExecucaoTest : public QObject {
     QVERIFY(!dm->erro);
     QCOMPARE(legenda->text(), QStringLiteral("ARQUIVOS GERADOS."));
     QVERIFY(!nota->isVisible());
+    QCOMPARE(errosDaExecucao(w), TdmGeraArqXML::TextoDoSucesso(pasta));
     QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("Lancamento.xml"), QStringLiteral("Partida.xml")}));
   }
@@ -1106,7 +1133,7 @@ class GeraArqExecucaoTest : public QObject {
     QCOMPARE(ctl<QLabel>(w, "lblArq")->text(), QStringLiteral("ATENÇÃO: OCORREU ERRO AO GERAR O ARQUIVO Lancamento.xml."));
     QCOMPARE(ctl<QTreeWidget>(w, "lstStatus")->topLevelItemCount(), 1);
     QCOMPARE(TfrmGeraArquivoXML::stateImage(ctl<QTreeWidget>(w, "lstStatus")->topLevelItem(0)), int(TfrmGeraArquivoXML::ImgIncorreto));
-    QCOMPARE(ctl<QPlainTextEdit>(w, "mErro")->toPlainText(),
+    QCOMPARE(errosDaExecucao(w),
              QStringLiteral("Erro ao gerar o arquivo Lancamento.xml:\nfalha\nOs arquivos anteriores da pasta foram mantidos."));
     QVERIFY(!QFile::exists(pasta + QStringLiteral("Partida.xml")));
   }
@@ -1140,13 +1167,20 @@ class GeraArqExecucaoTest : public QObject {
     dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
       naJanela([&] {
         ++corridas;
-        // Neither "Sair", nor "Gerar TXT", nor closing the program takes the
-        // window away while its run works: each asks, and No leaves it.
+        // Neither "Sair", nor "Gerar TXT", nor "Configurações", nor closing
+        // the program (its X, Esc) takes the window away while its run
+        // works: each asks, every time, and No leaves it.
         MessageRecorder perguntas;
         principal->spSairClick();
         principal->btnGerarClick();
+        principal->btnConfigClick();
         QVERIFY(!principal->close());
-        QCOMPARE(perguntas.count(), 3);
+        QTest::keyClick(principal, Qt::Key_Escape);
+        QVERIFY(!principal->close());
+        QCOMPARE(perguntas.count(), 6);
+        QVERIFY(!w->interrompendo());
+        QVERIFY(!ctl<QLabel>(w, "lblNota")->isVisible());
+        QVERIFY(principal->isVisible());
         for (const platform::ui::RecordedMessage& m : perguntas.messages()) {
           QVERIFY(m.question);
           QCOMPARE(m.text, TfrmGeraArquivoXML::PerguntaDeInterrupcao());
@@ -1169,6 +1203,112 @@ class GeraArqExecucaoTest : public QObject {
     QTRY_COMPARE(aberta(), nullptr);
     w = nullptr;
     delete principal;
+  }
+
+  // Every way out during a run, answered Yes: the run is given up, the line
+  // under the caption says what follows its end, and that happens once the
+  // run has ended, with the folder's earlier pair: the program's end (the
+  // main window's X, Esc), the window's close alone ("Sair"), a new
+  // generation window ("Gerar TXT"), the configuration window
+  // ("Configurações"). A request while the run is given up asks nothing and
+  // changes what follows.
+  void aWayOutAnsweredYesHappensAtTheRunsEnd_data() {
+    using S = TfrmGeraArquivoXML::Seguimento;
+    QTest::addColumn<QStringList>("ways");  // the clerk's requests during the run; the first one is asked
+    QTest::addColumn<int>("follows");       // what the last one asks for
+    QTest::newRow("the main window's X") << QStringList{QStringLiteral("x")} << int(S::Programa);
+    QTest::newRow("Esc") << QStringList{QStringLiteral("esc")} << int(S::Programa);
+    QTest::newRow("Sair") << QStringList{QStringLiteral("sair")} << int(S::Janela);
+    QTest::newRow("Gerar TXT") << QStringList{QStringLiteral("gerar")} << int(S::NovaGeracao);
+    QTest::newRow("Configurações") << QStringList{QStringLiteral("config")} << int(S::Configuracoes);
+    QTest::newRow("Gerar TXT, then the X") << QStringList{QStringLiteral("gerar"), QStringLiteral("x")}
+                                          << int(S::Programa);
+    QTest::newRow("the X, then Sair") << QStringList{QStringLiteral("x"), QStringLiteral("sair")} << int(S::Janela);
+  }
+  void aWayOutAnsweredYesHappensAtTheRunsEnd() {
+    using S = TfrmGeraArquivoXML::Seguimento;
+    QFETCH(QStringList, ways);
+    QFETCH(int, follows);
+    {
+      QPointer<TfrmGeraArquivoXML> p(w);
+      w->close();
+      QVERIFY(waitUntil([&] { return p.isNull(); }));
+      w = nullptr;
+    }
+    QVERIFY(escreveParAntigo());
+    platform::db::Dataset qrCliente(conn, QStringLiteral("qrCliente"));
+    qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI"));
+    app::Tdm_Config config(conn);
+    app::ModulosDasJanelas m = modulos();
+    m.dm_Config = &config;
+    auto principal = std::make_unique<app::TFrmPrincipalRA2018>(
+        conn, qrCliente,
+        app::TFrmPrincipalRA2018::Ambiente{tmp.path() + QLatin1Char('/'),
+                                           QStringList{QStringLiteral("tcera"), QStringLiteral("teste")}, m, {}});
+    const auto aberta = [&principal] { return principal->findChild<TfrmGeraArquivoXML*>(); };
+    principal->show();
+    QVERIFY(waitForWindowExposed(principal.get()));
+    principal->btnGerarClick();
+    QPointer<TfrmGeraArquivoXML> primeira = aberta();
+    QVERIFY(primeira);
+    w = primeira;
+
+    int perguntas = -1;
+    QString nota;
+    bool ficou = false;
+    dm->lancamentoStep = [&](const xmlgen::GenerationInput& in) {
+      naJanela([&] {
+        MessageRecorder rec;
+        rec.queueAnswer(true);
+        for (const QString& way : ways) {
+          if (way == QLatin1String("x")) QVERIFY(!principal->close());
+          else if (way == QLatin1String("esc")) QTest::keyClick(principal.get(), Qt::Key_Escape);
+          else if (way == QLatin1String("sair")) ctl<QToolButton>(principal.get(), "spSair")->click();
+          else if (way == QLatin1String("gerar")) ctl<QToolButton>(principal.get(), "btnGerar")->click();
+          else if (way == QLatin1String("config")) ctl<QToolButton>(principal.get(), "btnConfig")->click();
+        }
+        perguntas = int(rec.count());
+        nota = ctl<QLabel>(w, "lblNota")->isVisible() ? ctl<QLabel>(w, "lblNota")->text() : QString();
+        ficou = principal->isVisible() && aberta() == w && w->interrompendo();
+      });
+      xmlgen::Gera_Lancamento(in);
+    };
+    MessageRecorder rec;
+    choose(0, 4, QStringLiteral("1"));
+    QTest::mouseClick(ctl<QPushButton>(w, "btnGeraArq"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !dm->emExecucao(); }));
+    QCOMPARE(perguntas, 1);
+    QCOMPARE(nota, TfrmGeraArquivoXML::NotaDeInterrupcao(S(follows)));
+    QVERIFY(ficou);
+    // The window goes at the run's end, and what was asked for follows.
+    QVERIFY(waitUntil([&] { return primeira.isNull(); }));
+    w = nullptr;
+    switch (S(follows)) {
+      case S::Programa:
+        QVERIFY(waitUntil([&] { return !principal->isVisible(); }));
+        break;
+      case S::Janela:
+        QVERIFY(waitUntil([&] { return ctl<QFrame>(principal.get(), "PCenter")->isVisible(); }));
+        QCOMPARE(principal->filhaAtiva(), nullptr);
+        break;
+      case S::NovaGeracao:
+        QVERIFY(waitUntil([&] { return aberta() != nullptr; }));
+        QCOMPARE(principal->filhaAtiva()->widget(), aberta());
+        QVERIFY(principal->filhaAtiva()->isMaximized());
+        break;
+      case S::Configuracoes:
+        QVERIFY(waitUntil([&] { return principal->findChild<app::TFrmConfig*>() != nullptr; }));
+        QCOMPARE(principal->filhaAtiva()->widget(), principal->findChild<app::TFrmConfig*>());
+        break;
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(principal->isVisible(), S(follows) != S::Programa);
+    QCOMPARE(ctl<QMdiArea>(principal.get(), "mdiArea")->subWindowList().size(),
+             S(follows) == S::NovaGeracao || S(follows) == S::Configuracoes ? 1 : 0);
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(dm->erro);
+    verificaParAntigo();
+    principal.reset();
   }
 
   void anEntityRemovedSinceTheLastRunStopsTheNextRun() {

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -40,6 +43,7 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 struct JanelaGeracao : QWidget {
   QLineEdit* edit;
   bool ocupada = false;
+  int fechamentos = 0;  // closes asked of it
   explicit JanelaGeracao(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmGeraArquivoXML"));
     setWindowTitle(QStringLiteral("Gerar TXT"));
@@ -47,6 +51,7 @@ struct JanelaGeracao : QWidget {
     (new QVBoxLayout(this))->addWidget(edit);
   }
   void closeEvent(QCloseEvent* e) override {
+    ++fechamentos;
     if (ocupada) e->ignore();
   }
 };
@@ -298,6 +303,42 @@ class MainWindowTest : public QObject {
     geracao->ocupada = false;
     ctl<QToolButton>(&*w, "spSair")->click();
     QVERIFY(geracao.isNull());
+  }
+
+  // The X of a child window's frame acts where it is clicked, also when the
+  // pointer has not moved since it left the frame: a message box over the
+  // window (the question a close during a run asks), answered with a key,
+  // makes it leave, and the clerk's next click on the X must ask again.
+  void theChildsXActsOnAClickWithoutAMove() {
+    auto w = janela();
+    w->show();
+    QVERIFY(waitForWindowActive(w.get()));
+    ctl<QToolButton>(&*w, "btnGerar")->click();
+    QPointer<JanelaGeracao> geracao = ultimaGeracao;
+    geracao->ocupada = true;
+    QMdiSubWindow* sub = ctl<QMdiArea>(&*w, "mdiArea")->subWindowList().first();
+    QStyleOptionTitleBar opcao;
+    opcao.initFrom(sub);
+    opcao.subControls = QStyle::SC_All;
+    opcao.titleBarFlags = sub->windowFlags();
+    opcao.titleBarState = int(sub->windowState());
+    opcao.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opcao, sub));
+    const QPoint x =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opcao, QStyle::SC_TitleBarCloseButton, sub).center();
+    QMouseEvent chega(QEvent::MouseMove, x, sub->mapToGlobal(x), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sub, &chega);
+    QTest::mouseClick(sub, Qt::LeftButton, {}, x);
+    QCOMPARE(geracao->fechamentos, 1);
+    for (int i = 2; i <= 3; ++i) {
+      QEvent sai(QEvent::Leave);
+      QCoreApplication::sendEvent(sub, &sai);
+      QTest::mouseClick(sub, Qt::LeftButton, {}, x);
+      QCOMPARE(geracao->fechamentos, i);
+    }
+    geracao->ocupada = false;
+    QTest::mouseClick(sub, Qt::LeftButton, {}, x);
+    QTRY_VERIFY(geracao.isNull());
+    QVERIFY(w->isVisible());
   }
 
   void focusedEditsOfTheChildWindowsTurnLightGreen() {

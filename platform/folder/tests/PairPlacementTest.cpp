@@ -211,10 +211,12 @@ QString copiedWithItsTimes(const QString& folder, const QString& into) {
   return copy;
 }
 
-// Killed at each moment of putting the pair in place, the program leaves a
-// folder that the next recovery makes hold the older pair or the new one,
-// with nothing else beside them, there and in a copy of the folder made
-// with its times on another file system (new device and inode numbers).
+// Killed at each moment of putting the pair in place, from the first file's
+// name to the folder's last sync, the program leaves a folder that the next
+// recovery makes hold the older pair or the new one, in silence, with
+// nothing else beside them (a record killed while it was written too),
+// there and in a copy of the folder made with its times on another file
+// system (new device and inode numbers).
 // Killed between the two renames it leaves a new journal file beside the
 // older posting file: the recovery completes the pair.
 TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecoveryMakesWhole) {
@@ -226,10 +228,17 @@ TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecove
     bool mixedBefore;  // the new journal file beside the older posting file
     bool newAfter;     // the new pair after the recovery (else the older)
   };
-  const Case cases[] = {{"files named", M::Named, -1, false, false},
+  const Case cases[] = {{"first file named", M::FileNamed, 0, false, false},
+                        {"second file named", M::FileNamed, 1, false, false},
+                        {"files named", M::Named, -1, false, false},
+                        {"record made under its in-writing name", M::RecordMade, -1, false, false},
+                        {"record written", M::RecordWritten, -1, false, false},
+                        {"record synced", M::RecordSynced, -1, false, false},
+                        {"record given its name", M::RecordNamed, -1, false, true},
                         {"record on the disk", M::Recorded, -1, false, true},
                         {"between the renames", M::Moved, 0, true, true},
                         {"both moved", M::Moved, 1, false, true},
+                        {"folder synced after the renames", M::Synced, -1, false, true},
                         {"record removed", M::Done, -1, false, true}};
   const QString otherDisk = otherFileSystem();
   if (otherDisk.isEmpty()) ADD_FAILURE() << "no second file system beside " << QDir::tempPath().toStdString();

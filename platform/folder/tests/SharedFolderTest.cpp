@@ -63,11 +63,18 @@ int modeAt(const QString& path) {
 
 // Two ordinary users of this machine, made for the test (as the superuser)
 // and removed at its end: the clerk and another clerk of the same folder.
+// Tests that use them run one at a time (the tests may run in processes of
+// their own at once), held by a lock of their own.
 class TwoUsers {
  public:
   TwoUsers() {
     if (::geteuid() != 0) {
       why_ = "two users of this machine are made as the superuser";
+      return;
+    }
+    held_ = ::open("/run/lock/tcera-tcpair-users.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (held_ < 0 || ::flock(held_, LOCK_EX) != 0) {
+      why_ = std::string("no lock for the users: ") + std::strerror(errno);
       return;
     }
     if (!QFileInfo(QStringLiteral("/usr/sbin/useradd")).isExecutable()) {
@@ -98,6 +105,7 @@ class TwoUsers {
   }
   ~TwoUsers() {
     for (const QString& name : made_) QProcess::execute(QStringLiteral("/usr/sbin/userdel"), {name});
+    if (held_ >= 0) ::close(held_);
   }
   TwoUsers(const TwoUsers&) = delete;
   TwoUsers& operator=(const TwoUsers&) = delete;
@@ -143,6 +151,7 @@ class TwoUsers {
 
  private:
   std::string why_;
+  int held_ = -1;
   QStringList made_;
   uid_t clerk_ = 0, other_ = 0;
   gid_t clerkGroup_ = 0, otherGroup_ = 0;

@@ -67,12 +67,18 @@
 # the window's opening and a run's start repair is done by then), and the
 # folder must still hold the December pair; a last run must end with status
 # 0, the new pair and nothing else. Run as root, every other race trial is
-# between two users (a throwaway system user made for them and removed at
-# the end), in both roles, in turn in a folder shared through its group
-# (mode 2770, the second user's group) and in a sticky folder open to all
-# (mode 1777) whose older Lancamento.xml is the second user's and older
-# Partida.xml the first user's: a run refused there (status 2, nothing
-# moved) is in order, one file of each pair is not.
+# between two ordinary users (two throwaway system users made for them,
+# members of a throwaway group, and removed at the end; root runs none of
+# these), in both roles, in turn in a sticky group folder (mode 3770, of
+# their group) and in a sticky folder open to all (mode 1777), whose older
+# pair is the first user's: a run of the second user refused there (status
+# 2, nothing moved: a file of another user that only its owner may
+# replace) is in order, one file of each pair is not.
+#
+# After every trial the judge looks at the modes too: a waiting temporary
+# file of the module and a record are 0600, the lock file (when one is
+# left) is writable by its owner alone, and the file outside the folder
+# keeps its mode (as its content and times).
 #
 # Each opening trial leaves a half pair with a damaged waiting file, and
 # opens the generation window on it twice (see opening_trial below): the
@@ -91,8 +97,8 @@
 # It prints every trial and the counts: crashes, hangs, ends later than
 # promised, lost requests, wrong exit statuses (or a pair other than the one
 # a status promises), mixed pairs, half pairs not said, left-over files,
-# the user's own files gone or changed, and trials never in time (all must
-# be 0); exit status 0 when they are, 1 otherwise. It prints the longest
+# the user's own files gone or changed, wrong modes, and trials never in
+# time (all must be 0); exit status 0 when they are, 1 otherwise. It prints the longest
 # end after a request too.
 # A stop request sent before the program reached its main (the signal's
 # default action still applies there) is counted apart, not as a crash; a
@@ -136,9 +142,9 @@ fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The second user of the race trials, when run as root: made here, removed
-# on exit.
-second="" uid2="" gid2=""
+# The two users of the race trials, when run as root, and their group: made
+# here, removed on exit.
+first="" second="" uid1="" gid1="" uid2="" gid2="" group_name="" group_id=""
 # Every processor busy, with loops of our own, ended (by their ids) on exit,
 # as are the programs of the trials still running then.
 busy=()
@@ -150,9 +156,12 @@ cleanup() {
   done
   if [[ -n $uid2 ]]; then
     sleep 0.2
-    rm -rf "/tmp/firebird-$uid2"
+    rm -rf "/tmp/firebird-$uid2" "/tmp/firebird-$uid1"
   fi
-  if [[ -n $second ]]; then userdel "$second" 2>/dev/null || echo "could not remove user $second" >&2; fi
+  for u in "$first" "$second"; do
+    if [[ -n $u ]]; then userdel "$u" 2>/dev/null || echo "could not remove user $u" >&2; fi
+  done
+  if [[ -n $group_name ]]; then groupdel "$group_name" 2>/dev/null || true; fi
   if ((own_work)); then rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -170,16 +179,25 @@ mkdir -p "$work/copy"
 cp "$db" "$db_b"
 
 if ((EUID == 0)); then
-  second=tcera-trials-$$
-  useradd -r -M -d /nonexistent -s /usr/sbin/nologin "$second"
-  uid2=$(id -u "$second")
-  gid2=$(id -g "$second")
-  # Its home, its database, and a way to its files and the trial folders.
+  group_name=tcera-trials-$$
+  groupadd -r "$group_name"
+  group_id=$(getent group "$group_name" | cut -d: -f3)
+  first=tcera-trials-$$-a
+  second=tcera-trials-$$-b
+  useradd -r -M -d /nonexistent -s /usr/sbin/nologin -G "$group_name" "$first"
+  useradd -r -M -d /nonexistent -s /usr/sbin/nologin -G "$group_name" "$second"
+  uid1=$(id -u "$first") gid1=$(id -g "$first")
+  uid2=$(id -u "$second") gid2=$(id -g "$second")
+  # Their homes, their databases, and a way to their files and the trial
+  # folders.
   chmod 755 "$work"
-  mkdir -p "$work/user2/home"
-  cp "$db" "$work/user2/VELQ2024.FDB"
+  for n in 1 2; do
+    mkdir -p "$work/user$n/home"
+    cp "$db" "$work/user$n/VELQ2024.FDB"
+  done
+  chown -R "$uid1:$gid1" "$work/user1"
   chown -R "$uid2:$gid2" "$work/user2"
-  echo "second user: $second (uid $uid2)"
+  echo "two users: $first (uid $uid1) and $second (uid $uid2), of group $group_name"
 fi
 
 # The loops are not this shell's children (each is started by a subshell
@@ -192,8 +210,8 @@ echo "$(nproc) processors kept busy"
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 
-# Starts, in slot $1 ("run" or "other"), as user $2 ("-": this one, "2":
-# the second user), the program "$@" (in the work folder, or in $in_folder
+# Starts, in slot $1 ("run" or "other"), as user $2 ("-": this one, "1" and
+# "2": the two users), the program "$@" (in the work folder, or in $in_folder
 # when set), with SIGINT and SIGTERM at their usual effect (a program started
 # in the background otherwise ignores SIGINT). `pid` is the program's; a
 # subshell of its own waits for it and writes its exit status to
@@ -205,9 +223,11 @@ launch_program() {
   local slot=$1 who=$2
   shift 2
   local wrap=(env --default-signal=INT,TERM)
-  if [[ $who == 2 ]]; then
-    wrap=(setpriv --reuid="$uid2" --regid="$gid2" --clear-groups
-          env --default-signal=INT,TERM -u XDG_RUNTIME_DIR HOME="$work/user2/home")
+  if [[ $who == 1 || $who == 2 ]]; then
+    local u=$uid1 g=$gid1
+    [[ $who == 1 ]] || u=$uid2 g=$gid2
+    wrap=(setpriv --reuid="$u" --regid="$g" --groups="$group_id"
+          env --default-signal=INT,TERM -u XDG_RUNTIME_DIR HOME="$work/user$who/home")
   fi
   rm -f "$work/$slot.status" "$work/$slot.pid" "$work/$slot.ended"
   (
@@ -228,7 +248,7 @@ launch_program() {
 # The database of a run of user $1 in slot $2: each of the runs that may go
 # at the same time has a file of its own.
 db_of() {
-  if [[ $1 == 2 ]]; then echo "$work/user2/VELQ2024.FDB"
+  if [[ $1 == 1 || $1 == 2 ]]; then echo "$work/user$1/VELQ2024.FDB"
   elif [[ $2 == other ]]; then echo "$db_b"
   else echo "$db"; fi
 }
@@ -295,7 +315,7 @@ outside=$work/outside/notas.xml
 mkdir -p "$work/outside"
 printf '%s\n' "$old_p <!-- outside the folder -->" >"$outside"
 touch -d '-1 hour' "$outside"
-outside_id=$(stat -c '%i %s %.9Y' "$outside")
+outside_id=$(stat -c '%i %s %.9Y %a' "$outside")
 outside_sum=$(cksum <"$outside")
 kept_names=("${user_names[@]}" "$link_temp" "$link_record" "$sub_temp")
 ((EUID != 0)) || kept_names+=("$foreign_temp")
@@ -459,7 +479,7 @@ state() {
 }
 
 crashes=0 hangs=0 lost=0 wrong=0 mixed=0 leftover=0 user_gone=0 untried=0
-late=0 before_main=0 wrong_pair=0 forced=0 late_end=0 unsaid=0
+late=0 before_main=0 wrong_pair=0 forced=0 late_end=0 unsaid=0 bad_modes=0
 longest_end=0 longest_grace_end=0 longest_order_end=0
 # The FIFO a trial plants under a pair record's name (the prefix, then seven
 # letters and digits): the trial's own, not a left-over of the run.
@@ -467,8 +487,22 @@ fifo_name=.tcera-pair-fifo000
 # Looks at folder $1: pair (the state of each file), extra (any other entry
 # than the pair, the user's own files, the entries named as the module's
 # that are not its own, and the trial's FIFO), gone (any of those missing
-# or changed, or the file outside the folder touched).
+# or changed, or the file outside the folder touched, its mode too), and
+# modes (a waiting temporary file or a record of the module not 0600, a
+# lock file that others may write).
 look() {
+  local name m
+  modes=""
+  while IFS= read -r name; do
+    [[ -f $1/$name && ! -L $1/$name ]] || continue
+    case " $link_temp $link_record $sub_temp $foreign_temp " in *" $name "*) continue ;; esac
+    m=$(stat -c %a "$1/$name")
+    if [[ $name == .tcera-lock ]]; then
+      ((8#$m & 8#022)) && modes+="$name($m) "
+    elif [[ $name =~ ^\.tcera-(temp-(Lancamento|Partida)\.xml\.|pair-)[0-9a-z]{7}$ ]]; then
+      [[ $m == 600 ]] || modes+="$name($m) "
+    fi
+  done < <(cd "$1" && ls -A)
   local sl sp others i l
   sl=$(state "$1/Lancamento.xml" "$sum_old_l" "$sum_l" "$sum_other_l")
   sp=$(state "$1/Partida.xml" "$sum_old_p" "$sum_p" "$sum_other_p")
@@ -491,12 +525,17 @@ look() {
   done
   [[ -d $1/$sub_temp && ! -L $1/$sub_temp && -f $1/$sub_temp/nota.txt &&
      $(cksum <"$1/$sub_temp/nota.txt" 2>/dev/null) == "$sub_sum" ]] || gone+="$sub_temp/(subfolder) "
-  [[ $(stat -c '%i %s %.9Y' "$outside" 2>/dev/null) == "$outside_id" &&
+  [[ $(stat -c '%i %s %.9Y %a' "$outside" 2>/dev/null) == "$outside_id" &&
      $(cksum <"$outside" 2>/dev/null) == "$outside_sum" ]] || gone+="$outside(outside the folder) "
 }
-# Counts the user's own files gone or changed, once a trial (`note` empty
-# at its start).
+# Counts the user's own files gone or changed, and the module's files of
+# another mode than they must have, once a trial (`note` empty at its
+# start).
 count_user_files() {
+  if [[ -n $modes && $note != *"WRONG MODES"* ]]; then
+    bad_modes=$((bad_modes + 1))
+    note+=" WRONG MODES: ${modes% }"
+  fi
   [[ -n $gone && $note != *"USER FILES GONE"* ]] || return 0
   user_gone=$((user_gone + 1))
   note+=" USER FILES GONE: ${gone% }"
@@ -693,7 +732,7 @@ kill_trial() {
 # Whether outcome $1 of a run of user $2 in a folder of mode $3 is an end
 # in order: status 0, or, for the second user in the sticky folder, the
 # run refused (status 2).
-ended_well() { [[ $1 == 0 ]] || [[ $1 == 2 && $2 == 2 && $3 == 1777 ]]; }
+ended_well() { [[ $1 == 0 ]] || [[ $1 == 2 && $2 == 2 && ($3 == 1777 || $3 == 3770) ]]; }
 
 # Race trial $1; 3 when it came late (the November run not killed before
 # the December run put its pair in place).
@@ -701,21 +740,20 @@ race_trial() {
   local r=$1 folder=$work/trial variant users=same u_dec=- u_nov=- mode="" group="" dec nov j
   variant=$((r % 4))
   if [[ -n $second ]] && ((variant >= 2)); then
-    # The two-user trials in turn: a folder shared through its group (2770,
-    # the second user's group; the first user is root) and a sticky folder
-    # open to all (1777), with both kinds of race in each, and either user
-    # in either role.
+    # The two-user trials in turn: a sticky group folder (3770, of the two
+    # users' group) and a sticky folder open to all (1777), with both kinds
+    # of race in each, and either user in either role; root runs neither.
     j=$(((r / 4) * 2 + variant - 2))
-    if (((j + j / 2) % 2)); then mode=1777; else mode=2770 group=$gid2; fi
+    if (((j + j / 2) % 2)); then mode=1777; else mode=3770 group=$group_id; fi
+    u_dec=1 u_nov=1
     if (((j / 4) % 2)); then u_dec=2; else u_nov=2; fi
     users=two:$mode
   fi
   prepare "$folder" "$mode" "$group"
-  # In the sticky folder the older Lancamento.xml is the second user's and
-  # the older Partida.xml the first user's: the second user may replace the
-  # one and not the other. A run that cannot replace a file there may be
-  # refused (status 2), but never leaves one file of each pair.
-  [[ $mode != 1777 ]] || chown "$uid2:$gid2" "$folder/Lancamento.xml"
+  # In the shared folders the older pair is the first user's: the second
+  # user may replace neither file. A run that cannot replace a file there
+  # may be refused (status 2), but never leaves one file of each pair.
+  [[ -z $mode ]] || chown "$uid1:$gid1" "$folder/Lancamento.xml" "$folder/Partida.xml"
   note=""
   start=$(now_ms)
   launch run "$u_dec" "$folder" 12
@@ -917,7 +955,7 @@ for ((k = 1; k <= openings; k++)); do in_time opening_trial "$k"; done
 
 echo
 echo "stop trials: $trials ($before_main sent before main, not counted); kill trials: $kills; race trials: $races" \
-  "(with a second user: $([[ -n $second ]] && echo "yes, in 2770 and 1777 folders" || echo "no: not run as root"));" \
+  "(with two ordinary users: $([[ -n $second ]] && echo "yes, in 3770 and 1777 folders" || echo "no: not run as root"));" \
   "opening trials: $openings"
 ((EUID == 0)) || echo "not run as root: no temporary file of another user in the folders"
 echo "late, run again:      $late"
@@ -933,6 +971,7 @@ echo "mixed pairs:          $mixed"
 echo "half pairs not said:  $unsaid"
 echo "left-over files:      $leftover"
 echo "user files gone:      $user_gone (trials where one of them went or changed)"
+echo "wrong modes:          $bad_modes (trials with a waiting file or record not 0600, a lock file others may write)"
 echo "never in time:        $untried"
-total=$((crashes + hangs + late_end + lost + wrong + mixed + unsaid + leftover + user_gone + untried))
+total=$((crashes + hangs + late_end + lost + wrong + mixed + unsaid + leftover + user_gone + bad_modes + untried))
 ((total == 0))

@@ -219,6 +219,15 @@ int openOwnRegular(const QByteArray& path, struct stat& st, int* error) {
     ::close(fd);
     return -1;
   }
+  // Another name of the file elsewhere: what is written there, or given a
+  // mode, would be written or given there too; it is not this module's
+  // alone.
+  if (st.st_nlink != 1) {
+    if (error) *error = kOtherLinks;
+    else leftAlone(path, "it has another name (link)");
+    ::close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -249,12 +258,16 @@ QByteArray ContentDigest::text() const {
 QString readFailure(int error) {
   if (error == kChangedWhileRead) return QStringLiteral("o arquivo mudou enquanto era lido");
   if (error == kReadGivenUp) return QStringLiteral("a leitura foi interrompida");
+  if (error == kOtherLinks)
+    return QStringLiteral("o arquivo tem outro nome (link), nesta pasta ou em outra, e o módulo só toma como seu um "
+                          "arquivo de um nome só");
   return reason(error);
 }
 
 const char* readFailureText(int error) {
   if (error == kChangedWhileRead) return "changed while it was read";
   if (error == kReadGivenUp) return "the read was given up";
+  if (error == kOtherLinks) return "it has another name (link)";
   return std::strerror(error);
 }
 

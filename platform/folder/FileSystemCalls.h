@@ -37,10 +37,25 @@ class FileSystemCalls {
   // Whether temporary files may be made without a name.
   virtual bool unnamedFiles();
   // The moments of putting a pair in place, for tests that stop the program
-  // there: the files named (`file` -1), the record on the disk (-1), file
-  // number `file` moved, the record removed (-1); and the folder's lock
-  // found held by another program (-1), once each try.
-  enum class Moment { Named, Recorded, Moved, Done, Waiting };
+  // there: file number `file` named, the files' names on the disk (`file`
+  // -1), the record made under its in-writing name (-1), its text written
+  // (-1), synced (-1), given its record's name (-1), and that name on the
+  // disk (Recorded, -1), file number `file` moved, the folder synced after
+  // the renames (-1), the record removed (-1); and the folder's lock found
+  // held by another program (-1), once each try.
+  enum class Moment {
+    Named,
+    Recorded,
+    Moved,
+    Done,
+    Waiting,
+    FileNamed,
+    RecordMade,
+    RecordWritten,
+    RecordSynced,
+    RecordNamed,
+    Synced
+  };
   virtual void reached(Moment moment, int file) { (void)moment; (void)file; }
   // The calls a target's read ahead (OutputFile::readTargetAhead) reads
   // with, asked as it starts: the system's own. A worker given up while a
@@ -124,11 +139,14 @@ bool lockIfUnused(int fd, const QByteArray& path);
 
 // Opens a file of the folder for reading without waiting (a FIFO, a device)
 // and without following a link; answers the descriptor when it is a regular
-// file of this user, else -1 (said on stderr when the name is there in
-// another kind). `st` gets the file's state. `error` (when given) gets the
-// system's reason when the name is this user's regular file, or may be,
-// and could not be opened or looked at; 0 when it is gone, or not this
-// user's regular file.
+// file of this user with one name (one link), else -1 (said on stderr when
+// the name is there in another kind, or with another link). `st` gets the
+// file's state. `error` (when given) gets the system's reason when the name
+// is this user's regular file, or may be, and could not be opened or looked
+// at, and kOtherLinks when it is this user's regular file with another name
+// (a link made elsewhere, by anyone the system lets link it: it is not this
+// module's alone, and is left alone); 0 when it is gone, or not this user's
+// regular file.
 int openOwnRegular(const QByteArray& path, struct stat& st, int* error = nullptr);
 
 // Says on stderr why a file of the folder is left alone.
@@ -156,6 +174,8 @@ class ContentDigest {
 // (size or times) while it was read, or the read was given up.
 inline constexpr int kChangedWhileRead = -1;
 inline constexpr int kReadGivenUp = -2;
+// And a file of this user that has another name (link) besides its own.
+inline constexpr int kOtherLinks = -3;
 
 // `error` (a system's error or one of the above) for the clerk, and for
 // stderr.

@@ -35,12 +35,15 @@ namespace {
 constexpr int kLockWaitMs = 15000;
 constexpr int kLockRetryMs = 25;
 
-// The mode the folder's lock file must have: open only to those who may
-// write the folder (its owner, its group where the folder is
-// group-writable, everyone where everyone may write it). It is the only
-// file of the module that others open.
+// The mode the folder's lock file must have: readable only by those who
+// may write the folder (its owner, its group where the folder is
+// group-writable, everyone where everyone may write it), since a lock needs
+// only a descriptor open for reading; writable by its owner alone, so that
+// no one else can write it, nor link it (where the system lets one link
+// only what one may read and write) under a name the module gives its own
+// files. It is the only file of the module that others open.
 mode_t lockModeFor(const struct stat& dir) {
-  return 0600 | (dir.st_mode & S_IWGRP ? 0060 : 0) | (dir.st_mode & S_IWOTH ? 0006 : 0);
+  return 0600 | (dir.st_mode & S_IWGRP ? 0040 : 0) | (dir.st_mode & S_IWOTH ? 0004 : 0);
 }
 
 // Says on stderr, once a folder in the process, that its disk keeps no
@@ -65,7 +68,7 @@ void sayNoModes(const QByteArray& folder, const QByteArray& path, mode_t wanted,
 int setMode(int fd, const QByteArray& folder, const QByteArray& path, const struct stat& dir, bool& set) {
   const mode_t mode = lockModeFor(dir);
   set = false;
-  if (mode & 0060) (void)::fchown(fd, uid_t(-1), dir.st_gid);
+  if (mode & 0040) (void)::fchown(fd, uid_t(-1), dir.st_gid);
   if (FileSystemCalls::current().fchmod(fd, mode) != 0) {
     const int error = errno;
     if (!keepsNoModes(error)) return error;
@@ -112,11 +115,15 @@ void FolderLock::acquire(const QByteArray& folder, const PlacementWatch& watch) 
   for (;;) {
     if (const int error = open(folder)) throw PlacementError(saveError(QFile::decodeName(path_), error));
     bool held = false;
+    struct stat lockFile;
+    const uid_t owner = ::fstat(fd_, &lockFile) == 0 ? lockFile.st_uid : uid_t(-1);
     if (sys.lock(fd_, LOCK_EX | LOCK_NB) == 0) {
       // The program that held it may have removed it before letting go:
       // then a new one is made, at once, within the same wait.
       if (isNamed(fd_, path_)) {
         held_ = true;
+        struct stat st;
+        keepsModes_ = ::fstat(fd_, &st) == 0 && (st.st_mode & 07777) == mode_;
         return;
       }
       close();
@@ -132,6 +139,7 @@ void FolderLock::acquire(const QByteArray& folder, const PlacementWatch& watch) 
       }
       if (error == EWOULDBLOCK) {
         held = true;
+        heldOwner_ = owner;
         sys.reached(FileSystemCalls::Moment::Waiting, -1);
         if (!told && watch.waiting) watch.waiting(QFile::decodeName(folder));
         told = true;
@@ -139,10 +147,17 @@ void FolderLock::acquire(const QByteArray& folder, const PlacementWatch& watch) 
     }
     if (platform::stop::stopRequested()) throw platform::StopRequested();
     if (watch.givenUp && watch.givenUp()) throw platform::Abort();
-    if (deadline.hasExpired())
+    if (deadline.hasExpired()) {
+      // Held by another program at the last try: whose lock file it is
+      // (another clerk's, or one left by someone who holds it for good).
+      if (held && heldOwner_ != uid_t(-1))
+        throw PlacementError(QStringLiteral("A pasta %1 está em uso por outra gravação dos arquivos: a trava %2, de "
+                                            "%3, está tomada por outro programa; tente novamente em instantes.")
+                                 .arg(QFile::decodeName(folder), QFile::decodeName(path_), userNamed(heldOwner_)));
       throw PlacementError(QStringLiteral("A pasta %1 está em uso por outra gravação dos arquivos; tente "
                                           "novamente em instantes.")
                                .arg(QFile::decodeName(folder)));
+    }
     if (held) std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
   }
 }
@@ -169,13 +184,16 @@ int FolderLock::open(const QByteArray& folder) {
   struct stat dir;
   if (::stat(folder.constData(), &dir) != 0) return errno;
   const mode_t mode = lockModeFor(dir);
+  mode_ = mode;
   for (int attempt = 0; attempt < 100; ++attempt) {
     // An existing file is opened as it is (another user's too, in a
     // folder with the sticky bit, where creating it anew is refused).
     created_ = false;
     fd_ = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT) {
-      fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+      // Made its owner's alone, then given its mode: a disk that takes a
+      // mode without keeping it shows so whatever the file mask.
+      fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
       if (fd_ < 0 && errno == EEXIST) continue;
       created_ = fd_ >= 0;
       if (fd_ >= 0) {

@@ -2,14 +2,17 @@
 // The lock of an output folder: the exclusive flock of its ".tcera-lock",
 // held while a pair goes in place (PairPlacement) and while the repair runs
 // (PairRepair), so that two programs writing into one folder put their pairs
-// in place one after the other. The lock file is open only to those who may
-// write the folder: a lock file of this user found with another mode is set
-// to the folder's, narrowed or widened, one of another user is named in the
-// failure; on a disk that keeps no modes, FAT or NTFS through FUSE or a
-// share, it stays as the disk shows it, said once on stderr.
+// in place one after the other. The lock file is readable only by those who
+// may write the folder and writable by its owner alone: a lock file of this
+// user found with another mode is set to the folder's, narrowed or widened,
+// one of another user is named in the failure; on a disk that keeps no
+// modes, FAT or NTFS through FUSE or a share, it stays as the disk shows it,
+// said once on stderr. A lock another program holds past the wait is said
+// with its file's owner.
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <sys/types.h>
 
 namespace platform::folder {
 
@@ -44,6 +47,9 @@ class FolderLock {
   // so. `watch.waiting` hears of the first try that finds it held.
   void acquire(const QByteArray& folder, const PlacementWatch& watch);
   void release();
+  // Whether the folder's disk keeps file modes: the lock file has the mode
+  // the folder calls for (known once the lock is had).
+  bool keepsModes() const { return keepsModes_; }
 
  private:
   int open(const QByteArray& folder);
@@ -53,6 +59,9 @@ class FolderLock {
   int fd_ = -1;
   bool held_ = false;
   bool created_ = false;  // the lock file was made by this try
+  bool keepsModes_ = true;
+  uid_t heldOwner_ = uid_t(-1);  // of the lock file another program held
+  mode_t mode_ = 0600;           // the folder calls for
 };
 
 }  // namespace platform::folder

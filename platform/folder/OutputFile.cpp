@@ -205,6 +205,12 @@ int OutputFile::name() {
 }
 
 int OutputFile::takeMode(mode_t mode) {
+  // A file that has got another name meanwhile (where the system lets
+  // anyone link any file) keeps its mode: the other name would be widened
+  // with it.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return errno;
+  if (st.st_nlink > 1) return EMLINK;
   if (FileSystemCalls::current().fchmod(fd_, mode) == 0) return 0;
   const int error = errno;
   return keepsNoModes(error) ? 0 : error;

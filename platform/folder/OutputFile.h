@@ -83,7 +83,8 @@ class OutputFile {
   int name();  // gives an unnamed temporary file its hidden name; 0 or the error
   // Gives the file its mode (files::finalModeFor) just before its rename;
   // 0, or the error of a change refused for another reason than a disk
-  // that keeps no modes.
+  // that keeps no modes. A file that has got another name (link) meanwhile
+  // keeps its mode and is not moved (EMLINK).
   int takeMode(mode_t mode);
   void moved();  // the rename has put it in place
   void keep();  // leaves the named temporary file to the repair

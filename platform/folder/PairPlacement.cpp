@@ -71,7 +71,9 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   try {
     lock.acquire(folder, watch);
     if (watch.placing) watch.placing();
-    marks = resolveRecords(folder, hiddenFiles(folder, targets).records, targets);
+    const HiddenFiles found = hiddenFiles(folder, targets);
+    removeLeftInWriting(folder, found.writing);
+    marks = resolveRecords(folder, found.records, targets, lock.keepsModes());
   } catch (const PlacementError&) {
     discardAll();
     throw;
@@ -84,8 +86,10 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
   }
   // Every file gets its name in the folder first; only then come the
   // renames, one right after the other.
-  for (OutputFile* f : files)
-    if (const int error = f->name()) failBefore(f->target(), error);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (const int error = files[i]->name()) failBefore(files[i]->target(), error);
+    sys.reached(FileSystemCalls::Moment::FileNamed, int(i));
+  }
   // The named files reach the disk before the record that names them, and
   // the record before the first rename.
   if (const int error = syncFolder(folder)) {
@@ -152,6 +156,7 @@ void PairPlacement::putInPlace(const std::vector<OutputFile*>& files, const std:
     record.leave();
     return;
   }
+  sys.reached(FileSystemCalls::Moment::Synced, -1);
   // The marks go after that sync too.
   record.remove();
   for (const Resolution& mark : marks) {

@@ -4,8 +4,11 @@
 // a stop (PairRepair.h).
 //
 // The files first get their hidden names (unnamed ones too) and are then
-// recorded in a hidden ".tcera-pair-XXXXXXX" beside them, synced to the disk
-// before the first rename and removed after the last. The record knows
+// recorded in a hidden ".tcera-pair-XXXXXXX" beside them, written under an
+// in-writing name (".tcera-pair-writing-XXXXXXX") and synced before it gets
+// its record's name, so that a record appears under its name only whole;
+// that name reaches the disk before the first rename, and the record goes
+// after the last. The record knows
 // every file by its content (size and digest, taken as the file was
 // written), and every target by what it held then (or that it held
 // nothing): a folder copied elsewhere, a disk mounted again or numbered

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folder/FileSystemCalls.h"
@@ -14,6 +16,7 @@ namespace platform::folder {
 using namespace files;
 
 const QByteArray kRecordPrefix = QByteArray(kPrefix) + "pair-";
+const QByteArray kWritingPrefix = QByteArray(kPrefix) + "pair-writing-";
 
 namespace {
 
@@ -22,40 +25,6 @@ const QByteArray kRecordEnd = "end";
 
 QByteArray checksum(const QByteArray& text) {
   return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
-}
-
-// Whether `text` is a prefix of a content text (contentAt's, the other forms
-// too when `withKind`).
-bool isContentPrefix(const QByteArray& text, bool withKind) {
-  if (withKind) {
-    for (const char* form : {"-", "other", "?", "link:"})
-      if (QByteArray(form).startsWith(text)) return true;
-    if (text.startsWith("link:")) return isContentPrefix(text.mid(5), false);
-  }
-  const qsizetype colon = text.indexOf(':');
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (i == colon) continue;
-    const char c = text[i];
-    const bool digit = c >= '0' && c <= '9';
-    if (colon < 0 || i < colon ? !digit : !(digit || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return colon != 0 && (colon < 0 || text.size() - colon - 1 <= 32);
-}
-
-// Whether `text` is the beginning of a temporary file's name of one of
-// the targets, or one whole.
-bool isTemporaryPrefix(const QByteArray& text, const QList<QByteArray>& targets) {
-  for (const QByteArray& t : targets) {
-    const QByteArray head = QByteArray(kPrefix) + "temp-" + t + '.';
-    if (head.startsWith(text)) return true;
-    if (!text.startsWith(head)) continue;
-    // Part of the suffix: some of its seven digits and lower-case letters.
-    const QByteArray suffix = text.mid(head.size());
-    bool begun = suffix.size() <= 7;
-    for (const char c : suffix) begun = begun && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'));
-    if (begun) return true;
-  }
-  return false;
 }
 
 // The entry of a whole line for the targets, none of `taken`; false for
@@ -74,38 +43,6 @@ bool parseEntry(const QByteArray& line, const QList<QByteArray>& targets, const 
   return true;
 }
 
-// Whether `text` (without a line end) is the beginning of an entry line
-// for the targets, none of `taken`.
-bool isEntryPrefix(const QByteArray& text, const QList<QByteArray>& targets, const std::vector<RecordEntry>& taken) {
-  const QList<QByteArray> fields = text.split('\t');
-  if (fields.size() > 4) return false;
-  QList<QByteArray> free = targets;  // the targets of no line yet
-  for (const RecordEntry& other : taken) free.removeAll(other.target);
-  const qsizetype last = fields.size() - 1;
-  QByteArray target;  // of the temporary file's name, once whole
-  for (qsizetype i = 0; i <= last; ++i) {
-    const QByteArray& f = fields[i];
-    const bool whole = i < last;
-    switch (i) {
-      case 0:
-        if (!whole) return isTemporaryPrefix(f, free);
-        for (const QByteArray& t : free)
-          if (isTemporaryOf(f, t)) target = t;
-        if (target.isEmpty()) return false;
-        break;
-      case 1:
-        if (whole ? f != target : !target.startsWith(f)) return false;
-        break;
-      case 2:
-        if (whole ? !isContentText(f, false) : !isContentPrefix(f, false)) return false;
-        break;
-      default:
-        if (!isContentPrefix(f, true)) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 QByteArray recordText(const std::vector<RecordEntry>& entries) {
@@ -116,6 +53,7 @@ QByteArray recordText(const std::vector<RecordEntry>& entries) {
 }
 
 bool isRecordName(const QByteArray& name) { return isSuffixedName(name, kRecordPrefix); }
+bool isWritingName(const QByteArray& name) { return isSuffixedName(name, kWritingPrefix); }
 
 RecordReading readRecord(const QByteArray& text, const QList<QByteArray>& targets) {
   RecordReading r;
@@ -126,17 +64,17 @@ RecordReading readRecord(const QByteArray& text, const QList<QByteArray>& target
     r.whyText = "changed since it was written: " + english;
     return r;
   };
-  const auto inPart = [&] {
-    r.state = RecordState::WrittenInPart;
-    r.entries.clear();
-    return r;
+  // A record is named only once written whole: one without its end line
+  // was cut since.
+  const auto cutShort = [&] {
+    return changed(QStringLiteral("a anotação termina antes da sua última linha"), "it ends before its end line");
   };
-  if (text.isEmpty()) return inPart();
+  if (text.isEmpty()) return changed(QStringLiteral("a anotação está vazia"), "it is empty");
   const qsizetype cut = text.lastIndexOf('\n') + 1;  // the whole lines' end
   const QList<QByteArray> lines = cut > 0 ? text.left(cut - 1).split('\n') : QList<QByteArray>();
   const QByteArray rest = text.mid(cut);  // a last line without its line end
   if (lines.isEmpty()) {
-    if (kRecordHead.startsWith(rest)) return inPart();
+    if (kRecordHead.startsWith(rest)) return cutShort();
     // Another version's head line, its line end not yet written.
     if (rest.startsWith("tcera pair ")) {
       r.state = RecordState::OtherFormat;
@@ -187,24 +125,54 @@ RecordReading readRecord(const QByteArray& text, const QList<QByteArray>& target
     }
     r.entries.push_back(std::move(e));
   }
-  // No end line: written in part when its last line, if any, begins a line
-  // of the record.
-  if (rest.isEmpty() || (endMark + checksum(text.left(cut))).startsWith(rest) ||
-      isEntryPrefix(rest, targets, r.entries))
-    return inPart();
-  return changed(QStringLiteral("a última linha, sem fim de linha, não é o começo de uma linha da anotação"),
-                 "its last line, without a line end, begins no line of a record");
+  return cutShort();
 }
 
 int PairRecord::write(const QByteArray& folder, const std::vector<RecordEntry>& entries) {
-  fd_ = createLocked([&] { return inFolder(folder, kRecordPrefix + randomSuffix()); }, O_RDWR, path_, 0600);
+  FileSystemCalls& sys = FileSystemCalls::current();
+  QByteArray suffix;
+  fd_ = createLocked(
+      [&] {
+        suffix = randomSuffix();
+        return inFolder(folder, kWritingPrefix + suffix);
+      },
+      O_RDWR, path_, 0600);
   if (fd_ < 0) return errno;
+  sys.reached(FileSystemCalls::Moment::RecordMade, -1);
   const QByteArray text = recordText(entries);
   int error = writeAll(fd_, text.constData(), text.size());
-  if (!error && FileSystemCalls::current().sync(fd_) != 0) error = errno;
+  if (!error) sys.reached(FileSystemCalls::Moment::RecordWritten, -1);
+  if (!error && sys.sync(fd_) != 0) error = errno;
+  if (!error) sys.reached(FileSystemCalls::Moment::RecordSynced, -1);
+  if (!error) error = name(folder, suffix);
+  if (!error) sys.reached(FileSystemCalls::Moment::RecordNamed, -1);
   if (!error) error = syncFolder(folder);
   if (error) remove();
   return error;
+}
+
+// Gives the written record its record's name, of the same suffix where it
+// is free, never taking another file's name; 0 or the error.
+int PairRecord::name(const QByteArray& folder, QByteArray suffix) {
+  for (int attempt = 0; attempt < 100; ++attempt, suffix = randomSuffix()) {
+    const QByteArray named = inFolder(folder, kRecordPrefix + suffix);
+    int error = 0;
+    if (::renameat2(AT_FDCWD, path_.constData(), AT_FDCWD, named.constData(), RENAME_NOREPLACE) != 0) {
+      error = errno;
+      // A file system that cannot rename without replacing (some FUSE
+      // ones): a name found free is taken by a plain rename.
+      if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        struct stat st;
+        if (::lstat(named.constData(), &st) == 0) continue;
+        error = ::rename(path_.constData(), named.constData()) == 0 ? 0 : errno;
+      }
+    }
+    if (error == EEXIST) continue;
+    if (error) return error;
+    path_ = named;
+    return 0;
+  }
+  return EEXIST;
 }
 
 void PairRecord::remove() {

@@ -12,26 +12,22 @@
 // (SHA-256, hexadecimal) is of every line before the last, so a record cut
 // short or changed is known. Names are of files in the record's own folder.
 //
-// A record is made 0600 (its owner's alone, on every folder) as
-// ".tcera-pair-" and seven of randomSuffix()'s characters, written by one
-// write and synced before the first rename. A stop while it was written can
-// therefore leave any prefix of its text, and nothing else: no rename had
-// started then. So a record is taken as written in part (and removed, what
-// it names left to the clean-up) only when its text is such a prefix of a
-// record without its end line: nothing; or a prefix of the head line; or
-// the head line, whole entry lines of the targets (four fields, each target
-// once, each with a temporary file named after it), and at most one last
-// line without its line end that is a prefix of an entry line or of the end
-// line that the lines before it call for. A text holding a whole end line
-// was written whole: it is judged when it is a record of the targets and
-// its checksum holds; anything else (a checksum that fails, a line of
+// A record is made 0600 (its owner's alone, on every folder) under a name
+// of its own while it is written (".tcera-pair-writing-" and seven of
+// randomSuffix()'s characters, which no repair takes for a record), synced
+// to the disk, and only then given its record's name (".tcera-pair-" and
+// seven of them), before the first rename. So a record appears under its
+// name only whole: a stop while it was written leaves an in-writing file,
+// which the repair removes (nothing had moved before its record existed).
+// A record is judged when it is a record of the targets and its checksum
+// holds; any other text (empty, cut short, a checksum that fails, a line of
 // another form, bytes after the end line, an entry naming another file or a
-// target twice, no entry at all) was changed since it was written, and the
+// target twice, no entry at all) was changed after it was written, and the
 // record cannot be judged: it stays with every temporary file of the
-// targets, and every repair says so. The same for a text that is no prefix
-// of a record at all. A text that begins with another version's head line
-// ("tcera pair 3", with its line end or still without it) is a record of
-// another version, whose pair this one cannot judge either.
+// targets, and every repair says so. A text that begins with another
+// version's head line ("tcera pair 3", with its line end or still without
+// it) is a record of another version, whose pair this one cannot judge
+// either.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -39,9 +35,10 @@
 
 namespace platform::folder {
 
-// The prefix of a record's name, followed by seven of randomSuffix()'s
-// characters.
+// The prefix of a record's name, and of a record's while it is written,
+// each followed by seven of randomSuffix()'s characters.
 extern const QByteArray kRecordPrefix;
+extern const QByteArray kWritingPrefix;
 
 // One line of a record: a file of the pair.
 struct RecordEntry {
@@ -54,11 +51,12 @@ struct RecordEntry {
 // The text of a record of `entries`, its checksum included.
 QByteArray recordText(const std::vector<RecordEntry>& entries);
 
-// Whether `name` is in the form of a record's name.
+// Whether `name` is in the form of a record's name, or of one being written.
 bool isRecordName(const QByteArray& name);
+bool isWritingName(const QByteArray& name);
 
 // How a record's text stands (see above).
-enum class RecordState { Whole, WrittenInPart, Changed, OtherFormat };
+enum class RecordState { Whole, Changed, OtherFormat };
 
 struct RecordReading {
   RecordState state = RecordState::Changed;
@@ -81,7 +79,8 @@ class PairRecord {
   PairRecord(const PairRecord&) = delete;
   PairRecord& operator=(const PairRecord&) = delete;
 
-  // Writes the record in the folder, by one write, and syncs it and the
+  // Writes the record under its in-writing name, by one write, syncs it,
+  // gives it its record's name (never over another file) and syncs the
   // folder's entries; answers 0 or the system's error (the record then
   // gone).
   int write(const QByteArray& folder, const std::vector<RecordEntry>& entries);
@@ -90,6 +89,8 @@ class PairRecord {
   void leave();
 
  private:
+  int name(const QByteArray& folder, QByteArray suffix);
+
   QByteArray path_;
   int fd_ = -1;
 };

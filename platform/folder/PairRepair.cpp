@@ -59,8 +59,10 @@ QString decodedList(const QList<QByteArray>& paths) {
 // left to its rename to say.
 int giveFinalMode(const QByteArray& temp, const QByteArray& target) {
   struct stat st;
-  const int fd = openOwnRegular(temp, st);
-  if (fd < 0) return 0;
+  int openError = 0;
+  const int fd = openOwnRegular(temp, st, &openError);
+  // One that has got another name since it was judged is not moved.
+  if (fd < 0) return openError == kOtherLinks ? EMLINK : 0;
   const Closer closer{fd};
   if (FileSystemCalls::current().fchmod(fd, finalModeFor(target)) == 0) return 0;
   const int error = errno;
@@ -105,10 +107,13 @@ int readRecordFile(const QByteArray& path, const QList<QByteArray>& targets, Rec
   int error = 0;
   const int fd = openOwnRegular(path, own, &error);
   if (fd < 0) {
-    found.access = error ? RecordFindings::Access::CannotOpen : RecordFindings::Access::NotOurs;
+    found.access = error == kOtherLinks ? RecordFindings::Access::OtherLinks
+                   : error             ? RecordFindings::Access::CannotOpen
+                                       : RecordFindings::Access::NotOurs;
     found.error = error;
     return -1;
   }
+  found.mode = own.st_mode & 07777;
   FileSystemCalls& sys = FileSystemCalls::current();
   if (sys.lock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int lockError = errno;
@@ -151,7 +156,8 @@ void readRecordFiles(const QByteArray& folder, RecordFindings& found) {
   const auto target = [&](std::size_t i) { return inFolder(folder, entries[i].target); };
   found.files.assign(n, EntryState{});
   const auto cannotRead = [&](const QByteArray& file, int why) {
-    found.unread << QStringLiteral("%1: %2").arg(QFile::decodeName(file), readFailure(why));
+    if (why == kOtherLinks) found.notOwn << QFile::decodeName(file);
+    else found.unread << QStringLiteral("%1: %2").arg(QFile::decodeName(file), readFailure(why));
     found.unreadText << file + ": " + readFailureText(why);
   };
   const ReadWith untilStopped{nullptr, nullptr, &platform::stop::stopRequested};
@@ -192,11 +198,6 @@ Resolution act(const QByteArray& folder, const QByteArray& path, const RecordFin
       return {};
     case Verdict::Action::Unjudged:
       return unjudged(path, verdict.why, verdict.whyText, verdict.until);
-    case Verdict::Action::RemoveRecord:
-      // No rename had started: the files it names are left to the
-      // clean-up, which removes only temporary files.
-      removeRecord(folder, path);
-      return {};
     case Verdict::Action::Complete: {
       const auto failed = [&](const QString& why) {
         return platform::InOutError(
@@ -262,6 +263,24 @@ Verdict judgeRecord(const RecordFindings& found, const QByteArray& folder, const
     case RecordFindings::Access::CannotOpen:
       return cannotJudge(QStringLiteral("não foi possível ler a anotação: %1").arg(reason(found.error)),
                       QByteArray("the record cannot be opened: ") + std::strerror(found.error));
+    case RecordFindings::Access::OtherLinks:
+      return cannotJudge(QStringLiteral("a anotação tem outro nome (link), nesta pasta ou em outra, e o módulo só "
+                                        "toma como sua uma anotação de um nome só"),
+                         "the record has another name (link)");
+    default:
+      break;
+  }
+  // Records are made 0600: one of another mode, where the disk keeps
+  // modes, is not this module's alone.
+  if (found.keepsModes && found.mode != 0600)
+    return cannotJudge(QStringLiteral("a anotação tem as permissões %1, e o módulo grava as suas com 600")
+                           .arg(QString::number(found.mode, 8)),
+                       "the record's mode is " + QByteArray::number(found.mode, 8) + ", not 600");
+  switch (found.access) {
+    case RecordFindings::Access::NotOurs:
+    case RecordFindings::Access::CannotOpen:
+    case RecordFindings::Access::OtherLinks:
+      return v;
     case RecordFindings::Access::Held:
       return cannotJudge(QStringLiteral("a anotação está em uso por outro programa"), "held by another program",
                       QStringLiteral("até que o outro programa a deixe"));
@@ -296,15 +315,21 @@ Verdict judgeRecord(const RecordFindings& found, const QByteArray& folder, const
     }
     case RecordState::Changed:
       return cannotJudge(reading.why, reading.whyText, untilRemoved);
-    case RecordState::WrittenInPart:
-      v.action = Verdict::Action::RemoveRecord;
-      return v;
     case RecordState::Whole:
       break;
   }
   const std::vector<RecordEntry>& entries = reading.entries;
   const std::size_t n = entries.size();
   const auto target = [&](std::size_t i) { return inFolder(folder, entries[i].target); };
+  // A waiting file with another name (a link made elsewhere) is not this
+  // module's alone: it is neither moved nor removed.
+  if (!found.notOwn.isEmpty())
+    return cannotJudge(QStringLiteral("%1 %2 outro nome (link), nesta pasta ou em outra, e o módulo só toma como seu um "
+                                      "arquivo de um nome só")
+                           .arg(found.notOwn.size() == 1 ? QStringLiteral("o arquivo") : QStringLiteral("os arquivos"),
+                                found.notOwn.join(QStringLiteral(", ")) +
+                                    (found.notOwn.size() == 1 ? QStringLiteral(" tem") : QStringLiteral(" têm"))),
+                       "not its own alone: " + found.unreadText.join(", "));
   // A file that cannot be read leaves the record unjudged.
   if (!found.unread.isEmpty())
     return cannotJudge((found.unread.size() == 1 ? QStringLiteral("não foi possível ler o arquivo %1")
@@ -375,15 +400,18 @@ Verdict judgeRecord(const RecordFindings& found, const QByteArray& folder, const
 
 // A record left by a program stopped while its pair went in place (see
 // above), decided by what the files hold: read (the record, locked while it
-// is repaired, then the files it names), judged, acted on. A record that
-// cannot be read (its mode, an input/output error), that another program
-// holds, that is of a format this version does not read, that was changed
-// since it was written, or that names a file that cannot be read, is not
-// judged (see unjudged). A record written in part (see the record's format)
-// is removed and what it names left to the clean-up.
-Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets) {
+// is repaired, then the files it names), judged, acted on. A record that is
+// not this user's alone (another link to it, or another mode than 0600
+// where the disk keeps modes), that cannot be read (its mode, an
+// input/output error), that another program holds, that is of a format
+// this version does not read, that was changed since it was written, or
+// that names a file that cannot be read or is not this user's alone, is
+// not judged (see unjudged).
+Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets,
+                         bool keepsModes) {
   const QByteArray path = inFolder(folder, name);
   RecordFindings found;
+  found.keepsModes = keepsModes;
   const Closer closer{readRecordFile(path, targets, found)};
   if (found.access == RecordFindings::Access::Read && found.reading.state == RecordState::Whole)
     readRecordFiles(folder, found);
@@ -398,6 +426,7 @@ HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targe
     const QByteArray name(e->d_name);
     if (name == kLockName) found.lockFile = true;
     else if (isRecordName(name)) found.records.push_back(name);
+    else if (isWritingName(name)) found.writing.push_back(name);
     for (const QByteArray& t : targets)
       if (isTemporaryOf(name, t)) found.temporaries.push_back(name);
   }
@@ -408,11 +437,16 @@ HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targe
 // Resolves every record of the targets in the folder; answers what each
 // leaves (see resolveRecord).
 std::vector<Resolution> resolveRecords(const QByteArray& folder, const std::vector<QByteArray>& records,
-                                       const QList<QByteArray>& targets) {
+                                       const QList<QByteArray>& targets, bool keepsModes) {
   std::vector<Resolution> left;
   for (const QByteArray& name : records)
-    if (Resolution r = resolveRecord(folder, name, targets); !r.keptRecord.isEmpty()) left.push_back(std::move(r));
+    if (Resolution r = resolveRecord(folder, name, targets, keepsModes); !r.keptRecord.isEmpty())
+      left.push_back(std::move(r));
   return left;
+}
+
+void removeLeftInWriting(const QByteArray& folder, const std::vector<QByteArray>& writing) {
+  for (const QByteArray& name : writing) removeIfUnused(inFolder(folder, name));
 }
 
 void repairFolder(const QString& folder, const QStringList& targets, const PlacementWatch& watch) {
@@ -426,6 +460,7 @@ void repairFolder(const QString& folder, const QStringList& targets, const Place
   // lock file goes with the lock.
   FolderLock lock;
   lock.acquire(path, watch);
+  removeLeftInWriting(path, found.writing);
   // Given up between its steps, the repair leaves the folder as a stop
   // there would: every record resolved so far is, the others wait for the
   // next repair.
@@ -438,7 +473,7 @@ void repairFolder(const QString& folder, const QStringList& targets, const Place
   bool allJudged = true;
   for (const QByteArray& record : found.records) {
     goOn();
-    for (const Resolution& r : resolveRecords(path, {record}, names)) {
+    for (const Resolution& r : resolveRecords(path, {record}, names, lock.keepsModes())) {
       problems << r.problem;
       if (!r.judged) unjudgedProblems << r.problem;
       kept += r.keptTemps;

@@ -21,11 +21,13 @@
 //    says it again, until a pair is put in place there whole; that pair
 //    ends the mark and the temporary files it names.
 //  - A file the repair cannot read (its mode, an input/output error, a file
-//    gone or changed while it was read), a record another program holds,
-//    one of a format this version does not read, or one written whole and
-//    changed since (a checksum that fails, a line of another form, bytes
-//    after its end, a file named that is not one of the targets): nothing
-//    is judged.
+//    gone or changed while it was read), a record or a file it names that
+//    is not this user's alone (another link to it; a record of another mode
+//    than 0600 where the disk keeps modes), a record another program holds,
+//    one of a format this version does not read, or one changed since it
+//    was written (empty, cut short, a checksum that fails, a line of
+//    another form, bytes after its end, a file named that is not one of the
+//    targets): nothing is judged.
 //    Nothing of that record moves or goes (the record, every temporary file
 //    of the targets, every target), and the repair raises
 //    UnjudgedPairError naming the file and the system's reason, at every
@@ -36,13 +38,14 @@
 // Only files in the forms this module gives its own go: a record is a file
 // named exactly as records are (".tcera-pair-" and seven digits and
 // lower-case letters), a temporary file one named exactly as OutputFile
-// names them; either only when it is this user's, a regular file, and not
-// locked (flock) by the program that writes it. A record goes when its pair
-// is resolved, or when it was written only in part (a prefix of a record
-// without its end line: no rename had started); a record that cannot be
-// judged stays, whatever it holds. Anything else in the folder is left
-// alone. Records are made 0600 on every folder: only their owner can read,
-// change or lock them (each user's repair passes over the others' records).
+// names them, an in-writing record one named exactly as they are; each only
+// when it is this user's, a regular file of one link, and not locked
+// (flock) by the program that writes it. A record goes when its pair is
+// resolved; an in-writing one always (no rename had started before its
+// record had its name); a record that cannot be judged stays, whatever it
+// holds. Anything else in the folder is left alone. Records are made 0600
+// on every folder: only their owner can read, change or lock them (each
+// user's repair passes over the others' records).
 //
 // Each record is repaired in three steps: what the folder holds is read
 // (the record, then the files it names), judged from what was read alone
@@ -53,6 +56,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 #include <vector>
 
 #include "platform/folder/FolderErrors.h"
@@ -94,16 +98,20 @@ struct EntryState {
 // What the repair read of one record and of the files it names.
 struct RecordFindings {
   // How far the record itself could be read: not there as this user's
-  // regular file (gone meanwhile too), or it could not be opened, another
-  // program holds it, it could not be locked, it could not be read; or read.
-  enum class Access { NotOurs, CannotOpen, Held, CannotLock, CannotRead, Read };
+  // regular file (gone meanwhile too), or it could not be opened, it has
+  // another name (a link), another program holds it, it could not be
+  // locked, it could not be read; or read.
+  enum class Access { NotOurs, CannotOpen, OtherLinks, Held, CannotLock, CannotRead, Read };
   Access access = Access::NotOurs;
   int error = 0;                  // the system's error of a failed open, lock or read
+  mode_t mode = 0600;             // the record's, once open
+  bool keepsModes = true;         // the folder's disk keeps modes (FolderLock::keepsModes)
   QByteArray text;                // the record's text, once read
   RecordReading reading;          // readRecord's answer of it
   std::vector<EntryState> files;  // of a whole record, one an entry, in its order
   QStringList unread;             // files that could not be read, for the clerk
-  QList<QByteArray> unreadText;   // and for stderr
+  QStringList notOwn;             // files named that have another name (a link)
+  QList<QByteArray> unreadText;   // and for stderr, both
 };
 
 // What the repair does with one record, judged from what was read alone.
@@ -111,7 +119,6 @@ struct Verdict {
   enum class Action {
     Nothing,       // not this user's record, or gone: left alone
     Unjudged,      // kept with everything it may name, and said (see unjudged())
-    RemoveRecord,  // written in part: no rename had started; the clean-up takes the rest
     Complete,      // every target moved or untouched, every file not yet moved whole
     Drop,          // every target replaced, or nothing moved and a new file not whole
     Mark,          // new files beside others: the record stays as the folder's mark
@@ -129,17 +136,19 @@ struct Verdict {
 Verdict judgeRecord(const RecordFindings& found, const QByteArray& folder, const QByteArray& path,
                     const QList<QByteArray>& targets);
 
-// Repairs one record of the folder (read, judge, act). A record of another
+// Repairs one record of the folder (read, judge, act), under the folder's
+// lock (whose file tells whether the disk keeps modes). A record of another
 // user or of another kind is left alone. Raises, naming the target and the
 // record, when a file cannot be moved.
-Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets);
+Resolution resolveRecord(const QByteArray& folder, const QByteArray& name, const QList<QByteArray>& targets,
+                         bool keepsModes);
 
-// The hidden files of the targets in a folder: records, this module's
-// temporary files, and whether a lock file is there.
+// The hidden files of the targets in a folder: records, records being
+// written, this module's temporary files, and whether a lock file is there.
 struct HiddenFiles {
-  std::vector<QByteArray> records, temporaries;
+  std::vector<QByteArray> records, writing, temporaries;
   bool lockFile = false;  // left by a program stopped while it held the lock
-  bool any() const { return !records.empty() || !temporaries.empty() || lockFile; }
+  bool any() const { return !records.empty() || !writing.empty() || !temporaries.empty() || lockFile; }
 };
 
 HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targets);
@@ -147,7 +156,12 @@ HiddenFiles hiddenFiles(const QByteArray& folder, const QList<QByteArray>& targe
 // Resolves every record of the targets in the folder; answers what each
 // leaves in it (see resolveRecord).
 std::vector<Resolution> resolveRecords(const QByteArray& folder, const std::vector<QByteArray>& records,
-                                       const QList<QByteArray>& targets);
+                                       const QList<QByteArray>& targets, bool keepsModes);
+
+// Records a program was writing when it stopped: nothing had moved before
+// its record had its name, so they go (this user's, not in use, of one
+// name), whatever they hold; what they name is left to the clean-up.
+void removeLeftInWriting(const QByteArray& folder, const std::vector<QByteArray>& writing);
 
 // The repair of a folder (PairPlacement::recoverFolder): under the folder's
 // lock, every record of the targets resolved, then the temporary files of

@@ -225,11 +225,14 @@ TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
   const Case cases[] = {
       {"own, open to everyone in a folder of its owner", 0755, 0666, 0, 0600},
       {"own, open to the group in a folder of its owner", 0700, 0660, 0, 0600},
-      {"own, closed in a folder open to everyone", 0777, 0600, 0, 0666},
+      {"own, closed in a folder open to everyone", 0777, 0600, 0, 0644},
+      {"own, writable by everyone in a folder open to everyone", 0777, 0666, 0, 0644},
       {"another user's, open to everyone in a folder of its owner", 0755, 0666, kOtherUser, 0,
        QString::number(kOtherUser)},
       {"another user's with a name, open to everyone in a folder of its owner", 0755, 0666, named, 0, namedShown},
-      {"another user's, as the folder calls for", 0777, 0666, kOtherUser, 0666},
+      {"another user's, as the folder calls for", 0777, 0644, kOtherUser, 0644},
+      {"another user's, writable by everyone in a folder open to everyone", 0777, 0666, kOtherUser, 0,
+       QString::number(kOtherUser)},
   };
   const mode_t mask = ::umask(022);
   for (const Case& c : cases) {
@@ -277,7 +280,8 @@ TEST(FolderLock, ALockFileWithAnotherModeIsNarrowedOrNamed) {
                                  "pasta pede %3; como é de outro usuário (%4), este não pode corrigi-las: o dono do "
                                  "arquivo, ou o da pasta, deve removê-lo para que os arquivos sejam gravados nesta "
                                  "pasta.")
-                      .arg(lock, QString::number(c.lock, 8), QStringLiteral("600"), c.shown));
+                      .arg(lock, QString::number(c.lock, 8),
+                           QString::number(0600 | (c.folder & 020 ? 040 : 0) | (c.folder & 02 ? 04 : 0), 8), c.shown));
       }
       // Set once, by the placement, which makes the lock file the repair
       // then finds gone.

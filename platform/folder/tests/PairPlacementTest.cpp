@@ -242,10 +242,12 @@ QString copiedWithItsTimes(const QString& folder, const QString& into) {
   return copy;
 }
 
-// Killed at each moment of putting the pair in place, the program leaves a
-// folder that the next recovery makes hold the older pair or the new one,
-// with nothing else beside them, there and in a copy of the folder made
-// with its times on another file system (new device and inode numbers).
+// Killed at each moment of putting the pair in place, from the first file's
+// name to the folder's last sync, the program leaves a folder that the next
+// recovery makes hold the older pair or the new one, in silence, with
+// nothing else beside them (a record killed while it was written too),
+// there and in a copy of the folder made with its times on another file
+// system (new device and inode numbers).
 // Killed between the two renames it leaves a new journal file beside the
 // older posting file: the recovery completes the pair.
 TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecoveryMakesWhole) {
@@ -257,10 +259,17 @@ TEST(PairPlacement, AProgramKilledWhilePuttingAPairInPlaceLeavesAFolderTheRecove
     bool mixedBefore;  // the new journal file beside the older posting file
     bool newAfter;     // the new pair after the recovery (else the older)
   };
-  const Case cases[] = {{"files named", M::Named, -1, false, false},
+  const Case cases[] = {{"first file named", M::FileNamed, 0, false, false},
+                        {"second file named", M::FileNamed, 1, false, false},
+                        {"files named", M::Named, -1, false, false},
+                        {"record made under its in-writing name", M::RecordMade, -1, false, false},
+                        {"record written", M::RecordWritten, -1, false, false},
+                        {"record synced", M::RecordSynced, -1, false, false},
+                        {"record given its name", M::RecordNamed, -1, false, true},
                         {"record on the disk", M::Recorded, -1, false, true},
                         {"between the renames", M::Moved, 0, true, true},
                         {"both moved", M::Moved, 1, false, true},
+                        {"folder synced after the renames", M::Synced, -1, false, true},
                         {"record removed", M::Done, -1, false, true}};
   const QString otherDisk = otherFileSystem();
   if (otherDisk.isEmpty()) ADD_FAILURE() << "no second file system beside " << QDir::tempPath().toStdString();
@@ -518,11 +527,11 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
                               waiting(d, tempB, postings)});
        },
        false, true, false, 0, kOlder, newPostings},
-      {"record written in part", [&](const QDir& d) { return "tcera pair 4\n" + waiting(d, tempA, journal) + '\n'; },
-       true, true, false, 0, kOlder, kOlderPostings},
+      {"record cut to its first entry", [&](const QDir& d) { return "tcera pair 4\n" + waiting(d, tempA, journal) + '\n'; },
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false, changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
       {"record without its end",
        [&](const QDir& d) { return pairRecord(0)(d).left(pairRecord(0)(d).lastIndexOf("end ")); }, true, true, false,
-       0, kOlder, kOlderPostings},
+       0, kOlder, kOlderPostings, {}, keptWhole, false, changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
       {"record changed",
        [&](const QDir& d) {
          return pairRecord(0)(d).replace("\t" + content(newPostings) + "\t", "\t" + content("nova partida!") + "\t");
@@ -550,13 +559,18 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
        },
        true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
        changedSays(QStringLiteral("ela nomeia \"Empenho.xml") + otherTarget)},
-      {"a record emptied", [](const QDir&) { return QByteArray(); }, true, true, false, 0, kOlder, kOlderPostings},
-      {"a record cut in its head line", cut(8), true, true, false, 0, kOlder, kOlderPostings},
-      {"a record cut in a temporary file's name", cut(20), true, true, false, 0, kOlder, kOlderPostings},
+      {"a record emptied", [](const QDir&) { return QByteArray(); }, true, true, false, 0, kOlder, kOlderPostings, {},
+       keptWhole, false, changedSays(QStringLiteral("a anotação está vazia"))},
+      {"a record cut in its head line", cut(8), true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
+      {"a record cut in a temporary file's name", cut(20), true, true, false, 0, kOlder, kOlderPostings, {},
+       keptWhole, false, changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
       {"a record cut in a file's content", [&](const QDir& d) { return cut(pairRecord(0)(d).indexOf(':') + 5)(d); },
-       true, true, false, 0, kOlder, kOlderPostings},
-      {"a record cut in its end line", cut(-20), true, true, false, 0, kOlder, kOlderPostings},
-      {"a record whole but for its last line end", cut(-1), true, true, false, 0, kOlder, kOlderPostings},
+       true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false, changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
+      {"a record cut in its end line", cut(-20), true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
+       changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
+      {"a record whole but for its last line end", cut(-1), true, true, false, 0, kOlder, kOlderPostings, {},
+       keptWhole, false, changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
       {"a record cut in its end line, a digit of it changed",
        [&](const QDir& d) {
          QByteArray text = cut(-20)(d);
@@ -565,7 +579,7 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
          return text;
        },
        true, true, false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
-       changedSays(QStringLiteral("a última linha, sem fim de linha, não é o começo de uma linha da anotação"))},
+       changedSays(QStringLiteral("a anotação termina antes da sua última linha"))},
       {"a record cut, a line of another form before its cut",
        [&](const QDir& d) { return "tcera pair 4\nnotas\n" + waiting(d, tempA, journal).left(10); }, true, true,
        false, 0, kOlder, kOlderPostings, {}, keptWhole, false,
@@ -735,7 +749,10 @@ TEST(PairPlacement, TheRecoveryCompletesOrUndoesARecordAndRemovesOnlyUnusedTempo
         putFile(d.filePath(postings), c.moved > 1 ? newPostings : kOlderPostings);
         if (c.tempA) putFile(d.filePath(tempA), newJournal);
         if (c.tempB) putFile(d.filePath(tempB), newPostings);
-        if (c.record) putFile(d.filePath(recordName), c.record(d));
+        if (c.record) {
+          putFile(d.filePath(recordName), c.record(d));
+          ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(recordName)).constData(), 0600), 0);
+        }
         if (c.shortB) putFile(d.filePath(tempB), newPostings.left(5));
         if (c.odd) c.odd(d);
         for (const auto& [name, bytes] : own) putFile(d.filePath(name), bytes);
@@ -825,6 +842,7 @@ TEST(PairPlacement, TheRepairChecksEveryTargetBeforeItMovesAnything) {
   putFile(d.filePath(QStringLiteral(".tcera-pair-r1r1r1r")),
           summedRecord({moved(d, QStringLiteral(".tcera-temp-Lancamento.xml.a1a1a1a"), journal, kOlder),
                         waiting(d, tempB, postings)}));
+  ASSERT_EQ(::chmod(QFile::encodeName(d.filePath(QStringLiteral(".tcera-pair-r1r1r1r"))).constData(), 0600), 0);
   makeFolder(d.filePath(postings));
   // The folder given as the window shows it, with its separator.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1062,10 +1080,10 @@ bool openableBy(uid_t uid, const QString& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The folder's lock is open only to those who may write the folder: its
-// owner, its group where the folder is group-writable (the file then of the
-// folder's group), everyone where everyone may write it; whatever the
-// user's file mask. A user who may only read the folder cannot hold every
+// The folder's lock is readable only by those who may write the folder:
+// its owner, its group where the folder is group-writable (the file then of
+// the folder's group), everyone where everyone may write it; writable by
+// its owner alone; whatever the user's file mask. A user who may only read the folder cannot hold every
 // run up. The record of a pair is its owner's alone on every folder: no one
 // else can change it or hold it so that the repair cannot judge it.
 TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
@@ -1074,8 +1092,8 @@ TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
     mode_t lock;
     bool readerOpens;  // another user, not of the folder's group
   };
-  const Case cases[] = {{0700, 0600, false}, {0755, 0600, false}, {0775, 0660, false}, {0770, 0660, false},
-                        {0777, 0666, true}};
+  const Case cases[] = {{0700, 0600, false}, {0755, 0600, false}, {0775, 0640, false}, {0770, 0640, false},
+                        {0777, 0644, true}};
   const mode_t mask = ::umask(022);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::oct << c.folder);
@@ -1121,7 +1139,7 @@ TEST(PairPlacement, TheLockIsOpenOnlyToThoseWhoMayWriteTheFolder) {
       ASSERT_TRUE(file->seen);
       EXPECT_EQ(file->st.st_mode & 07777, lock ? c.lock : 0600);
       if (root) {
-        EXPECT_EQ(file->st.st_gid, lock && c.lock & 0060 ? kOtherUser + 1 : 0u);
+        EXPECT_EQ(file->st.st_gid, lock && c.lock & 0040 ? kOtherUser + 1 : 0u);
         EXPECT_EQ(file->readerOpens, lock && c.readerOpens);
       }
     }
@@ -1615,7 +1633,10 @@ TEST(PairPlacement, TheRecoveryLeavesWhatAnotherProgramIsWriting) {
   OutputFile writing(lancamento);
   writing.write("novo", 4);
   putFile(dir.filePath(QStringLiteral(".tcera-temp-Partida.xml.b2b2b2b")), "nova partida");
-  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r")), "tcera pair 4\n");
+  // Its pair, once judged: nothing moved, the new file not whole.
+  putFile(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r")),
+          summedRecord({".tcera-temp-Partida.xml.b2b2b2b\tPartida.xml\t" + content("outra partida") + "\t-"}));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r"))).constData(), 0600), 0);
   const int record = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".tcera-pair-r1r1r1r"))).constData(), O_RDONLY);
   ASSERT_GE(record, 0);
   ASSERT_EQ(::flock(record, LOCK_EX), 0);

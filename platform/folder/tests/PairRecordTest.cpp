@@ -1,7 +1,8 @@
 // The record's text read from the text alone, without a folder: a whole
-// record of the targets, each prefix of one (what a stop while it was
-// written leaves), another version's record, and every way a whole record
-// may have been changed since it was written.
+// record of the targets, each prefix of one (a record is named only once
+// written whole: a prefix under its name was cut since), another version's
+// record, and every way a whole record may have been changed since it was
+// written.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -27,7 +28,6 @@ const std::vector<RecordEntry> kPair = {entry("Lancamento.xml"), entry("Partida.
 const char* stateName(RecordState s) {
   switch (s) {
     case RecordState::Whole: return "whole";
-    case RecordState::WrittenInPart: return "written in part";
     case RecordState::Changed: return "changed";
     case RecordState::OtherFormat: return "other format";
   }
@@ -54,13 +54,18 @@ TEST(PairRecord, AWholeRecordReadsAsWrittenWithItsEntriesInOrder) {
   }
 }
 
-// A stop while the record was written leaves a prefix of its text: every
-// one of them, from nothing to all but its last byte.
-TEST(PairRecord, EveryPrefixOfARecordReadsAsWrittenInPart) {
+// A stop while the record was written leaves it under its in-writing name,
+// never under a record's: a prefix of its text under that name, from
+// nothing to all but its last byte, was cut after it was written.
+TEST(PairRecord, EveryPrefixOfARecordReadsAsChangedSinceItWasWritten) {
   const QByteArray whole = recordText(kPair);
-  for (qsizetype n = 0; n < whole.size(); ++n)
-    EXPECT_EQ(stateName(readRecord(whole.left(n), kTargets).state), stateName(RecordState::WrittenInPart))
-        << n << ": " << whole.left(n).constData();
+  for (qsizetype n = 0; n < whole.size(); ++n) {
+    const RecordReading r = readRecord(whole.left(n), kTargets);
+    EXPECT_EQ(stateName(r.state), stateName(RecordState::Changed)) << n << ": " << whole.left(n).constData();
+    EXPECT_TRUE(r.whyText.contains(n == 0 ? "it is empty" : "it ends before its end line"))
+        << n << ": " << r.whyText.constData();
+    EXPECT_TRUE(r.entries.empty());
+  }
 }
 
 // Texts and the state each reads as; for a changed record, a part of why
@@ -99,9 +104,14 @@ TEST(PairRecord, TextsAndTheirStates) {
        RecordState::Changed, "line 2"},
       {"a content that is not one", recordText({RecordEntry{kPair[0].temp, kPair[0].target, "15:xyz", "-"}}),
        RecordState::Changed, "line 2"},
-      {"a last line that begins no line of a record", head + "lixo", RecordState::Changed, "begins no line"},
+      {"a last line that begins no line of a record", head + "lixo", RecordState::Changed,
+       "ends before its end line"},
       {"NUL bytes after the entries", whole.left(endAt) + QByteArray(64, '\0'), RecordState::Changed,
-       "begins no line"},
+       "ends before its end line"},
+      {"emptied", QByteArray(), RecordState::Changed, "it is empty"},
+      {"cut to its head line", head, RecordState::Changed, "ends before its end line"},
+      {"cut inside an entry", whole.left(head.size() + 20), RecordState::Changed, "ends before its end line"},
+      {"its end line gone", whole.left(endAt), RecordState::Changed, "ends before its end line"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

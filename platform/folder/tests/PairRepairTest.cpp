@@ -1,9 +1,9 @@
 // The repair's judgement of a record, from what it read alone (no folder):
 // how far the record could be read, how its text stands, and what each
 // target and temporary file holds now decide whether the pair is
-// completed, the record goes (with its temporary files, or alone), it stays
-// as the folder's mark, or nothing of it is judged. And the repair's reads
-// of a folder end on a stop request.
+// completed, the record goes with its temporary files, it stays as the
+// folder's mark, or nothing of it is judged. And the repair's reads of a
+// folder end on a stop request.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -38,7 +38,6 @@ const char* actionName(Verdict::Action a) {
   switch (a) {
     case Verdict::Action::Nothing: return "nothing";
     case Verdict::Action::Unjudged: return "unjudged";
-    case Verdict::Action::RemoveRecord: return "remove the record";
     case Verdict::Action::Complete: return "complete";
     case Verdict::Action::Drop: return "drop";
     case Verdict::Action::Mark: return "mark";
@@ -129,6 +128,15 @@ TEST(PairRepair, WhatCannotBeReadOrJudgedIsKept) {
     f.reading.whyText = "changed since it was written: x";
     return f;
   };
+  // A record of another mode: not this module's where the disk keeps modes;
+  // on one that keeps none (FAT, NTFS through FUSE) it is judged.
+  RecordFindings otherMode = whole(kMovedGone, kUntouchedWhole);
+  otherMode.mode = 0644;
+  RecordFindings noModes = otherMode;
+  noModes.keepsModes = false;
+  RecordFindings linked = whole(kMovedGone, kUntouchedWhole);
+  linked.notOwn << QStringLiteral("/home/clerk/XML/.tcera-temp-Partida.xml.abc1234");
+  linked.unreadText << "/home/clerk/XML/.tcera-temp-Partida.xml.abc1234: it has another name (link)";
   RecordFindings unread = whole(kMovedGone, kUntouchedWhole);
   unread.unread << QStringLiteral("/home/clerk/XML/Partida.xml: erro de entrada/saída (EIO)");
   unread.unreadText << "/home/clerk/XML/Partida.xml: Input/output error";
@@ -149,7 +157,12 @@ TEST(PairRepair, WhatCannotBeReadOrJudgedIsKept) {
        "não foi possível travar a anotação", ""},
       {"cannot be read", read(RecordFindings::Access::CannotRead, EIO), A::Unjudged, "não foi possível ler a anotação",
        ""},
-      {"written in part", text(RecordState::WrittenInPart), A::RemoveRecord, "", ""},
+      {"another name of it (a link)", read(RecordFindings::Access::OtherLinks, -3), A::Unjudged,
+       "a anotação tem outro nome (link)", ""},
+      {"another mode than a record's", otherMode, A::Unjudged, "a anotação tem as permissões 644", ""},
+      {"another mode on a disk that keeps none", noModes, A::Complete, "", ""},
+      {"a file it names has another name (a link)", linked, A::Unjudged,
+       "o arquivo /home/clerk/XML/.tcera-temp-Partida.xml.abc1234 tem outro nome (link)", ""},
       {"changed since it was written", text(RecordState::Changed), A::Unjudged, "alterada depois de gravada",
        "confira Lancamento.xml e Partida.xml e remova a anotação"},
       {"another version's", text(RecordState::OtherFormat, "tcera pair 3\n"), A::Unjudged,

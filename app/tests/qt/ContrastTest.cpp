@@ -313,6 +313,17 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
     }
   }
 
+  // The configuration window shown on its renumbering page, and the bar the
+  // renumbering runs; null when the window or the bar does not show.
+  app::PartsBar* renumberingBar(app::TFrmConfig& w) {
+    w.resize(1000, 650);
+    w.show();
+    if (!waitForWindowExposed(&w)) return nullptr;
+    ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&w, "TabSheet1"));
+    auto* bar = ctl<app::PartsBar>(&w, "ProgTotal");
+    return waitUntil([bar] { return bar->isVisible(); }) ? bar : nullptr;
+  }
+
  private slots:
   void initTestCase() {
     // Captions drawn without smoothing: every pixel of a caption is then in
@@ -525,12 +536,8 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
   // as unreadable rather than as absent. Pictures at 25, 50 and 90%.
   void renumberingBarText() {
     app::TFrmConfig w(nullptr, dmConfig.get());
-    w.resize(1000, 650);
-    w.show();
-    QVERIFY(waitForWindowExposed(&w));
-    ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&w, "TabSheet1"));
-    auto* bar = ctl<app::PartsBar>(&w, "ProgTotal");
-    QVERIFY(waitUntil([bar] { return bar->isVisible(); }));
+    auto* bar = renumberingBar(w);
+    QVERIFY(bar);
     const QString formato = bar->format();
     bar->setTotalParts(100);
     struct Pior {
@@ -592,12 +599,8 @@ class ContrastTest : public QObject, private xmlgen::testing::DemoWindowModules 
   // two is taken again. A picture with the block under the text.
   void renumberingBarBusyText() {
     app::TFrmConfig w(nullptr, dmConfig.get());
-    w.resize(1000, 650);
-    w.show();
-    QVERIFY(waitForWindowExposed(&w));
-    ctl<QTabWidget>(&w, "RzPageControl1")->setCurrentWidget(ctl<QWidget>(&w, "TabSheet1"));
-    auto* bar = ctl<app::PartsBar>(&w, "ProgTotal");
-    QVERIFY(waitUntil([bar] { return bar->isVisible(); }));
+    auto* bar = renumberingBar(w);
+    QVERIFY(bar);
     const QString texto = QStringLiteral("Lendo os lançamentos do mês…");
     const QRect zona = QFontMetrics(bar->font()).boundingRect(bar->rect(), Qt::AlignCenter, texto).adjusted(-2, -2, 2, 2);
     double piorVazia = 99, piorBloco = 99;

@@ -79,6 +79,23 @@ QMainWindow* JanelaPrincipal() {
   return nullptr;
 }
 
+// Runs the program with a generation module that only notes that it was
+// asked for: a start-up that ends early creates no module after the main one.
+struct Execucao {
+  int status;
+  bool outrosModulos;
+};
+Execucao ExecutaSemOutrosModulos() {
+  bool outros = false;
+  app::ModulosDoPrograma::Criadores criadores;
+  criadores.CriaDmGeraArqXML = [&](const app::ModulosDoPrograma&, QObject*) {
+    outros = true;
+    return nullptr;
+  };
+  const int status = app::ExecutaPrograma(criadores);
+  return {status, outros};
+}
+
 }  // namespace
 
 class StartupTest : public QObject {
@@ -146,13 +163,7 @@ class StartupTest : public QObject {
     inst.criaBancoReferencia();
     MessageRecorder rec;
     JanelasMostradas janelas;
-    bool outrosModulos = false;
-    app::ModulosDoPrograma::Criadores criadores;
-    criadores.CriaDmGeraArqXML = [&](const app::ModulosDoPrograma&, QObject*) {
-      outrosModulos = true;
-      return nullptr;
-    };
-    const int status = app::ExecutaPrograma(criadores);
+    const auto [status, outrosModulos] = ExecutaSemOutrosModulos();
     QVERIFY(status != 0);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QStringLiteral("Erro na Base de Dados"));
@@ -177,13 +188,8 @@ class StartupTest : public QObject {
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), inst.exe + QStringLiteral("VELQ.INI")));
     MessageRecorder rec;
     JanelasMostradas janelas;
-    bool outrosModulos = false;
-    app::ModulosDoPrograma::Criadores criadores;
-    criadores.CriaDmGeraArqXML = [&](const app::ModulosDoPrograma&, QObject*) {
-      outrosModulos = true;
-      return nullptr;
-    };
-    QVERIFY(app::ExecutaPrograma(criadores) != 0);
+    const auto [status, outrosModulos] = ExecutaSemOutrosModulos();
+    QVERIFY(status != 0);
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QStringLiteral("Erro no Arquivo de Configuração"));
     QCOMPARE(rec.last().text,
